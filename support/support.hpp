@@ -1,0 +1,40 @@
+// Host details, date stamp and wall clock, shared by both benchmarks.
+#pragma once
+
+#include <cstddef>
+#include <ctime>
+
+namespace support {
+
+// Host details: the cpuinfo text in the first half, the version text in the
+// second.  Each half holds at most 1024 bytes and records its own length, so
+// a half filled to the last byte is printed whole and never runs into the
+// other half.
+inline constexpr std::size_t halfSize = 1024;
+extern char configdata[2 * halfSize];
+extern std::size_t configLength[2];
+
+// The text of one half (0: cpuinfo, 1: version) and its length in bytes.
+inline const char* detailsText(int half) { return configdata + static_cast<std::size_t>(half) * halfSize; }
+inline int detailsLength(int half) { return static_cast<int>(configLength[half]); }
+
+// Fills both halves from the two files; returns 0 when both were opened and
+// 1 when one of them could not be.  The programs pass /proc/cpuinfo and
+// /proc/version.
+int getDetails(const char* cpuinfoPath, const char* versionPath);
+
+// Local date and time in asctime form, always ending in a newline.
+extern char timeday[30];
+void local_time();
+// Stores the asctime text of tm into timeday, cut to fit; a missing time or
+// a text that asctime cannot give stores "Unknown date\n".
+void stampTimeday(const std::tm* tm);
+
+// Wall clock: CLOCK_REALTIME, nanoseconds kept, converted in double precision.
+extern timespec tp1;
+extern double startSecs;
+extern double secs; // length of the last start_time .. end_time interval
+int start_time();
+int end_time();
+
+} // namespace support
