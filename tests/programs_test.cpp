@@ -1,0 +1,393 @@
+// End-to-end runs of the built programs in scratch folders.  The console and
+// the results log are compared byte for byte with what the frame must write:
+// the fixed texts, the host texts the program read, the header, the report
+// layout and the check lines of the last pass at 1024K, which are computed
+// here with the reference transform (both programs must print exactly those).
+#include "harness/harness.hpp"
+#include "reference/reference.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const std::string rule = " ###################################################\n";
+
+struct ProgramCase {
+    const char* name;
+    const char* path;
+    const char* title;
+};
+
+// Test names show the program, not the bytes of the case.
+void PrintTo(const ProgramCase& c, std::ostream* os) { *os << c.name; }
+
+// The emulator prefix of a cross build ("qemu-arm|-L|/usr/...") or nothing.
+std::vector<std::string> emulator()
+{
+    std::vector<std::string> words;
+#ifdef FFTBENCH_EMULATOR
+    std::stringstream in(FFTBENCH_EMULATOR);
+    for (std::string w; std::getline(in, w, '|');)
+        if (!w.empty())
+            words.push_back(w);
+#endif
+    return words;
+}
+
+bool emulated() { return !emulator().empty(); }
+
+struct Outcome {
+    std::string out;
+    int status = -1; // exit status, or -1 when the program did not exit normally
+};
+
+// Runs argv in folder `cwd` with `input` on standard input (end of file
+// after it) and returns standard output and the exit status.
+Outcome run(const std::vector<std::string>& argv, const std::string& cwd, const std::string& input)
+{
+    int out[2];
+    int in[2];
+    if (pipe(out) != 0 || pipe(in) != 0)
+        return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        close(in[0]);
+        close(in[1]);
+        close(out[0]);
+        close(out[1]);
+        if (chdir(cwd.c_str()) != 0)
+            _exit(126);
+        std::vector<char*> args;
+        for (const auto& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    if (!input.empty()) {
+        const ssize_t written = write(in[1], input.data(), input.size());
+        (void)written;
+    }
+    close(in[1]);
+    Outcome r;
+    char buf[4096];
+    for (ssize_t got; (got = read(out[0], buf, sizeof buf)) > 0;)
+        r.out.append(buf, static_cast<std::size_t>(got));
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+std::vector<std::string> programArgv(const ProgramCase& c)
+{
+    std::vector<std::string> argv = emulator();
+    argv.emplace_back(c.path);
+    return argv;
+}
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+void writeFile(const std::string& path, const std::string& text)
+{
+    std::ofstream f(path, std::ios::binary);
+    f << text;
+}
+
+class Scratch {
+public:
+    Scratch()
+    {
+        char name[] = "/tmp/fftbench-e2e-XXXXXX";
+        dir_ = mkdtemp(name) != nullptr ? name : "";
+    }
+    ~Scratch()
+    {
+        if (!dir_.empty()) {
+            const std::string cmd = "rm -rf '" + dir_ + "'";
+            const int rc = std::system(cmd.c_str());
+            (void)rc;
+        }
+    }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    const std::string& dir() const { return dir_; }
+    std::string log() const { return dir_ + "/FFT-tests.txt"; }
+
+private:
+    std::string dir_;
+};
+
+// The check lines of the third pass at 1024K, from the reference transform
+// fed exactly as the sweep feeds it.
+struct Checks {
+    std::string sp;
+    std::string dp;
+};
+
+const Checks& expectedChecks()
+{
+    static const Checks checks = [] {
+        harness::bindArrays({reference::cDataSP, reference::cDataSP},
+                            {reference::cDataDP, reference::cDataDP});
+        const int p = 20;
+        const int n = 1 << p;
+        const float cycles = static_cast<float>(n) * 0.0625f;
+        harness::nSP = n;
+        harness::nDP = n;
+        reference::bitrev(p, n);
+        reference::createExpTableSP(n, -1);
+        harness::createRealDataSP(n, cycles);
+        reference::fftSP(p, n);
+        harness::checkNoiseSP();
+        reference::createExpTableDP(n, -1);
+        harness::createRealDataDP(n, static_cast<double>(cycles));
+        reference::fftDP(p, n);
+        harness::checkNoiseDP();
+        return Checks{harness::checkSP, harness::checkDP};
+    }();
+    return checks;
+}
+
+const std::regex dateLine(R"([A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4}\n)");
+
+// Takes a line (with its newline) from text at pos.
+std::string takeLine(const std::string& text, std::size_t& pos)
+{
+    const std::size_t end = text.find('\n', pos);
+    const std::size_t stop = end == std::string::npos ? text.size() : end + 1;
+    std::string line = text.substr(pos, stop - pos);
+    pos = stop;
+    return line;
+}
+
+// Checks the report at text[pos...] line by line and returns it whole
+// (without the newline the frame adds after it).
+std::string checkReport(const std::string& text, std::size_t& pos)
+{
+    const std::size_t start = pos;
+    EXPECT_EQ(takeLine(text, pos), "  Size                     milliseconds\n");
+    EXPECT_EQ(takeLine(text, pos), "    K     Single Precision              Double Precision\n");
+    for (int r = 0; r < 11; ++r) {
+        const std::string line = takeLine(text, pos);
+        int k = 0;
+        double t[6] = {};
+        EXPECT_EQ(std::sscanf(line.c_str(), "%d%lf%lf%lf%lf%lf%lf", &k, t, t + 1, t + 2, t + 3,
+                              t + 4, t + 5),
+                  7)
+            << line;
+        char again[128];
+        std::snprintf(again, sizeof again, "%5d%10.3f%10.3f%10.3f%10.3f%10.3f%10.3f\n", k, t[0],
+                      t[1], t[2], t[3], t[4], t[5]);
+        EXPECT_EQ(line, again);
+        EXPECT_EQ(k, 1 << r);
+        for (double v : t)
+            EXPECT_GE(v, 0.0) << line;
+    }
+    EXPECT_EQ(takeLine(text, pos), "\n");
+    EXPECT_EQ(takeLine(text, pos), "        1024 Square Check Maximum Noise Average Noise\n");
+    EXPECT_EQ(takeLine(text, pos), "       " + expectedChecks().sp + "\n");
+    EXPECT_EQ(takeLine(text, pos), "       " + expectedChecks().dp + "\n");
+    EXPECT_EQ(takeLine(text, pos), "\n");
+    const std::string end = takeLine(text, pos);
+    EXPECT_EQ(end.substr(0, 22), "               End at ");
+    EXPECT_TRUE(std::regex_match(end.substr(end.size() < 22 ? 0 : 22), dateLine)) << end;
+    return text.substr(start, pos - start);
+}
+
+// One run's console, checked against the frame's layout with the given host
+// texts; returns the log text that the same run must have appended.
+std::string checkConsole(const std::string& console, const std::string& title,
+                         const std::string& cpu, const std::string& version)
+{
+    const std::string head = "\nFrom File /proc/cpuinfo\n" + cpu + "\n" +
+                             "\nFrom File /proc/version\n" + version + "\n" + "\n" + rule + "\n" +
+                             "  " + title;
+    EXPECT_EQ(console.substr(0, head.size()), head);
+    std::size_t pos = std::min(head.size(), console.size());
+    const std::string date = takeLine(console, pos);
+    EXPECT_TRUE(std::regex_match(date, dateLine)) << date;
+    EXPECT_EQ(takeLine(console, pos), "\n");
+    const std::string report = checkReport(console, pos);
+    EXPECT_EQ(takeLine(console, pos), "\n");
+    EXPECT_EQ(pos, console.size()) << "unexpected text after the report";
+
+    return rule + "\n" + cpu + " \n" + "\nFrom File /proc/version\n" + version + " \n" + "\n" +
+           rule + "\n" + "  " + title + date + "\n" + report + "\n";
+}
+
+std::string hostFile(const char* path)
+{
+    std::string text = readFile(path).substr(0, 1024);
+    return text;
+}
+
+// The "cpu MHz" figures of /proc/cpuinfo may move between two reads.
+std::string maskMhz(const std::string& text)
+{
+    return std::regex_replace(text, std::regex("(cpu MHz[^:]*: )[0-9.]*"), "$1#");
+}
+
+// The cpuinfo text that the program printed: between the two headings.
+std::string printedCpuinfo(const std::string& console)
+{
+    const std::string open = "\nFrom File /proc/cpuinfo\n";
+    const std::string close = "\n\nFrom File /proc/version\n";
+    const std::size_t end = console.find(close, open.size());
+    if (console.compare(0, open.size(), open) != 0 || end == std::string::npos)
+        return "";
+    return console.substr(open.size(), end - open.size());
+}
+
+class ProgramTest : public ::testing::TestWithParam<ProgramCase> {};
+
+TEST_P(ProgramTest, TwoRunsAppendTheHeaderAndReportToTheLog)
+{
+    const ProgramCase& c = GetParam();
+    Scratch scratch;
+    ASSERT_FALSE(scratch.dir().empty());
+    const std::string version = hostFile("/proc/version");
+
+    std::string log;
+    for (int round = 0; round < 2; ++round) {
+        const Outcome r = run(programArgv(c), scratch.dir(), "");
+        ASSERT_EQ(r.status, 0);
+        const std::string cpu = printedCpuinfo(r.out);
+        EXPECT_LE(cpu.size(), 1024u);
+        EXPECT_EQ(maskMhz(cpu), maskMhz(hostFile("/proc/cpuinfo")));
+        log += checkConsole(r.out, c.title, cpu, version);
+        // The second run appends after the first and leaves it as it was.
+        EXPECT_EQ(readFile(scratch.log()), log) << "after run " << round + 1;
+    }
+}
+
+TEST_P(ProgramTest, UnopenableLogPromptsAndExitsWithStatusZero)
+{
+    if (emulated())
+        GTEST_SKIP() << "fault cases run on the host build only";
+    const ProgramCase& c = GetParam();
+    for (const std::string input : {"", "x\n"}) {
+        Scratch scratch;
+        ASSERT_EQ(mkdir(scratch.log().c_str(), 0755), 0);
+        const Outcome r = run(programArgv(c), scratch.dir(), input);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, "Cannot open results file \n\n Press Enter\n");
+    }
+}
+
+TEST_P(ProgramTest, FullDiskGivesNonZeroStatusAndStillPrintsTheReport)
+{
+    if (emulated())
+        GTEST_SKIP() << "fault cases run on the host build only";
+    const ProgramCase& c = GetParam();
+    Scratch scratch;
+    ASSERT_EQ(symlink("/dev/full", scratch.log().c_str()), 0);
+    const Outcome r = run(programArgv(c), scratch.dir(), "");
+    EXPECT_EQ(r.status, 1);
+    checkConsole(r.out, c.title, printedCpuinfo(r.out), hostFile("/proc/version"));
+}
+
+// /proc replaced inside a private mount namespace.  `files` lists what the
+// replacement holds: name and content.
+struct ProcCase {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files;
+    std::string cpu;     // cpuinfo text the program must print
+    std::string version; // version text
+};
+
+std::string pattern(std::size_t length, char seed)
+{
+    std::string s;
+    for (std::size_t i = 0; i < length; ++i)
+        s += i % 61 == 60 ? '\n' : static_cast<char>('a' + (static_cast<std::size_t>(seed) + i) % 26);
+    return s;
+}
+
+bool mountNamespaceAvailable()
+{
+    Scratch scratch;
+    const Outcome r = run({"unshare", "-m", "sh", "-c", "mount -t tmpfs tmpfs /proc && echo ok"},
+                      scratch.dir(), "");
+    return r.status == 0 && r.out == "ok\n";
+}
+
+TEST_P(ProgramTest, ProcFilesMissingEmptyOrLong)
+{
+    if (emulated())
+        GTEST_SKIP() << "fault cases run on the host build only";
+    if (!mountNamespaceAvailable())
+        GTEST_SKIP() << "cannot mount over /proc in a private mount namespace here "
+                        "(needs root or user namespaces): /proc fault cases not run";
+    const ProgramCase& c = GetParam();
+    const std::string longCpu = pattern(3000, 'c');
+    const std::string longVersion = pattern(1500, 'v');
+    const std::vector<ProcCase> cases = {
+        {"missing", {}, " Cannot open /proc/cpuinfo\n", ""},
+        {"cpuinfo only", {{"cpuinfo", "cpu text\n"}}, "cpu text\n", " Cannot open /proc/version\n"},
+        {"empty",
+         {{"cpuinfo", ""}, {"version", ""}},
+         " No data read from /proc/cpuinfo\n",
+         " No data read from /proc/version\n"},
+        {"long",
+         {{"cpuinfo", longCpu}, {"version", longVersion}},
+         longCpu.substr(0, 1024),
+         longVersion.substr(0, 1024)},
+    };
+    for (const ProcCase& pc : cases) {
+        SCOPED_TRACE(pc.name);
+        Scratch scratch;
+        const std::string fake = scratch.dir() + "/fake";
+        ASSERT_EQ(mkdir(fake.c_str(), 0755), 0);
+        for (const auto& [file, content] : pc.files)
+            writeFile(fake + "/" + file, content);
+        std::vector<std::string> argv = {
+            "unshare", "-m", "sh", "-c",
+            "mount -t tmpfs tmpfs /proc && for f in \"$1\"/*; do [ -e \"$f\" ] && cp \"$f\" "
+            "/proc/; done; exec \"$2\"",
+            "sh", fake, c.path};
+        const Outcome r = run(argv, scratch.dir(), "");
+        EXPECT_EQ(r.status, 0);
+        const std::string log = checkConsole(r.out, c.title, pc.cpu, pc.version);
+        EXPECT_EQ(readFile(scratch.log()), log);
+    }
+}
+
+const ProgramCase programs[] = {
+    {"basebench", FFTBENCH_BASEBENCH, " Velk FFT 32 Bit Benchmark Version 1.0 "},
+#ifdef FFTBENCH_BLOCKBENCH
+    {"blockbench", FFTBENCH_BLOCKBENCH, " Velk FFT 32 Bit Benchmark Version 3c.0 "},
+#endif
+};
+
+INSTANTIATE_TEST_SUITE_P(Programs, ProgramTest, ::testing::ValuesIn(programs),
+                         [](const ::testing::TestParamInfo<ProgramCase>& tested) {
+                             return std::string(tested.param.name);
+                         });
+
+} // namespace
