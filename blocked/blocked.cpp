@@ -1,0 +1,220 @@
+#include "blocked/blocked.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace blocked {
+
+using support::Complex;
+
+alignas(arenaAlignment) SampleDP cDataDP[arenaBytes / sizeof(SampleDP)];
+
+const int RAMunit = 1048576;
+
+SampleSP* cDataSP;
+SampleSP* cSourceSP;
+SampleDP* cSourceDP;
+SampleSP* cExpSP;
+SampleDP* cExpDP;
+SampleSP* dExpSP;
+SampleDP* dExpDP;
+int* table;
+
+float ExpReal1SP, ExpImag1SP, ExpReal2SP, ExpImag2SP;
+float ExpReal3SP, ExpImag3SP, ExpReal4SP, ExpImag4SP;
+double ExpReal1DP, ExpImag1DP, ExpReal2DP, ExpImag2DP;
+double ExpReal3DP, ExpImag3DP, ExpReal4DP, ExpImag4DP;
+
+namespace {
+
+// Stages that run inside one block: blocks are 2^13 = 8192 points.
+constexpr int blockStages = 13;
+
+// The four twiddle slots of one precision.
+template <class Real> struct Slots {
+    Real* re[4];
+    Real* im[4];
+};
+
+constexpr Slots<float> slotsSP{{&ExpReal1SP, &ExpReal2SP, &ExpReal3SP, &ExpReal4SP},
+                               {&ExpImag1SP, &ExpImag2SP, &ExpImag3SP, &ExpImag4SP}};
+constexpr Slots<double> slotsDP{{&ExpReal1DP, &ExpReal2DP, &ExpReal3DP, &ExpReal4DP},
+                                {&ExpImag1DP, &ExpImag2DP, &ExpImag3DP, &ExpImag4DP}};
+
+template <class Real> inline void fillSlot(const Slots<Real>& slots, int r, const Complex<Real>& w)
+{
+    *slots.re[r] = w.re;
+    *slots.im[r] = w.im;
+}
+
+template <class Real>
+void createExpTables(Complex<Real>* __restrict full, Complex<Real>* __restrict block, int N, int s)
+{
+    const Real g = (support::pi<Real>() + support::pi<Real>()) * static_cast<Real>(s);
+    const Real fullStep = g / static_cast<Real>(N);
+    const int M = N / 2;
+    if (M <= 0)
+        return;
+    support::fillExponentials(full, fullStep, M);
+
+    // From 8192 points on the block table holds the twiddles of an
+    // 8192-point transform.  g * 2^-13 is the same rounded angle step as
+    // fullStep * (N / 8192), so block entry k equals full entry k * N / 8192
+    // bit for bit.
+    Real blockStep = fullStep;
+    int count = M;
+    if (N >= 8192) {
+        blockStep = g * Real(0.0001220703125);
+        count = 4096;
+    }
+    support::fillExponentials(block, blockStep, count);
+}
+
+// Scaled reordering of `count` points into x: x[k] = s * src[stride *
+// order[k]], where order is the bit reversal over log2(count) bits.  A pair
+// is written when the loop stands at its lower index; a self-paired index
+// gets the same once-scaled sample twice.
+template <class Real>
+inline void reorderScaled(Complex<Real>* __restrict x, const Complex<Real>* __restrict src,
+                          int stride, const int* __restrict order, int count, Real s)
+{
+    for (int j = 0; j < count; ++j) {
+        const int t = order[j];
+        if (t < j)
+            continue;
+        const Complex<Real> u = src[stride * t];
+        const Complex<Real> v = src[stride * j];
+        x[j].re = u.re * s;
+        x[j].im = u.im * s;
+        x[t].re = v.re * s;
+        x[t].im = v.im * s;
+    }
+}
+
+// One stage of span h >= 4 over the N points from x, with twiddle table T
+// (entry k = e^(-2 pi i k / N)): twiddle steps j = 0, 4, .. h - 4, each
+// filling the four slots and then doing the four-butterfly group of step j
+// in every 2h-group.
+template <class Real>
+void quadStage(Complex<Real>* __restrict x, int N, int h, const Complex<Real>* __restrict T,
+               const Slots<Real>& slots)
+{
+    const int c = N / (2 * h);
+    for (int j = 0; j < h; j += 4) {
+        fillSlot(slots, 0, T[j * c]);
+        fillSlot(slots, 1, T[(j + 1) * c]);
+        fillSlot(slots, 2, T[(j + 2) * c]);
+        fillSlot(slots, 3, T[(j + 3) * c]);
+        // Locals for the group loop: a store into the data array may alias
+        // a slot of the same type, which would force a reload per butterfly.
+        const Real w1r = *slots.re[0], w1i = *slots.im[0];
+        const Real w2r = *slots.re[1], w2i = *slots.im[1];
+        const Real w3r = *slots.re[2], w3i = *slots.im[2];
+        const Real w4r = *slots.re[3], w4i = *slots.im[3];
+        for (int g = 0; g < N; g += 2 * h) {
+            Complex<Real>* __restrict a = x + g + j;
+            Complex<Real>* __restrict b = a + h;
+            support::butterfly(a, b, w1r, w1i);
+            support::butterfly(a + 1, b + 1, w2r, w2i);
+            support::butterfly(a + 2, b + 2, w3r, w3i);
+            support::butterfly(a + 3, b + 3, w4r, w4i);
+        }
+    }
+}
+
+// The unrolled stage loop: S stages over the N = 2^S points from x with
+// twiddle table T.  Span 1 and span 2 have loops of their own; from span 4
+// on every butterfly is in a four-butterfly group.
+template <class Real>
+void stageLoop(Complex<Real>* __restrict x, int N, int S, const Complex<Real>* __restrict T,
+               const Slots<Real>& slots)
+{
+    if (S >= 1) {
+        fillSlot(slots, 0, T[0]);
+        const Real w1r = *slots.re[0], w1i = *slots.im[0];
+        for (int g = 0; g < N; g += 2)
+            support::butterfly(x + g, x + g + 1, w1r, w1i);
+    }
+    if (S >= 2) {
+        fillSlot(slots, 0, T[0]);
+        fillSlot(slots, 1, T[N / 4]);
+        const Real w1r = *slots.re[0], w1i = *slots.im[0];
+        const Real w2r = *slots.re[1], w2i = *slots.im[1];
+        for (int g = 0; g < N; g += 4) {
+            support::butterfly(x + g, x + g + 2, w1r, w1i);
+            support::butterfly(x + g + 1, x + g + 3, w2r, w2i);
+        }
+    }
+    int h = 4;
+    for (int stage = 3; stage <= S; ++stage, h *= 2)
+        quadStage(x, N, h, T, slots);
+}
+
+template <class Real>
+void fftSmall(Complex<Real>* __restrict data, const Complex<Real>* __restrict source,
+              const Complex<Real>* __restrict T, const Slots<Real>& slots, int p, int n)
+{
+    const Real s = Real(1) / static_cast<Real>(n);
+    reorderScaled(data, source, 1, table, n, s);
+    stageLoop(data, n, p, T, slots);
+}
+
+// Block number i (i = 0 .. m-1, in this order) takes every m-th source
+// sample from i and fills block position b(i), i's L bits reversed; together
+// the blocks' reorderings are the scaled p-bit reordering of the whole
+// array.  A block runs its S stages before the next block is filled.  Then
+// the stages from span B run over the whole array with the full table C.
+template <class Real>
+void fftBlocked(Complex<Real>* __restrict data, const Complex<Real>* __restrict source,
+                const Complex<Real>* __restrict D, const Complex<Real>* __restrict C,
+                const Slots<Real>& slots, int p, int n)
+{
+    const int S = std::min(p, blockStages);
+    const int B = static_cast<int>(std::pow(2.0, S));
+    const int m = n / B;
+    const int L = p - S;
+    const Real s = Real(1) / static_cast<Real>(n);
+
+    for (int i = 0; i < m; ++i) {
+        Complex<Real>* __restrict block = data + support::reverseBits(i, L) * B;
+        reorderScaled(block, source + i, m, table, B, s);
+        stageLoop(block, B, S, D, slots);
+    }
+    for (int h = B; h < n; h *= 2)
+        quadStage(data, n, h, C, slots);
+}
+
+} // namespace
+
+void setupArena()
+{
+    char* const arena = reinterpret_cast<char*>(cDataDP);
+    const int u = RAMunit;
+    cDataSP = reinterpret_cast<SampleSP*>(arena);
+    cSourceSP = reinterpret_cast<SampleSP*>(arena + 16 * u);
+    cSourceDP = reinterpret_cast<SampleDP*>(arena + 16 * u);
+    cExpSP = reinterpret_cast<SampleSP*>(arena + 32 * u);
+    cExpDP = reinterpret_cast<SampleDP*>(arena + 32 * u);
+    dExpSP = reinterpret_cast<SampleSP*>(arena + 40 * u);
+    dExpDP = reinterpret_cast<SampleDP*>(arena + 40 * u);
+    table = reinterpret_cast<int*>(arena + 48 * u);
+}
+
+void bitrev(int p)
+{
+    const int bits = std::min(p, blockStages);
+    const int count = 1 << bits;
+    for (int i = 0; i < count; ++i)
+        table[i] = support::reverseBits(i, bits);
+}
+
+void createExpTableSP(int N, int s) { createExpTables(cExpSP, dExpSP, N, s); }
+void createExpTableDP(int N, int s) { createExpTables(cExpDP, dExpDP, N, s); }
+
+void fftSP2(int p, int n) { fftSmall(cDataSP, cSourceSP, cExpSP, slotsSP, p, n); }
+void fftDP2(int p, int n) { fftSmall(cDataDP, cSourceDP, cExpDP, slotsDP, p, n); }
+
+void fftSP(int p, int n) { fftBlocked(cDataSP, cSourceSP, dExpSP, cExpSP, slotsSP, p, n); }
+void fftDP(int p, int n) { fftBlocked(cDataDP, cSourceDP, dExpDP, cExpDP, slotsDP, p, n); }
+
+} // namespace blocked

@@ -1,0 +1,62 @@
+// blockbench: the blocked transform in one 64 MiB arena, timed by the shared
+// harness at 1K to 1024K points, all single-precision sizes first, then all
+// double-precision sizes.
+#include "blocked/blocked.hpp"
+#include "harness/harness.hpp"
+
+namespace {
+
+void setup()
+{
+    // The transforms read the source arrays and leave their results in the
+    // data arrays: the test signal goes into the former, the check reads the
+    // latter.
+    blocked::setupArena();
+    harness::bindArrays({blocked::cSourceSP, blocked::cDataSP},
+                        {blocked::cSourceDP, blocked::cDataDP});
+}
+
+// The tables are rebuilt for every size in each precision's loop.
+void prepareSP(int p, int n)
+{
+    blocked::bitrev(p);
+    blocked::createExpTableSP(n, -1);
+}
+
+void prepareDP(int p, int n)
+{
+    blocked::bitrev(p);
+    blocked::createExpTableDP(n, -1);
+}
+
+// Up to 8192 points the whole size is one block.  The choice of kernel is
+// part of the timed call.
+void transformSP(int p, int n)
+{
+    if (p <= 13)
+        blocked::fftSP2(p, n);
+    else
+        blocked::fftSP(p, n);
+}
+
+void transformDP(int p, int n)
+{
+    if (p <= 13)
+        blocked::fftDP2(p, n);
+    else
+        blocked::fftDP(p, n);
+}
+
+constexpr harness::Program blockbench{
+    " Velk FFT 32 Bit Benchmark Version 3c.0 ",
+    harness::Order::precisionThenSize,
+    setup,
+    prepareSP,
+    prepareDP,
+    transformSP,
+    transformDP,
+};
+
+} // namespace
+
+int main() { return harness::frame(blockbench, "/proc/cpuinfo", "/proc/version"); }
