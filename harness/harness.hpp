@@ -32,9 +32,9 @@ enum class Order {
 struct Program {
     const char* title; // " Velk FFT 32 Bit Benchmark Version ... "
     Order order;
-    void (*setup)();                  // once, before the first size; binds the arrays
-    void (*prepareSP)(int p, int n);  // tables before the single-precision passes
-    void (*prepareDP)(int p, int n);  // tables before the double-precision passes
+    void (*setup)();                   // once, before the first size; binds the arrays
+    void (*prepareSP)(int p, int n);   // tables before the single-precision passes
+    void (*prepareDP)(int p, int n);   // tables before the double-precision passes
     void (*transformSP)(int p, int n); // the timed call of a single-precision pass
     void (*transformDP)(int p, int n); // the timed call of a double-precision pass
 };

@@ -57,8 +57,7 @@ template <class Real> Noise<Real> measureNoise(const Complex<Real>* __restrict x
 }
 
 // One pass: fresh signal, the timed transform, the check.
-template <class Real>
-double pass(const Program& program, int p, int n, float cycles)
+template <class Real> double pass(const Program& program, int p, int n, float cycles)
 {
     if constexpr (sizeof(Real) == sizeof(float)) {
         createRealDataSP(n, cycles);
@@ -79,8 +78,7 @@ double pass(const Program& program, int p, int n, float cycles)
     }
 }
 
-template <class Real>
-void passes3(const Program& program, int p, int n, double (&row)[2 * passes])
+template <class Real> void passes3(const Program& program, int p, int n, double (&row)[2 * passes])
 {
     // cycles = n / 16, formed in single precision for both precisions.
     const float cycles = static_cast<float>(n) * 0.0625f;
@@ -160,6 +158,8 @@ void formatReport(const int (&k)[sizes], const double (&t)[sizes][2 * passes])
     // One print of the whole report.  snprintf stops at the end of
     // resultchars: times of a million milliseconds or more widen their
     // fields, and the text is then cut instead of overrunning the buffer.
+    // One line of arguments per report row.
+    // clang-format off
     std::snprintf(
         resultchars, sizeof resultchars,
         "  Size                     milliseconds\n"
@@ -193,6 +193,7 @@ void formatReport(const int (&k)[sizes], const double (&t)[sizes][2 * passes])
         k[9], t[9][0], t[9][1], t[9][2], t[9][3], t[9][4], t[9][5],
         k[10], t[10][0], t[10][1], t[10][2], t[10][3], t[10][4], t[10][5],
         checkSP, checkDP, support::timeday);
+    // clang-format on
 }
 
 } // namespace harness

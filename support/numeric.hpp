@@ -43,8 +43,7 @@ inline void sinCos(double x, double& s, double& c) { ::sincos(x, &s, &c); }
 // are exact inside the fused multiply-add.  The full complex product is done
 // for every twiddle, also for entry 0 = (1, -0).
 template <class Real>
-inline void butterfly(Complex<Real>* __restrict a, Complex<Real>* __restrict b, Real wr,
-                      Real wi)
+inline void butterfly(Complex<Real>* __restrict a, Complex<Real>* __restrict b, Real wr, Real wi)
 {
     const Real bre = b->re;
     const Real bim = b->im;
@@ -62,7 +61,8 @@ inline void butterfly(Complex<Real>* __restrict a, Complex<Real>* __restrict b, 
 
 // Writes count twiddles: entry k = (cos(step * k), sin(step * k)), each angle
 // one rounded product of the step and k converted to the working precision.
-template <class Real> inline void fillExponentials(Complex<Real>* __restrict out, Real step, int count)
+template <class Real>
+inline void fillExponentials(Complex<Real>* __restrict out, Real step, int count)
 {
     for (int k = 0; k < count; ++k) {
         const Real theta = step * static_cast<Real>(k);

@@ -15,7 +15,10 @@ extern char configdata[2 * halfSize];
 extern std::size_t configLength[2];
 
 // The text of one half (0: cpuinfo, 1: version) and its length in bytes.
-inline const char* detailsText(int half) { return configdata + static_cast<std::size_t>(half) * halfSize; }
+inline const char* detailsText(int half)
+{
+    return configdata + static_cast<std::size_t>(half) * halfSize;
+}
 inline int detailsLength(int half) { return static_cast<int>(configLength[half]); }
 
 // Fills both halves from the two files; returns 0 when both were opened and

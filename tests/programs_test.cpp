@@ -174,7 +174,8 @@ const Checks& expectedChecks()
     return checks;
 }
 
-const std::regex dateLine(R"([A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4}\n)");
+const std::regex
+    dateLine(R"([A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4}\n)");
 
 // Takes a line (with its newline) from text at pos.
 std::string takeLine(const std::string& text, std::size_t& pos)
@@ -325,7 +326,8 @@ std::string pattern(std::size_t length, char seed)
 {
     std::string s;
     for (std::size_t i = 0; i < length; ++i)
-        s += i % 61 == 60 ? '\n' : static_cast<char>('a' + (static_cast<std::size_t>(seed) + i) % 26);
+        s += i % 61 == 60 ? '\n'
+                          : static_cast<char>('a' + (static_cast<std::size_t>(seed) + i) % 26);
     return s;
 }
 
@@ -333,7 +335,7 @@ bool mountNamespaceAvailable()
 {
     Scratch scratch;
     const Outcome r = run({"unshare", "-m", "sh", "-c", "mount -t tmpfs tmpfs /proc && echo ok"},
-                      scratch.dir(), "");
+                          scratch.dir(), "");
     return r.status == 0 && r.out == "ok\n";
 }
 
@@ -367,10 +369,15 @@ TEST_P(ProgramTest, ProcFilesMissingEmptyOrLong)
         for (const auto& [file, content] : pc.files)
             writeFile(fake + "/" + file, content);
         std::vector<std::string> argv = {
-            "unshare", "-m", "sh", "-c",
+            "unshare",
+            "-m",
+            "sh",
+            "-c",
             "mount -t tmpfs tmpfs /proc && for f in \"$1\"/*; do [ -e \"$f\" ] && cp \"$f\" "
             "/proc/; done; exec \"$2\"",
-            "sh", fake, c.path};
+            "sh",
+            fake,
+            c.path};
         const Outcome r = run(argv, scratch.dir(), "");
         EXPECT_EQ(r.status, 0);
         const std::string log = checkConsole(r.out, c.title, pc.cpu, pc.version);
