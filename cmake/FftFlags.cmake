@@ -4,7 +4,9 @@
 # the code calls std::fma, no fast-math, and scalar kernels (no
 # auto-vectorisation).  Speed: std::fma must be one instruction, so the
 # hardware fused multiply-add is switched on where the compiler needs a flag
-# for it.
+# for it.  FFTBENCH_FMA_ARCH (x86_64 or arm) names the instruction set
+# whose fused multiply-add std::fma then compiles to; it stays empty
+# elsewhere.
 include(CheckCXXCompilerFlag)
 include(CheckCXXSourceCompiles)
 
@@ -29,6 +31,7 @@ if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
   endif()
   if(FFTBENCH_HAS_MFMA AND _host_fma)
     add_compile_options(-mfma)
+    set(FFTBENCH_FMA_ARCH x86_64)
   else()
     message(WARNING
       "\n*** No hardware fused multiply-add: the compiler does not take -mfma or "
@@ -36,4 +39,53 @@ if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
       "stay exact, but every timing is dominated by that call and is not a "
       "measure of the FFT.\n")
   endif()
+endif()
+
+# 32-bit ARM (the board, cross or native): std::fma is one instruction only
+# with VFPv4, and the board's libraries use the hard-float calling
+# convention.  Debian's armhf compiler defaults to VFPv3, where std::fma
+# silently becomes a call into libm, so the flags are added when the
+# compiler's defaults lack them, and configuration stops when even that does
+# not give both.
+check_cxx_source_compiles("
+#if !defined(__arm__)
+#error not 32-bit ARM
+#endif
+int main() { return 0; }" FFTBENCH_TARGET_ARM32)
+if(FFTBENCH_TARGET_ARM32)
+  set(_arm_fpu_probe "
+#if !defined(__ARM_FEATURE_FMA)
+#error no fused multiply-add instruction (VFPv4)
+#endif
+#if !defined(__ARM_PCS_VFP)
+#error not the hard-float calling convention
+#endif
+#include <cmath>
+int main()
+{
+    volatile float x = 1.5f;
+    volatile double y = 2.5;
+    return static_cast<int>(std::fma(x, x, x)) + static_cast<int>(std::fma(y, y, y));
+}")
+  set(_arm_fpu_flags -mfpu=neon-vfpv4 -mfloat-abi=hard)
+  check_cxx_source_compiles("${_arm_fpu_probe}" FFTBENCH_ARM_VFPV4_DEFAULT)
+  if(NOT FFTBENCH_ARM_VFPV4_DEFAULT)
+    list(JOIN _arm_fpu_flags " " _arm_fpu_text)
+    set(CMAKE_REQUIRED_FLAGS "${_arm_fpu_text}")
+    check_cxx_source_compiles("${_arm_fpu_probe}" FFTBENCH_ARM_VFPV4_WITH_FLAGS)
+    unset(CMAKE_REQUIRED_FLAGS)
+    if(NOT FFTBENCH_ARM_VFPV4_WITH_FLAGS)
+      message(FATAL_ERROR
+        "\n*** 32-bit ARM target without VFPv4 fused multiply-add and hard float, even "
+        "with ${_arm_fpu_text}.\n*** std::fma would silently become a library "
+        "call and the benchmarks would time that call, not the FFT.\n*** Build for an "
+        "ARMv7-A hard-float board (e.g. -mcpu=cortex-a7 -mfpu=neon-vfpv4 "
+        "-mfloat-abi=hard, see cmake/armhf-toolchain.cmake) with a hard-float "
+        "(armhf) C++ library.\n")
+    endif()
+    message(STATUS "32-bit ARM: adding ${_arm_fpu_text} for the VFPv4 fused multiply-add")
+    add_compile_options(${_arm_fpu_flags})
+    add_link_options(${_arm_fpu_flags})
+  endif()
+  set(FFTBENCH_FMA_ARCH arm)
 endif()
