@@ -31,9 +31,7 @@ suite() { # name preset
 suite "host (x86-64)" release
 
 if command -v arm-linux-gnueabihf-g++ >/dev/null 2>&1 && command -v qemu-arm >/dev/null 2>&1; then
-    if [ -f "$root/cmake/armhf-toolchain.cmake" ]; then
-        suite "armhf (ARMv7-A under qemu-arm)" armhf
-    fi
+    suite "armhf (ARMv7-A under qemu-arm)" armhf
 else
     summary="$summary
   armhf (ARMv7-A under qemu-arm): SKIPPED, arm-linux-gnueabihf-g++ or qemu-arm not installed"
