@@ -1,0 +1,53 @@
+// libFuzzer target: any bytes through the log reader and all three writers.
+// Beyond the sanitizers it checks what the reader promises about its
+// result, and traps when a promise is broken.
+#include "fftlog/logparse.hpp"
+#include "fftlog/report.hpp"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace {
+
+void require(bool ok)
+{
+    if (!ok)
+        __builtin_trap();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const fftlog::Log log = fftlog::parseLog(text);
+
+    // Every run found is either read or warned about, numbered in file order.
+    require(log.runs.size() + log.warnings.size() == static_cast<std::size_t>(log.runsFound));
+    int previous = 0;
+    std::size_t w = 0;
+    for (const fftlog::Run& run : log.runs) {
+        while (w < log.warnings.size() && log.warnings[w].run < run.number)
+            require(log.warnings[w++].run > previous);
+        require(run.number > previous);
+        previous = run.number;
+        require(run.cpuinfo.size() <= 1024 && run.versionText.size() <= 1024);
+        require(run.startDate.size() == 24 && run.endDate.size() == 24);
+        for (const auto& row : run.ms)
+            for (const auto& precision : row)
+                for (const double ms : precision)
+                    require(std::isfinite(ms));
+        for (const char c : run.cpu)
+            require(c >= ' ' && c < 127);
+    }
+
+    const std::string table = fftlog::formatTable(log);
+    const std::string csv = fftlog::formatCsv(log);
+    const std::string svg = fftlog::formatSvg(log, "fuzz");
+    for (const fftlog::Warning& warning : log.warnings)
+        require(!fftlog::formatWarning(warning, "fuzz").empty());
+    require(!csv.empty() && !svg.empty() && (log.runs.empty() || !table.empty()));
+    return 0;
+}

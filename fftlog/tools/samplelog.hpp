@@ -1,0 +1,146 @@
+// Synthetic results logs in the exact layout that basebench and blockbench
+// append, for the tests, the seed corpus of the fuzz target and the timing
+// of large logs.  The values vary with a seed; nothing is random.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace fftlog::sample {
+
+struct Run {
+    std::string cpuinfo;     // the host text as read (the program keeps at most 1024 bytes)
+    std::string versionText; // likewise
+    std::string title;       // " Velk FFT 32 Bit Benchmark Version 1.0 "
+    std::string start;       // asctime text without its newline
+    std::string end;
+    double ms[11][6] = {}; // rows 1K..1024K; SP passes 1-3, DP passes 1-3
+    std::string checkSP;   // " SP   9.999520e-01  3.346482e-06  4.565234e-11"
+    std::string checkDP;
+};
+
+inline const char* baseTitle = " Velk FFT 32 Bit Benchmark Version 1.0 ";
+inline const char* blockTitle = " Velk FFT 32 Bit Benchmark Version 3c.0 ";
+inline const char* rule = " ###################################################\n";
+
+// The check lines of a correct transform at 1024K.
+inline const char* goodCheckSP = " SP   9.999520e-01  3.346482e-06  4.565234e-11";
+inline const char* goodCheckDP = " DP   1.000000e+00  1.133294e-23  1.428110e-28";
+
+// A cpuinfo text of the given style, cut to 1024 bytes like the program's read.
+inline std::string cpuinfoText(int style)
+{
+    std::string text;
+    switch (style % 3) {
+    case 0: // x86-64 server
+        for (int cpu = 0; cpu < 4; ++cpu)
+            text += "processor\t: " + std::to_string(cpu) +
+                    "\nvendor_id\t: AuthenticAMD\ncpu family\t: 25\nmodel\t\t: 17\n"
+                    "model name\t: AMD EPYC 9454P 48-Core Processor\nstepping\t: 1\n"
+                    "cpu MHz\t\t: 2596.130\ncache size\t: 1024 KB\n"
+                    "flags\t\t: fpu vme de pse tsc msr pae mce cx8 apic sep mtrr pge mca cmov\n\n";
+        break;
+    case 1: // Raspberry Pi 2 (Cortex-A7)
+        for (int cpu = 0; cpu < 4; ++cpu)
+            text += "processor\t: " + std::to_string(cpu) +
+                    "\nmodel name\t: ARMv7 Processor rev 5 (v7l)\nBogoMIPS\t: 38.40\n"
+                    "Features\t: half thumb fastmult vfp edsp neon vfpv3 tls vfpv4 idiva idivt "
+                    "vfpd32 lpae evtstrm\nCPU implementer\t: 0x41\nCPU architecture: 7\n"
+                    "CPU variant\t: 0x0\nCPU part\t: 0xc07\nCPU revision\t: 5\n\n";
+        text += "Hardware\t: BCM2835\nRevision\t: a21041\nSerial\t\t: 000000001234abcd\n"
+                "Model\t\t: Raspberry Pi 2 Model B Rev 1.1\n";
+        break;
+    default: // an older ARM kernel: no "model name", a "Processor" line
+        text = "Processor\t: ARMv7 Processor rev 3 (v7l)\nprocessor\t: 0\nBogoMIPS\t: 1987.37\n\n"
+               "Features\t: swp half thumb fastmult vfp edsp thumbee neon vfpv3 tls vfpv4\n"
+               "CPU implementer\t: 0x41\nCPU architecture: 7\nCPU part\t: 0xc07\n\n"
+               "Hardware\t: sun7i\nRevision\t: 0000\nSerial\t\t: 0000000000000000\n";
+        break;
+    }
+    return text.substr(0, 1024);
+}
+
+// Run `seed` of a log: the programs alternate, the machines cycle through
+// the three styles, the dates advance by a minute.
+inline Run makeRun(int seed)
+{
+    Run run;
+    const bool blocked = seed % 2 == 1;
+    const int machine = (seed / 2) % 3;
+    run.cpuinfo = cpuinfoText(machine);
+    run.versionText = "Linux version 6.1.0-" + std::to_string(machine) +
+                      " (builder@host) (gcc 12.2.0) #1 SMP PREEMPT\n";
+    run.title = blocked ? blockTitle : baseTitle;
+    const int minute = seed % (60 * 24);
+    char date[64];
+    std::snprintf(date, sizeof date, "Mon Dec 21 %02d:%02d:14 2026", minute / 60, minute % 60);
+    run.start = date;
+    std::snprintf(date, sizeof date, "Mon Dec 21 %02d:%02d:16 2026", minute / 60, minute % 60);
+    run.end = date;
+    std::uint32_t state = 2463534242u + static_cast<std::uint32_t>(seed) * 2654435761u;
+    const double speed = (machine == 0 ? 1.0 : 12.0) * (blocked ? 0.5 : 1.0);
+    for (int r = 0; r < 11; ++r) {
+        const double n = 1024.0 * (1 << r);
+        const double p = 10 + r;
+        // Slower per point at the large sizes, and more so without blocking.
+        const double perPoint = (blocked ? 1.0 : 1.0 + 0.12 * r) * speed;
+        for (int c = 0; c < 6; ++c) {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            const double jitter = 1.0 + (state % 1000) / 20000.0;
+            const double dp = c >= 3 ? 1.2 : 1.0;
+            run.ms[r][c] = 1.6e-6 * n * p * perPoint * dp * jitter;
+        }
+    }
+    run.checkSP = goodCheckSP;
+    run.checkDP = goodCheckDP;
+    return run;
+}
+
+// The log text of one run, byte for byte what the frame appends.
+inline std::string logText(const Run& run)
+{
+    std::string s = rule;
+    s += "\n";
+    s += run.cpuinfo;
+    s += " \n\nFrom File /proc/version\n";
+    s += run.versionText;
+    s += " \n\n";
+    s += rule;
+    s += "\n  ";
+    s += run.title;
+    s += run.start;
+    s += "\n\n";
+    s += "  Size                     milliseconds\n"
+         "    K     Single Precision              Double Precision\n";
+    for (int r = 0; r < 11; ++r) {
+        char row[128];
+        std::snprintf(row, sizeof row, "%5d%10.3f%10.3f%10.3f%10.3f%10.3f%10.3f\n", 1 << r,
+                      run.ms[r][0], run.ms[r][1], run.ms[r][2], run.ms[r][3], run.ms[r][4],
+                      run.ms[r][5]);
+        s += row;
+    }
+    s += "\n        1024 Square Check Maximum Noise Average Noise\n";
+    for (const std::string* check : {&run.checkSP, &run.checkDP}) {
+        s += "       ";
+        s += *check;
+        s += "\n";
+    }
+    s += "\n               End at ";
+    s += run.end;
+    s += "\n\n";
+    return s;
+}
+
+// A log of runs 0 ... count - 1.
+inline std::string logOf(int count, int first = 0)
+{
+    std::string s;
+    for (int i = first; i < first + count; ++i)
+        s += logText(makeRun(i));
+    return s;
+}
+
+} // namespace fftlog::sample

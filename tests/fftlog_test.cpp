@@ -1,0 +1,827 @@
+// The results log reader and the fftlog program: logs that the built
+// programs wrote, damaged logs, the figures, the CSV rows, the SVG chart and
+// the command line.
+#include "fftlog/logparse.hpp"
+#include "fftlog/report.hpp"
+#include "fftlog/tools/samplelog.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <utility>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace sample = fftlog::sample;
+
+// ---------------------------------------------------------------- helpers
+
+class Scratch {
+public:
+    Scratch()
+    {
+        char name[] = "/tmp/fftlog-test-XXXXXX";
+        if (mkdtemp(name) != nullptr)
+            dir_ = name;
+    }
+    ~Scratch()
+    {
+        std::error_code ignored;
+        if (!dir_.empty())
+            fs::remove_all(dir_, ignored);
+    }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    std::string path(const std::string& name) const { return dir_ + "/" + name; }
+    const std::string& dir() const { return dir_; }
+
+private:
+    std::string dir_;
+};
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+void writeFile(const std::string& path, const std::string& text)
+{
+    std::ofstream f(path, std::ios::binary);
+    f << text;
+}
+
+std::string quoted(const std::string& s)
+{
+    std::string q = "'";
+    for (const char c : s)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs `argv` (behind the emulator of a cross build) in folder `dir`.
+Outcome run(const std::string& dir, const std::vector<std::string>& argv)
+{
+    std::vector<std::string> words;
+#ifdef FFTBENCH_EMULATOR
+    std::stringstream emulator(FFTBENCH_EMULATOR);
+    for (std::string w; std::getline(emulator, w, '|');)
+        if (!w.empty())
+            words.push_back(w);
+#endif
+    words.insert(words.end(), argv.begin(), argv.end());
+    const std::string out = dir + "/.stdout";
+    const std::string err = dir + "/.stderr";
+    std::string cmd = "cd ";
+    cmd += quoted(dir);
+    cmd += " &&";
+    for (const std::string& w : words) {
+        cmd += ' ';
+        cmd += quoted(w);
+    }
+    cmd += " >";
+    cmd += quoted(out);
+    cmd += " 2>";
+    cmd += quoted(err);
+    cmd += " </dev/null";
+    const int rc = std::system(cmd.c_str());
+    Outcome r;
+    r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    r.out = readFile(out);
+    r.err = readFile(err);
+    fs::remove(out);
+    fs::remove(err);
+    return r;
+}
+
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> v;
+    std::stringstream s(text);
+    for (std::string line; std::getline(s, line);)
+        v.push_back(line);
+    return v;
+}
+
+std::string between(const std::string& text, const std::string& open, const std::string& close)
+{
+    const std::size_t a = text.find(open);
+    if (a == std::string::npos)
+        return "<missing " + open + ">";
+    const std::size_t b = text.find(close, a + open.size());
+    if (b == std::string::npos)
+        return "<missing " + close + ">";
+    return text.substr(a + open.size(), b - a - open.size());
+}
+
+std::string rowText(const fftlog::Run& run, int r)
+{
+    const auto& ms = run.ms[static_cast<std::size_t>(r)];
+    char row[128];
+    std::snprintf(row, sizeof row, "%5d%10.3f%10.3f%10.3f%10.3f%10.3f%10.3f", fftlog::sizeK(r),
+                  ms[0][0], ms[0][1], ms[0][2], ms[1][0], ms[1][1], ms[1][2]);
+    return row;
+}
+
+bool commandExists(const char* name)
+{
+    const std::string cmd = std::string("command -v ") + name + " >/dev/null 2>&1";
+    return std::system(cmd.c_str()) == 0;
+}
+
+std::vector<int> runNumbers(const fftlog::Log& log)
+{
+    std::vector<int> v;
+    for (const fftlog::Run& r : log.runs)
+        v.push_back(r.number);
+    return v;
+}
+
+std::string crlf(const std::string& text)
+{
+    std::string out;
+    for (const char c : text)
+        out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return out;
+}
+
+std::string runText(int seed) { return sample::logText(sample::makeRun(seed)); }
+
+// Line number (from 1) at which `needle` first occurs in `text`.
+std::size_t lineOf(const std::string& text, const std::string& needle)
+{
+    const std::size_t at = text.find(needle);
+    return at == std::string::npos
+               ? 0
+               : 1 + static_cast<std::size_t>(std::count(
+                         text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+}
+
+// Line number (from 1) of the line that follows `text`.
+std::size_t lineAfter(const std::string& text)
+{
+    return 1 + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// ---------------------------------------------- logs the programs wrote
+
+struct Program {
+    const char* path;
+    const char* version;
+    const char* name;
+};
+
+// Both programs, twice each, into one log; every figure the reader took
+// from the log must be what the program printed on its console.
+TEST(FftlogEndToEnd, ReadsEveryRunThatTheProgramsWrote)
+{
+    std::vector<Program> programs = {{FFTBENCH_BASEBENCH, "1.0", "basebench"}};
+#ifdef FFTBENCH_BLOCKBENCH
+    programs.push_back({FFTBENCH_BLOCKBENCH, "3c.0", "blockbench"});
+#endif
+    Scratch scratch;
+    ASSERT_FALSE(scratch.dir().empty());
+    std::vector<std::pair<const Program*, std::string>> consoles;
+    for (int round = 0; round < 2; ++round)
+        for (const Program& p : programs) {
+            const Outcome r = run(scratch.dir(), {p.path});
+            ASSERT_EQ(r.status, 0) << p.name;
+            consoles.emplace_back(&p, r.out);
+        }
+
+    const fftlog::Log log = fftlog::parseLog(readFile(scratch.path("FFT-tests.txt")));
+    EXPECT_TRUE(log.warnings.empty());
+    ASSERT_EQ(log.runs.size(), consoles.size());
+    for (std::size_t i = 0; i < consoles.size(); ++i) {
+        const fftlog::Run& run = log.runs[i];
+        const Program& program = *consoles[i].first;
+        const std::string& console = consoles[i].second;
+        SCOPED_TRACE("run " + std::to_string(i + 1) + " " + program.name);
+        EXPECT_EQ(run.number, static_cast<int>(i + 1));
+        EXPECT_EQ(run.version, program.version);
+        EXPECT_EQ(run.program, program.name);
+        EXPECT_EQ(run.cpuinfo,
+                  between(console, "\nFrom File /proc/cpuinfo\n", "\n\nFrom File /proc/version\n"));
+        EXPECT_EQ(run.versionText,
+                  between(console, "\nFrom File /proc/version\n",
+                          "\n\n ###################################################\n"));
+        EXPECT_EQ(run.startDate,
+                  between(console, std::string("Version ") + program.version + " ", "\n"));
+
+        const std::vector<std::string> report =
+            lines(console.substr(console.find("  Size                     milliseconds")));
+        ASSERT_GE(report.size(), 19u);
+        for (int r = 0; r < fftlog::sizeCount; ++r)
+            EXPECT_EQ(rowText(run, r), report[static_cast<std::size_t>(2 + r)]);
+        EXPECT_EQ("       " + run.check[fftlog::SP].line, report[15]);
+        EXPECT_EQ("       " + run.check[fftlog::DP].line, report[16]);
+        EXPECT_EQ("               End at " + run.endDate, report[18]);
+        EXPECT_TRUE(fftlog::verdict(run).ok);
+    }
+
+    // The program on the same log: a table line per run, nothing on stderr.
+    const Outcome table = run(scratch.dir(), {FFTLOG_EXE});
+    EXPECT_EQ(table.status, 0);
+    EXPECT_EQ(table.err, "");
+    EXPECT_EQ(lines(table.out).size(), 2 + consoles.size());
+}
+
+// ------------------------------------------------------------ damaged logs
+
+struct Expected {
+    int run;
+    std::string what; // part of the warning text
+    std::size_t line; // 0: not checked
+};
+
+struct DamageCase {
+    std::string name;
+    std::string text;
+    std::vector<int> runs; // numbers of the runs read
+    std::vector<Expected> warnings;
+    std::vector<std::string> cpus = {}; // of the runs read; empty: not checked
+};
+
+void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
+
+// The run up to and including the blank line after its header: what a run
+// stopped during the sweep leaves.
+std::string headerOnly(const std::string& run)
+{
+    return run.substr(0, run.find("  Size                     milliseconds"));
+}
+
+std::string withCpuinfo(int seed, const std::string& cpuinfo, const std::string& version)
+{
+    sample::Run run = sample::makeRun(seed);
+    run.cpuinfo = cpuinfo;
+    run.versionText = version;
+    return sample::logText(run);
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to)
+{
+    const std::size_t at = text.find(from);
+    if (at != std::string::npos)
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+std::vector<DamageCase> damageCases()
+{
+    const std::string r0 = runText(0);
+    const std::string r1 = runText(1);
+    const std::string r2 = runText(2);
+    const std::string r4 = runText(4);
+    std::vector<DamageCase> cases;
+
+    cases.push_back({"clean", r0 + r1 + r2, {1, 2, 3}, {}});
+    cases.push_back({"empty file", "", {}, {}});
+    cases.push_back({"CRLF line ends", crlf(r0 + r1 + r2), {1, 2, 3}, {}});
+
+    {
+        const std::string text = r0 + headerOnly(r1) + r2;
+        cases.push_back(
+            {"run stopped after its header",
+             text,
+             {1, 3},
+             {{2, "cut short after the header: no report", lineAfter(r0 + headerOnly(r1))}}});
+    }
+    {
+        const std::string cut = r2.substr(0, r2.find("  256") + 23);
+        cases.push_back({"file ends inside a report row",
+                         r0 + r1 + cut,
+                         {1, 2},
+                         {{3, "cut short in the report", 0}}});
+    }
+    {
+        const std::string row = r1.substr(r1.find("\n   64") + 1, 65);
+        std::string bad = row;
+        bad.back() = 'x';
+        const std::string text = r0 + replaced(r1, row, bad) + r2;
+        cases.push_back(
+            {"garbled row", text, {1, 3}, {{2, "garbled report row 64K", lineOf(text, bad)}}});
+    }
+    {
+        // One byte lost: the row still holds six numbers, but not in the
+        // program's columns.
+        const std::string row = r1.substr(r1.find("\n  512") + 1, 65);
+        const std::string text = r0 + replaced(r1, row, row.substr(0, 6) + row.substr(7)) + r2;
+        cases.push_back(
+            {"row with a byte lost",
+             text,
+             {1, 3},
+             {{2, "garbled report row 512K", lineOf(text, row.substr(0, 6) + row.substr(7))}}});
+    }
+    {
+        const std::string text = r0 + replaced(r1, "e-23", "e-2#") + r2;
+        cases.push_back({"garbled check line",
+                         text,
+                         {1, 3},
+                         {{2, "garbled DP check line", lineOf(text, "e-2#")}}});
+    }
+    {
+        const std::string text = r0 + replaced(r1, "Mon Dec 21", "Mon Dex 21") + r2;
+        cases.push_back({"garbled date in the header",
+                         text,
+                         {1, 3},
+                         {{2, "garbled header line", lineOf(text, "Dex")}}});
+    }
+    {
+        // The 1024 bytes of cpuinfo end inside the line that names the CPU.
+        std::string cpu(1000, 'x');
+        for (std::size_t i = 60; i < cpu.size(); i += 61)
+            cpu[i] = '\n';
+        cpu += "\nmodel name\t: ARMv7 Processor rev";
+        cpu = cpu.substr(0, 1024);
+        cases.push_back({"host text cut inside a line",
+                         withCpuinfo(2, cpu, "Linux version 5\n") + r1,
+                         {1, 2},
+                         {},
+                         {"ARMv7 Proc", "AMD EPYC 9454P 48-Core Processor"}});
+    }
+    {
+        const std::string cut = r2.substr(0, 200);
+        cases.push_back({"file ends inside the host details",
+                         r0 + r1 + cut,
+                         {1, 2},
+                         {{3, "cut short in the host details", lineAfter(r0 + r1)}}});
+    }
+    {
+        // One machine's log lost its last newlines; the next machine's log
+        // follows at once.
+        const std::string first = r0.substr(0, r0.size() - 2);
+        cases.push_back({"several machines pasted together",
+                         first + r2 + r4 + r1,
+                         {1, 2, 3, 4},
+                         {},
+                         {"AMD EPYC 9454P 48-Core Processor", "ARMv7 Processor rev 5 (v7l)",
+                          "sun7i", "AMD EPYC 9454P 48-Core Processor"}});
+    }
+    {
+        // A log cut inside a row, the next log pasted straight after it.
+        const std::string cut = r1.substr(0, r1.find("  128") + 17);
+        const std::string text = r0 + cut + r2;
+        cases.push_back(
+            {"next log pasted onto a cut row",
+             text,
+             {1, 3},
+             {{2, "garbled report row 128K", lineAfter(r0 + cut.substr(0, cut.rfind('\n') + 1))}}});
+    }
+    {
+        const std::string cut = r1.substr(0, r1.find("cpu MHz"));
+        cases.push_back({"run cut in its host details, next run pasted on",
+                         r0 + cut + r2,
+                         {1, 3},
+                         {{2, "cut short in the host details", lineAfter(r0)}}});
+    }
+    cases.push_back({"failure messages as host texts",
+                     withCpuinfo(0, " Cannot open /proc/cpuinfo\n", "") +
+                         withCpuinfo(1, " No data read from /proc/cpuinfo\n",
+                                     " No data read from /proc/version\n"),
+                     {1, 2},
+                     {},
+                     {"unknown", "unknown"}});
+    {
+        // A cpuinfo text holding a rule, a header and the version heading.
+        const std::string odd = std::string("model name\t: Odd CPU\n") + sample::rule + "\n  " +
+                                sample::baseTitle + "Mon Dec 21 08:50:14 2026\n\n" +
+                                "\nFrom File /proc/version\nx\n" + sample::rule + "\nflags\t: x\n";
+        cases.push_back(
+            {"host text holding a rule and a header",
+             r0 + withCpuinfo(1, odd, "Linux\n") + r2,
+             {1, 2, 3},
+             {},
+             {"AMD EPYC 9454P 48-Core Processor", "Odd CPU", "ARMv7 Processor rev 5 (v7l)"}});
+    }
+    cases.push_back(
+        {"notes before and after the runs", "my notes\n\n" + r0 + r1 + "more notes\n", {1, 2}, {}});
+    return cases;
+}
+
+class DamagedLog : public ::testing::TestWithParam<DamageCase> {};
+
+TEST_P(DamagedLog, ReadsEveryCompleteRunAndNamesTheOthers)
+{
+    const DamageCase& c = GetParam();
+    const fftlog::Log log = fftlog::parseLog(c.text);
+    EXPECT_EQ(runNumbers(log), c.runs);
+    ASSERT_EQ(log.warnings.size(), c.warnings.size());
+    for (std::size_t i = 0; i < c.warnings.size(); ++i) {
+        EXPECT_EQ(log.warnings[i].run, c.warnings[i].run);
+        EXPECT_NE(log.warnings[i].what.find(c.warnings[i].what), std::string::npos)
+            << log.warnings[i].what;
+        if (c.warnings[i].line != 0) {
+            EXPECT_EQ(log.warnings[i].line, c.warnings[i].line);
+        }
+    }
+    EXPECT_EQ(log.runsFound, static_cast<int>(c.runs.size() + c.warnings.size()));
+    if (!c.cpus.empty()) {
+        std::vector<std::string> cpus;
+        for (const fftlog::Run& r : log.runs)
+            cpus.push_back(r.cpu);
+        EXPECT_EQ(cpus, c.cpus);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DamagedLog, ::testing::ValuesIn(damageCases()),
+                         [](const ::testing::TestParamInfo<DamageCase>& tested) {
+                             std::string name;
+                             for (const char ch : tested.param.name)
+                                 name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                             return name;
+                         });
+
+// What the reader takes from a run: the values of a CRLF log equal those of
+// the same log with LF, and the host texts and CPUs of pasted machines stay
+// with their own runs.
+TEST(FftlogRead, TakesTheFiguresAndHostOfEachRun)
+{
+    const std::string text = runText(0) + runText(3) + runText(4);
+    const fftlog::Log lf = fftlog::parseLog(text);
+    const fftlog::Log crlfLog = fftlog::parseLog(crlf(text));
+    ASSERT_EQ(lf.runs.size(), 3u);
+    ASSERT_EQ(crlfLog.runs.size(), 3u);
+    const char* cpus[] = {"AMD EPYC 9454P 48-Core Processor", "ARMv7 Processor rev 5 (v7l)",
+                          "sun7i"};
+    const char* programs[] = {"basebench", "blockbench", "basebench"};
+    const int seeds[] = {0, 3, 4};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const fftlog::Run& a = lf.runs[i];
+        const fftlog::Run& b = crlfLog.runs[i];
+        const sample::Run want = sample::makeRun(seeds[i]);
+        EXPECT_EQ(a.cpu, cpus[i]);
+        EXPECT_EQ(a.program, programs[i]);
+        EXPECT_EQ(a.cpuinfo, want.cpuinfo);
+        EXPECT_EQ(a.versionText, want.versionText);
+        EXPECT_EQ(a.startDate, want.start);
+        EXPECT_EQ(a.endDate, want.end);
+        EXPECT_EQ(a.check[fftlog::SP].line, want.checkSP);
+        EXPECT_EQ(a.check[fftlog::DP].line, want.checkDP);
+        for (int r = 0; r < fftlog::sizeCount; ++r) {
+            EXPECT_EQ(rowText(a, r), rowText(b, r));
+            char row[128];
+            const auto& ms = want.ms[r];
+            std::snprintf(row, sizeof row, "%5d%10.3f%10.3f%10.3f%10.3f%10.3f%10.3f", 1 << r, ms[0],
+                          ms[1], ms[2], ms[3], ms[4], ms[5]);
+            EXPECT_EQ(rowText(a, r), row);
+        }
+        EXPECT_EQ(a.cpuinfo, b.cpuinfo);
+        EXPECT_EQ(a.check[fftlog::DP].line, b.check[fftlog::DP].line);
+    }
+}
+
+// A time too wide for its ten-character field runs into its neighbour; the
+// row is still what the program printed and must be read.
+TEST(FftlogRead, TimesWiderThanTheirField)
+{
+    sample::Run run = sample::makeRun(0);
+    run.ms[10][1] = 1234567.891;
+    run.ms[10][2] = 0.0;
+    run.ms[10][3] = -0.004; // a clock step
+    const fftlog::Log log = fftlog::parseLog(sample::logText(run));
+    ASSERT_EQ(log.runs.size(), 1u);
+    EXPECT_EQ(log.runs[0].ms[10][fftlog::SP][1], 1234567.891);
+    EXPECT_EQ(log.runs[0].ms[10][fftlog::DP][0], -0.004);
+    // Zero and negative times do not count as a best pass.
+    EXPECT_EQ(fftlog::bestMs(log.runs[0], 10, fftlog::SP), std::round(run.ms[10][0] * 1000) / 1000);
+    EXPECT_EQ(fftlog::bestMs(log.runs[0], 10, fftlog::DP),
+              std::min(std::round(run.ms[10][4] * 1000), std::round(run.ms[10][5] * 1000)) / 1000);
+}
+
+// ------------------------------------------------------------- the figures
+
+TEST(FftlogFigures, CpuNameFromTheHostText)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {sample::cpuinfoText(0), "AMD EPYC 9454P 48-Core Processor"},
+        {sample::cpuinfoText(1), "ARMv7 Processor rev 5 (v7l)"},       // before Hardware and Model
+        {"Model\t\t: Raspberry Pi\nHardware\t: BCM2835\n", "BCM2835"}, // Hardware before Model
+        {"Processor\t: ARMv7 rev 3\nModel\t: Board X\n", "Board X"},
+        {"system type\t: MediaTek\ncpu model\t: MIPS 24Kc V5.0\n", "MIPS 24Kc V5.0"},
+        {"model\t\t: 17\nmodel name\t:\nProcessor\t: Y\n",
+         "Y"}, // "model" is not a key; empty values skipped
+        {" Cannot open /proc/cpuinfo\n", "unknown"},
+        {"", "unknown"},
+        {"model name\t:  Intel(R)\tCore(TM)   i7\xff\x01 \n", "Intel(R) Core(TM) i7??"},
+        {"model name\t: ARMv7 Proc", "ARMv7 Proc"}, // text cut inside the line
+        {"model names: no\nHardware:BCM2711", "BCM2711"},
+    };
+    for (const auto& [text, name] : cases)
+        EXPECT_EQ(fftlog::cpuName(text), name) << text;
+}
+
+TEST(FftlogFigures, BestPassAndMflops)
+{
+    fftlog::Run run;
+    run.ms[10][fftlog::SP] = {131.699, 130.971, 131.227};
+    run.ms[10][fftlog::DP] = {0.0, -1.0, 150.0};
+    run.ms[0][fftlog::SP] = {0.0, 0.0, 0.0};
+    EXPECT_EQ(fftlog::bestMs(run, 10, fftlog::SP), 130.971);
+    EXPECT_EQ(fftlog::bestMs(run, 10, fftlog::DP), 150.0);
+    EXPECT_EQ(fftlog::bestMs(run, 0, fftlog::SP), 0.0);
+    // 5 n log2 n / us: 1024K points in 104.8576 ms and 1K in 0.0512 ms are
+    // both 1000 MFLOPS.
+    EXPECT_DOUBLE_EQ(fftlog::mflops(1024, 104.8576), 1000.0);
+    EXPECT_DOUBLE_EQ(fftlog::mflops(1, 0.0512), 1000.0);
+    EXPECT_EQ(fftlog::mflops(64, 0.0), 0.0);
+    EXPECT_EQ(fftlog::mflops(64, -2.0), 0.0);
+}
+
+std::string checkLine(const char* precision, double square, double maximum, double average)
+{
+    char line[128];
+    std::snprintf(line, sizeof line, " %s %14e  %10e  %10e", precision, square, maximum, average);
+    return line;
+}
+
+// The verdict, on check lines as the program prints them (read back from a
+// log, so that NaN lines are read too).
+TEST(FftlogFigures, VerdictFlagsAWrongTransform)
+{
+    const double nan = std::nan("");
+    struct Case {
+        const char* name;
+        std::string sp;
+        std::string dp;
+        std::vector<std::string> problems;
+    };
+    const std::vector<Case> cases = {
+        {"correct", sample::goodCheckSP, sample::goodCheckDP, {}},
+        {"exact", checkLine("SP", 1, 0, 0), checkLine("DP", 1, 0, 0), {}},
+        {"empty signal bin", checkLine("SP", 0, 3e-6, 4e-11), sample::goodCheckDP, {"SP square"}},
+        {"opposite sign",
+         sample::goodCheckSP,
+         checkLine("DP", 1e-30, 1.0, 1.0 / (1048576 - 2)),
+         {"DP square", "DP noise"}},
+        {"double precision at single-precision accuracy",
+         sample::goodCheckSP,
+         checkLine("DP", 0.99995, 3.3e-6, 4.6e-11),
+         {"DP square", "DP noise"}},
+        {"DP noise only", sample::goodCheckSP, checkLine("DP", 1, 1e-12, 1e-28), {"DP noise"}},
+        {"NaN average", checkLine("SP", 1, 0, nan), sample::goodCheckDP, {"SP noise"}},
+        {"NaN square", checkLine("SP", -nan, 0, 0), sample::goodCheckDP, {"SP square"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sample::Run run = sample::makeRun(0);
+        run.checkSP = c.sp;
+        run.checkDP = c.dp;
+        const fftlog::Log log = fftlog::parseLog(sample::logText(run));
+        ASSERT_EQ(log.runs.size(), 1u) << c.sp << "\n" << c.dp;
+        EXPECT_EQ(log.runs[0].check[fftlog::SP].line, c.sp);
+        const fftlog::Verdict v = fftlog::verdict(log.runs[0]);
+        EXPECT_EQ(v.ok, c.problems.empty());
+        EXPECT_EQ(v.problems, c.problems);
+    }
+}
+
+// ------------------------------------------------------------------ outputs
+
+std::vector<std::string> csvFields(const std::string& line)
+{
+    std::vector<std::string> fields(1);
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+            fields.back() += '"';
+            ++i;
+        } else if (c == '"') {
+            quoted = !quoted;
+        } else if (c == ',' && !quoted) {
+            fields.emplace_back();
+        } else {
+            fields.back() += c;
+        }
+    }
+    return fields;
+}
+
+TEST(FftlogCsv, OneRowPerRunSizePrecisionAndPass)
+{
+    const std::string odd = "model name\t: Foo, \"Bar\" CPU\n";
+    const std::string text = runText(0) + withCpuinfo(1, odd, "Linux\n");
+    const std::vector<std::string> rows = lines(fftlog::formatCsv(fftlog::parseLog(text)));
+    ASSERT_EQ(rows.size(), 1u + 2 * 66);
+    EXPECT_EQ(rows[0], "run,date,program,version,cpu,size_k,precision,pass,ms,mflops");
+    for (std::size_t i = 1; i < rows.size(); ++i)
+        ASSERT_EQ(csvFields(rows[i]).size(), 10u) << rows[i];
+
+    // Rows go by size, then precision, then pass: run 2, 64K, DP, pass 2.
+    const sample::Run want = sample::makeRun(1);
+    const std::vector<std::string> f = csvFields(rows[1 + 66 + 6 * 6 + 3 + 1]);
+    char ms[32];
+    std::snprintf(ms, sizeof ms, "%.3f", want.ms[6][4]);
+    char rate[32];
+    std::snprintf(rate, sizeof rate, "%.1f", 5.0 * 65536 * 16 / (std::atof(ms) * 1000));
+    const std::vector<std::string> expected = {
+        "2", "2026-12-21 00:01:14", "blockbench", "3c.0", "Foo, \"Bar\" CPU", "64", "DP", "2", ms,
+        rate};
+    EXPECT_EQ(f, expected);
+    // The first row of the first run.
+    std::snprintf(ms, sizeof ms, "%.3f", sample::makeRun(0).ms[0][0]);
+    EXPECT_EQ(csvFields(rows[1])[8], ms);
+    EXPECT_EQ(csvFields(rows[1])[4], "AMD EPYC 9454P 48-Core Processor");
+}
+
+TEST(FftlogTable, OneLinePerRunWithBestTimesAndVerdict)
+{
+    sample::Run bad = sample::makeRun(1);
+    bad.checkSP = checkLine("SP", 0, 1, 1e-6);
+    const std::string text = runText(0) + sample::logText(bad);
+    const std::vector<std::string> table = lines(fftlog::formatTable(fftlog::parseLog(text)));
+    ASSERT_EQ(table.size(), 2u + 2 + 1); // two heading lines, two runs, the note on BAD
+    std::stringstream first(table[2]);
+    std::vector<std::string> words;
+    for (std::string w; first >> w;)
+        words.push_back(w);
+    // run, date (2 words), program, CPU (5 words), 6 times, 2 MFLOPS, verdict
+    ASSERT_EQ(words.size(), 18u) << table[2];
+    EXPECT_EQ(words[0], "1");
+    EXPECT_EQ(words[1] + " " + words[2], "2026-12-21 00:00:14");
+    EXPECT_EQ(words[3], "basebench");
+    const sample::Run want = sample::makeRun(0);
+    const int rows[] = {0, 6, 10};
+    for (int i = 0; i < 3; ++i)
+        for (int p = 0; p < 2; ++p) {
+            double best = 1e300;
+            for (int k = 0; k < 3; ++k)
+                best = std::min(best, std::round(want.ms[rows[i]][3 * p + k] * 1000) / 1000);
+            char cell[32];
+            std::snprintf(cell, sizeof cell, "%.3f", best);
+            EXPECT_EQ(words[static_cast<std::size_t>(9 + 2 * i + p)], cell);
+        }
+    EXPECT_EQ(words[17], "ok");
+    EXPECT_NE(table[3].find("BAD: SP square, SP noise"), std::string::npos) << table[3];
+    EXPECT_EQ(table[4].rfind("BAD:", 0), 0u);
+}
+
+// Attribute `name` of each element in `svg` that carries class="cls".
+std::vector<std::string> attributes(const std::string& svg, const std::string& cls,
+                                    const std::string& name)
+{
+    std::vector<std::string> values;
+    const std::regex element("<[a-z]+ class=\"" + cls + "\"[^>]*>");
+    const std::regex attribute(" " + name + "=\"([^\"]*)\"");
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), element);
+         it != std::sregex_iterator(); ++it) {
+        std::smatch m;
+        const std::string tag = it->str();
+        if (std::regex_search(tag, m, attribute))
+            values.push_back(m[1]);
+    }
+    return values;
+}
+
+std::vector<std::string> texts(const std::string& svg, const std::string& cls)
+{
+    std::vector<std::string> values;
+    const std::regex element("<text class=\"" + cls + "\"[^>]*>([^<]*)<");
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), element);
+         it != std::sregex_iterator(); ++it)
+        values.push_back((*it)[1]);
+    return values;
+}
+
+TEST(FftlogSvg, OneSeriesPerRunAndPrecisionOnASizeAxis)
+{
+    const std::string svg =
+        fftlog::formatSvg(fftlog::parseLog(runText(0) + runText(1) + runText(2)), "x.txt");
+    const std::vector<std::string> runs = attributes(svg, "series", "data-run");
+    const std::vector<std::string> precisions = attributes(svg, "series", "data-precision");
+    ASSERT_EQ(runs.size(), 6u);
+    ASSERT_EQ(precisions.size(), 6u);
+    std::set<std::string> pairs;
+    for (std::size_t i = 0; i < runs.size(); ++i)
+        pairs.insert(runs[i] + precisions[i]);
+    EXPECT_EQ(pairs, (std::set<std::string>{"1SP", "1DP", "2SP", "2DP", "3SP", "3DP"}));
+    // Every series has a point at each of the eleven sizes.
+    for (const std::string& d : attributes(svg, "series", "d"))
+        EXPECT_EQ(std::count(d.begin(), d.end(), 'L'), 10) << d;
+
+    // Size labels 1K ... 1024K, evenly spaced from left to right.
+    const std::vector<std::string> labels = texts(svg, "xtick");
+    const std::vector<std::string> expected = {"1K",  "2K",   "4K",   "8K",   "16K",  "32K",
+                                               "64K", "128K", "256K", "512K", "1024K"};
+    EXPECT_EQ(labels, expected);
+    const std::vector<std::string> xs = attributes(svg, "xtick", "x");
+    ASSERT_EQ(xs.size(), 11u);
+    const double step = std::stod(xs[1]) - std::stod(xs[0]);
+    EXPECT_GT(step, 20.0);
+    for (std::size_t i = 1; i < xs.size(); ++i)
+        EXPECT_NEAR(std::stod(xs[i]) - std::stod(xs[i - 1]), step, 0.11);
+
+    // The legend names run, program and CPU.
+    const std::vector<std::string> legend = texts(svg, "legend");
+    ASSERT_EQ(legend.size(), 6u);
+    EXPECT_EQ(legend[2], "run 2 blockbench SP");
+    EXPECT_NE(svg.find(">AMD EPYC 9454P 48-Core Proc...<"), std::string::npos);
+    // Both programs on one machine: what blocking wins is spelt out.
+    EXPECT_EQ(texts(svg, "gain").size(), 1u);
+}
+
+TEST(FftlogSvg, WellFormedForXmllint)
+{
+    if (!commandExists("xmllint"))
+        GTEST_SKIP() << "xmllint is not installed";
+    Scratch scratch;
+    const std::string odd = "model name\t: <&> \"quoted\" 'CPU'\n";
+    const std::string text = runText(0) + withCpuinfo(1, odd, "Linux\n");
+    writeFile(scratch.path("chart.svg"), fftlog::formatSvg(fftlog::parseLog(text), "a&b<c>.txt"));
+    const Outcome r = run(scratch.dir(), {"xmllint", "--noout", "chart.svg"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+}
+
+// ------------------------------------------------------------ command line
+
+struct CliCase {
+    const char* name;
+    std::vector<std::string> args;
+    const char* log; // content of FFT-tests.txt, or nullptr for none
+    int status;
+    std::size_t outLines;
+    std::size_t errLines;
+    const char* errHas;
+};
+
+TEST(FftlogCli, StatusOutputAndErrors)
+{
+    const std::string good = runText(0) + runText(1);
+    const std::string oneBad = runText(0) + headerOnly(runText(1));
+    const std::string noneComplete = headerOnly(runText(0));
+    const std::vector<CliCase> cases = {
+        {"default file", {}, good.c_str(), 0, 4, 0, ""},
+        {"named file", {"FFT-tests.txt"}, good.c_str(), 0, 4, 0, ""},
+        {"csv", {"--csv"}, good.c_str(), 0, 1 + 2 * 66, 0, ""},
+        {"missing file", {"nothere.txt"}, nullptr, 1, 0, 1, "nothere.txt"},
+        {"missing default file", {}, nullptr, 1, 0, 1, "FFT-tests.txt"},
+        {"folder", {"."}, nullptr, 1, 0, 1, "cannot read"},
+        {"empty file", {}, "", 1, 0, 1, "no complete run"},
+        {"no complete run", {}, noneComplete.c_str(), 1, 0, 2, "no complete run"},
+        {"a damaged run beside a good one", {}, oneBad.c_str(), 0, 3, 1, "run 2: cut short"},
+        {"unknown option", {"--bogus"}, good.c_str(), 2, 0, 2, "--bogus"},
+        {"two files", {"a", "b"}, good.c_str(), 2, 0, 2, "b"},
+        {"--svg without a file", {"--svg"}, good.c_str(), 2, 0, 2, "--svg"},
+        {"svg into a missing folder",
+         {"--svg", "no/such/dir.svg"},
+         good.c_str(),
+         1,
+         4,
+         1,
+         "no/such/dir.svg"},
+    };
+    for (const CliCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scratch scratch;
+        if (c.log != nullptr)
+            writeFile(scratch.path("FFT-tests.txt"), c.log);
+        std::vector<std::string> argv = {FFTLOG_EXE};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        const Outcome r = run(scratch.dir(), argv);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(lines(r.out).size(), c.outLines) << r.out;
+        EXPECT_EQ(lines(r.err).size(), c.errLines) << r.err;
+        EXPECT_NE(r.err.find(c.errHas), std::string::npos) << r.err;
+    }
+}
+
+TEST(FftlogCli, HelpAndChart)
+{
+    Scratch scratch;
+    const Outcome help = run(scratch.dir(), {FFTLOG_EXE, "--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--csv"), std::string::npos);
+    EXPECT_NE(help.out.find("--svg"), std::string::npos);
+
+    writeFile(scratch.path("FFT-tests.txt"), runText(0) + runText(1));
+    const Outcome chart = run(scratch.dir(), {FFTLOG_EXE, "--csv", "--svg", "chart.svg"});
+    EXPECT_EQ(chart.status, 0);
+    EXPECT_EQ(lines(chart.out).size(), 1u + 2 * 66);
+    EXPECT_EQ(readFile(scratch.path("chart.svg")),
+              fftlog::formatSvg(fftlog::parseLog(runText(0) + runText(1)), "FFT-tests.txt"));
+}
+
+} // namespace
