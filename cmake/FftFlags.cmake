@@ -88,4 +88,7 @@ int main()
     add_link_options(${_arm_fpu_flags})
   endif()
   set(FFTBENCH_FMA_ARCH arm)
+  # g++ notes every by-value std::initializer_list or small aggregate whose
+  # passing changed in GCC 7.1; everything here is built by one compiler.
+  add_compile_options(-Wno-psabi)
 endif()
