@@ -1,0 +1,583 @@
+// Kernel benchmark: every transform of both programs at every size it serves,
+// in both precisions, beside FFTW 3, and the untimed work of a whole run.
+//
+//   reference::fftSP / fftDP      1K .. 1024K   (basebench)
+//   blocked::fftSP2 / fftDP2      1K .. 8K      (blockbench, small sizes)
+//   blocked::fftSP / fftDP        16K .. 1024K  (blockbench, blocked sizes)
+//   fftw_simd::SP / DP            1K .. 1024K   FFTW_MEASURE, in place
+//   fftw_nosimd::SP / DP          1K .. 1024K   the same with FFTW_NO_SIMD
+//   run::basebench, run::blockbench             one whole sweep, no output
+//
+// Every case is prepared the way the sweep prepares a pass: the tables are
+// built for the size with sign -1, and the sweep's test signal (n/16 turns)
+// is written into the input array before every timed call, so the reference
+// transform and FFTW, which work in place, always transform the same input
+// and find it freshly written in the cache, as in the programs.  Only the
+// call itself lies between the two clock readings (manual timing).
+//
+// Counters of a kernel case:
+//   ns/bfly   nanoseconds per butterfly, n/2 log2 n butterflies a call
+//   cyc/bfly  the same in core clock cycles, from the clock estimate below
+//   MFLOPS    5 n log2 n / microseconds, the usual convention for FFTs
+//   bytes     bytes the call reads or writes (arrays and tables), its
+//             footprint in the caches
+//
+// The core clock is estimated at start-up from a chain of dependent integer
+// adds (one cycle each) where the processor is x86-64; cycles per butterfly
+// are then a derived figure, not a counter reading.  At the end a summary
+// gives the ratios between the kernels, taken from the medians when the run
+// has repetitions.
+#include "blocked/blocked.hpp"
+#include "harness/harness.hpp"
+#include "reference/reference.hpp"
+
+#include <benchmark/benchmark.h>
+
+#if defined(FFTBENCH_HAVE_FFTW)
+#include <fftw3.h>
+#endif
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+using support::Complex;
+using Clock = std::chrono::steady_clock;
+
+constexpr int firstP = 10;
+constexpr int lastP = 20;
+constexpr int lastSmallP = 13; // blockbench's small-size kernel up to 8K
+
+double seconds(Clock::time_point a, Clock::time_point b)
+{
+    return std::chrono::duration<double>(b - a).count();
+}
+
+// ---------------------------------------------------------------------------
+// Core clock estimate
+
+double coreGHz = 0; // 0: unknown
+
+#if defined(__x86_64__)
+// Nanoseconds for `rounds` x 1000 dependent adds: 1000 cycles a round.
+double addChainSeconds(int rounds)
+{
+    std::uint64_t x = 0;
+    const Clock::time_point t0 = Clock::now();
+    for (int r = 0; r < rounds; ++r)
+        asm volatile(".rept 1000\n\taddq $1, %0\n\t.endr" : "+r"(x));
+    const Clock::time_point t1 = Clock::now();
+    benchmark::DoNotOptimize(x);
+    return seconds(t0, t1);
+}
+
+// The fastest of a few 20-million-cycle chains after a warm-up, so that a
+// chain interrupted by the scheduler does not count.
+double estimateCoreGHz()
+{
+    constexpr int rounds = 20000;
+    addChainSeconds(rounds);
+    double best = 1e9;
+    for (int k = 0; k < 7; ++k)
+        best = std::min(best, addChainSeconds(rounds));
+    return static_cast<double>(rounds) * 1000.0 / best * 1e-9;
+}
+#else
+double estimateCoreGHz() { return 0; }
+#endif
+
+// ---------------------------------------------------------------------------
+// The precisions: test signal, arrays, and a check that the result is the
+// spectrum of the test signal.
+
+// cycles = n / 16, formed in single precision for both precisions.
+float sweepCycles(int n) { return static_cast<float>(n) * 0.0625f; }
+
+template <class Real> struct Precision;
+
+template <> struct Precision<float> {
+    static constexpr const char* tag = "SP";
+    static void signal(int n) { harness::createRealDataSP(n, sweepCycles(n)); }
+    static void bind(Complex<float>* input, Complex<float>* result)
+    {
+        harness::bindArrays({input, result}, {nullptr, nullptr});
+    }
+};
+
+template <> struct Precision<double> {
+    static constexpr const char* tag = "DP";
+    static void signal(int n) { harness::createRealDataDP(n, static_cast<double>(sweepCycles(n))); }
+    static void bind(Complex<double>* input, Complex<double>* result)
+    {
+        harness::bindArrays({nullptr, nullptr}, {input, result});
+    }
+};
+
+// The spectrum of the test signal is `peak` at bin n/16 and 0 elsewhere; a
+// case whose result is far from it reports an error instead of a time.  The
+// margin is wide: in single precision the signal's own angles are rounded
+// to a few hundredths of a radian at 1024K points.
+template <class Real> bool spectrumOk(const Complex<Real>* x, int n, double peak)
+{
+    const double tolerance = 0.05 * peak;
+    const Complex<Real>& s = x[n / 16];
+    const Complex<Real>& z = x[0];
+    return std::fabs(static_cast<double>(s.re) - peak) < tolerance &&
+           std::fabs(static_cast<double>(s.im)) < tolerance &&
+           std::fabs(static_cast<double>(z.re)) < tolerance &&
+           std::fabs(static_cast<double>(z.im)) < tolerance;
+}
+
+double butterflies(int p, int n) { return 0.5 * n * p; }
+
+void setCounters(benchmark::State& state, int p, int n, double totalSeconds, double bytes)
+{
+    const double calls = static_cast<double>(state.iterations());
+    const double nsPerButterfly = totalSeconds * 1e9 / (calls * butterflies(p, n));
+    state.counters["ns/bfly"] = nsPerButterfly;
+    if (coreGHz > 0)
+        state.counters["cyc/bfly"] = nsPerButterfly * coreGHz;
+    state.counters["MFLOPS"] = 5.0 * n * p / (totalSeconds * 1e6 / calls);
+    state.counters["bytes"] =
+        benchmark::Counter(bytes, benchmark::Counter::kDefaults, benchmark::Counter::OneK::kIs1024);
+}
+
+// ---------------------------------------------------------------------------
+// The kernels of both programs
+
+template <class Real> struct Kernels;
+
+template <> struct Kernels<float> {
+    static Complex<float>* referenceData() { return reference::cDataSP; }
+    static void referenceTables(int p, int n)
+    {
+        reference::bitrev(p, n);
+        reference::createExpTableSP(n, -1);
+    }
+    static void referenceFft(int p, int n) { reference::fftSP(p, n); }
+    static Complex<float>* blockedSource() { return blocked::cSourceSP; }
+    static Complex<float>* blockedData() { return blocked::cDataSP; }
+    static void blockedTables(int p, int n)
+    {
+        blocked::bitrev(p);
+        blocked::createExpTableSP(n, -1);
+    }
+    static void blockedSmall(int p, int n) { blocked::fftSP2(p, n); }
+    static void blockedLarge(int p, int n) { blocked::fftSP(p, n); }
+};
+
+template <> struct Kernels<double> {
+    static Complex<double>* referenceData() { return reference::cDataDP; }
+    static void referenceTables(int p, int n)
+    {
+        reference::bitrev(p, n);
+        reference::createExpTableDP(n, -1);
+    }
+    static void referenceFft(int p, int n) { reference::fftDP(p, n); }
+    static Complex<double>* blockedSource() { return blocked::cSourceDP; }
+    static Complex<double>* blockedData() { return blocked::cDataDP; }
+    static void blockedTables(int p, int n)
+    {
+        blocked::bitrev(p);
+        blocked::createExpTableDP(n, -1);
+    }
+    static void blockedSmall(int p, int n) { blocked::fftDP2(p, n); }
+    static void blockedLarge(int p, int n) { blocked::fftDP(p, n); }
+};
+
+enum class Kind { reference, blockedSmall, blockedLarge };
+
+template <class Real> void kernelCase(benchmark::State& state, Kind kind, int p)
+{
+    using K = Kernels<Real>;
+    using P = Precision<Real>;
+    const int n = 1 << p;
+    const double sample = sizeof(Complex<Real>);
+    void (*transform)(int, int) = nullptr;
+    const Complex<Real>* result = nullptr;
+    double bytes = 0;
+
+    blocked::setupArena();
+    switch (kind) {
+    case Kind::reference:
+        // In place: the signal goes into the data array itself.
+        P::bind(K::referenceData(), K::referenceData());
+        K::referenceTables(p, n);
+        transform = K::referenceFft;
+        result = K::referenceData();
+        bytes = n * sample + n * 4.0 + n / 2 * sample; // data, table, twiddles
+        break;
+    case Kind::blockedSmall:
+    case Kind::blockedLarge:
+        P::bind(K::blockedSource(), K::blockedData());
+        K::blockedTables(p, n);
+        result = K::blockedData();
+        if (kind == Kind::blockedSmall) {
+            transform = K::blockedSmall;
+            bytes = 2 * n * sample + n * 4.0 + n / 2 * sample; // source, data, tables
+        } else {
+            transform = K::blockedLarge;
+            // source, data, 8192-entry table, block and full twiddles
+            bytes = 2 * n * sample + 8192 * 4.0 + 4096 * sample + n / 2 * sample;
+        }
+        break;
+    }
+
+    double total = 0;
+    for (auto _ : state) {
+        P::signal(n);
+        const Clock::time_point t0 = Clock::now();
+        transform(p, n);
+        const Clock::time_point t1 = Clock::now();
+        const double s = seconds(t0, t1);
+        state.SetIterationTime(s);
+        total += s;
+    }
+    if (!spectrumOk(result, n, 1.0)) {
+        state.SkipWithError("wrong spectrum");
+        return;
+    }
+    setCounters(state, p, n, total, bytes);
+}
+
+// ---------------------------------------------------------------------------
+// FFTW 3: the same sizes, complex, forward, in place, FFTW_MEASURE plans,
+// with and without SIMD.  Its arrays are static like the programs' own.
+
+#if defined(FFTBENCH_HAVE_FFTW)
+alignas(64) Complex<float> fftwDataSP[1 << lastP];
+alignas(64) Complex<double> fftwDataDP[1 << lastP];
+
+template <class Real> struct Fftw;
+
+template <> struct Fftw<float> {
+    static Complex<float>* data() { return fftwDataSP; }
+    static void* plan(int n, unsigned flags)
+    {
+        fftwf_complex* x = reinterpret_cast<fftwf_complex*>(fftwDataSP);
+        return fftwf_plan_dft_1d(n, x, x, FFTW_FORWARD, flags);
+    }
+    static void execute(void* plan) { fftwf_execute(static_cast<fftwf_plan>(plan)); }
+    static void destroy(void* plan) { fftwf_destroy_plan(static_cast<fftwf_plan>(plan)); }
+};
+
+template <> struct Fftw<double> {
+    static Complex<double>* data() { return fftwDataDP; }
+    static void* plan(int n, unsigned flags)
+    {
+        fftw_complex* x = reinterpret_cast<fftw_complex*>(fftwDataDP);
+        return fftw_plan_dft_1d(n, x, x, FFTW_FORWARD, flags);
+    }
+    static void execute(void* plan) { fftw_execute(static_cast<fftw_plan>(plan)); }
+    static void destroy(void* plan) { fftw_destroy_plan(static_cast<fftw_plan>(plan)); }
+};
+
+template <class Real> void fftwCase(benchmark::State& state, bool simd, int p)
+{
+    using F = Fftw<Real>;
+    using P = Precision<Real>;
+    const int n = 1 << p;
+    // Planning overwrites the array; FFTW keeps the wisdom of a size, so a
+    // repetition plans again at once.
+    void* plan = F::plan(n, FFTW_MEASURE | (simd ? 0u : FFTW_NO_SIMD));
+    if (plan == nullptr) {
+        state.SkipWithError("FFTW could not plan this size");
+        return;
+    }
+    P::bind(F::data(), F::data());
+    double total = 0;
+    for (auto _ : state) {
+        P::signal(n);
+        const Clock::time_point t0 = Clock::now();
+        F::execute(plan);
+        const Clock::time_point t1 = Clock::now();
+        const double s = seconds(t0, t1);
+        state.SetIterationTime(s);
+        total += s;
+    }
+    F::destroy(plan);
+    // FFTW does not scale: the peak is n.
+    if (!spectrumOk(F::data(), n, static_cast<double>(n))) {
+        state.SkipWithError("wrong spectrum");
+        return;
+    }
+    setCounters(state, p, n, total, n * static_cast<double>(sizeof(Complex<Real>)));
+}
+#endif
+
+// ---------------------------------------------------------------------------
+// One whole sweep of a program without its frame and report: where a run's
+// wall time goes.  Counters (milliseconds a run): the 66 timed transform
+// calls, the test signals, the table builds and the checks.
+
+struct RunParts {
+    double transform = 0;
+    double signal = 0;
+    double tables = 0;
+    double check = 0;
+};
+
+template <class F> void timed(double& into, F&& f)
+{
+    const Clock::time_point t0 = Clock::now();
+    f();
+    into += seconds(t0, Clock::now());
+}
+
+template <class Real> void passes3(RunParts& parts, void (*transform)(int, int), int p, int n)
+{
+    for (int i = 0; i < harness::passes; ++i) {
+        timed(parts.signal, [n] { Precision<Real>::signal(n); });
+        timed(parts.transform, [=] { transform(p, n); });
+        if constexpr (sizeof(Real) == sizeof(float))
+            timed(parts.check, [] { harness::checkNoiseSP(); });
+        else
+            timed(parts.check, [] { harness::checkNoiseDP(); });
+    }
+}
+
+void basebenchRun(RunParts& parts)
+{
+    harness::bindArrays({reference::cDataSP, reference::cDataSP},
+                        {reference::cDataDP, reference::cDataDP});
+    for (int p = firstP; p <= lastP; ++p) {
+        const int n = 1 << p;
+        harness::nSP = n;
+        harness::nDP = n;
+        timed(parts.tables, [=] {
+            reference::bitrev(p, n);
+            reference::createExpTableSP(n, -1);
+        });
+        passes3<float>(parts, reference::fftSP, p, n);
+        timed(parts.tables, [=] { reference::createExpTableDP(n, -1); });
+        passes3<double>(parts, reference::fftDP, p, n);
+    }
+}
+
+void blockedTransformSP(int p, int n)
+{
+    if (p <= lastSmallP)
+        blocked::fftSP2(p, n);
+    else
+        blocked::fftSP(p, n);
+}
+
+void blockedTransformDP(int p, int n)
+{
+    if (p <= lastSmallP)
+        blocked::fftDP2(p, n);
+    else
+        blocked::fftDP(p, n);
+}
+
+void blockbenchRun(RunParts& parts)
+{
+    blocked::setupArena();
+    harness::bindArrays({blocked::cSourceSP, blocked::cDataSP},
+                        {blocked::cSourceDP, blocked::cDataDP});
+    for (int p = firstP; p <= lastP; ++p) {
+        const int n = 1 << p;
+        harness::nSP = n;
+        timed(parts.tables, [=] {
+            blocked::bitrev(p);
+            blocked::createExpTableSP(n, -1);
+        });
+        passes3<float>(parts, blockedTransformSP, p, n);
+    }
+    for (int p = firstP; p <= lastP; ++p) {
+        const int n = 1 << p;
+        harness::nDP = n;
+        timed(parts.tables, [=] {
+            blocked::bitrev(p);
+            blocked::createExpTableDP(n, -1);
+        });
+        passes3<double>(parts, blockedTransformDP, p, n);
+    }
+}
+
+void runCase(benchmark::State& state, void (*run)(RunParts&))
+{
+    RunParts sum;
+    for (auto _ : state) {
+        RunParts parts;
+        const Clock::time_point t0 = Clock::now();
+        run(parts);
+        state.SetIterationTime(seconds(t0, Clock::now()));
+        sum.transform += parts.transform;
+        sum.signal += parts.signal;
+        sum.tables += parts.tables;
+        sum.check += parts.check;
+    }
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["transform_ms"] = sum.transform * 1e3 / runs;
+    state.counters["signal_ms"] = sum.signal * 1e3 / runs;
+    state.counters["tables_ms"] = sum.tables * 1e3 / runs;
+    state.counters["check_ms"] = sum.check * 1e3 / runs;
+}
+
+// ---------------------------------------------------------------------------
+// Registration and the summary
+
+std::string sizeName(int p) { return std::to_string(1 << p); }
+
+benchmark::internal::Benchmark* kernel(benchmark::internal::Benchmark* b)
+{
+    return b->UseManualTime()->Unit(benchmark::kMicrosecond);
+}
+
+template <class Real> void registerPrecision()
+{
+    const std::string tag = Precision<Real>::tag;
+    for (int p = firstP; p <= lastP; ++p)
+        kernel(benchmark::RegisterBenchmark(("reference::fft" + tag + "/" + sizeName(p)).c_str(),
+                                            kernelCase<Real>, Kind::reference, p));
+    for (int p = firstP; p <= lastSmallP; ++p)
+        kernel(benchmark::RegisterBenchmark(("blocked::fft" + tag + "2/" + sizeName(p)).c_str(),
+                                            kernelCase<Real>, Kind::blockedSmall, p));
+    for (int p = lastSmallP + 1; p <= lastP; ++p)
+        kernel(benchmark::RegisterBenchmark(("blocked::fft" + tag + "/" + sizeName(p)).c_str(),
+                                            kernelCase<Real>, Kind::blockedLarge, p));
+#if defined(FFTBENCH_HAVE_FFTW)
+    for (int p = firstP; p <= lastP; ++p)
+        kernel(benchmark::RegisterBenchmark(("fftw_simd::" + tag + "/" + sizeName(p)).c_str(),
+                                            fftwCase<Real>, true, p));
+    for (int p = firstP; p <= lastP; ++p)
+        kernel(benchmark::RegisterBenchmark(("fftw_nosimd::" + tag + "/" + sizeName(p)).c_str(),
+                                            fftwCase<Real>, false, p));
+#endif
+}
+
+void registerAll()
+{
+    registerPrecision<float>();
+    registerPrecision<double>();
+    using Run = void (*)(RunParts&);
+    const std::pair<const char*, Run> runs[] = {{"run::basebench", basebenchRun},
+                                                {"run::blockbench", blockbenchRun}};
+    for (const auto& [name, run] : runs)
+        benchmark::RegisterBenchmark(name, runCase, run)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+}
+
+// The console report, then the ratios the kernels are judged by, from the
+// medians of repeated cases or from the single run of a case.
+class SummaryReporter : public benchmark::ConsoleReporter {
+public:
+    explicit SummaryReporter(bool color) : ConsoleReporter(color ? OO_ColorTabular : OO_Tabular) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (run.error_occurred)
+                continue;
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
+            if (!median && !single)
+                continue;
+            const auto ns = run.counters.find("ns/bfly");
+            if (ns != run.counters.end())
+                nsPerButterfly_[run.run_name.function_name] = ns->second.value;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        std::printf("\nSummary (ns per butterfly; medians where repeated)");
+        if (coreGHz > 0)
+            std::printf(", core clock estimate %.3f GHz", coreGHz);
+        std::printf("\n");
+        ratio("blocked / reference at 1024K", "blocked::fft%s/1048576", "reference::fft%s/1048576",
+              "<= 0.20");
+        ratio("blocked 1024K / blocked 8K", "blocked::fft%s/1048576", "blocked::fft%s2/8192",
+              "<= 1.3");
+        ratio("blocked / FFTW no SIMD at 1024K", "blocked::fft%s/1048576",
+              "fftw_nosimd::%s/1048576", "<= 1.5");
+        ratio("blocked / FFTW SIMD at 1024K", "blocked::fft%s/1048576", "fftw_simd::%s/1048576",
+              "");
+        if (coreGHz > 0) {
+            for (const char* tag : {"SP", "DP"}) {
+                const double ns = find("blocked::fft%s2/8192", tag);
+                if (ns > 0)
+                    std::printf("  %-34s %s %8.2f  (target <= 4)\n",
+                                "blocked at 8K, cycles per butterfly", tag, ns * coreGHz);
+            }
+        }
+    }
+
+private:
+    double find(const char* pattern, const char* tag) const
+    {
+        char name[96];
+        std::snprintf(name, sizeof name, pattern, tag);
+        const auto it = nsPerButterfly_.find(name);
+        return it == nsPerButterfly_.end() ? 0 : it->second;
+    }
+
+    void ratio(const char* label, const char* numerator, const char* denominator,
+               const char* target) const
+    {
+        for (const char* tag : {"SP", "DP"}) {
+            const double a = find(numerator, tag);
+            const double b = find(denominator, tag);
+            if (a > 0 && b > 0)
+                std::printf("  %-34s %s %8.3f%s%s%s\n", label, tag, a / b,
+                            *target ? "  (target " : "", target, *target ? ")" : "");
+        }
+    }
+
+    std::map<std::string, double> nsPerButterfly_;
+};
+
+// Colour as --benchmark_color asks, else when standard output is a terminal.
+bool wantColor(int argc, char** argv)
+{
+    const std::string flag = "--benchmark_color=";
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind(flag, 0) == 0) {
+            const std::string value = arg.substr(flag.size());
+            if (value != "auto")
+                return value == "true" || value == "yes" || value == "1";
+        }
+    }
+    return isatty(STDOUT_FILENO) != 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const bool color = wantColor(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    coreGHz = estimateCoreGHz();
+    if (coreGHz > 0) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.3f", coreGHz);
+        benchmark::AddCustomContext("core clock estimate (GHz)", text);
+    }
+#if defined(FFTBENCH_HAVE_FFTW)
+    benchmark::AddCustomContext("FFTW", fftw_version);
+#else
+    benchmark::AddCustomContext("FFTW", "not found at build time: no comparison");
+#endif
+    registerAll();
+    SummaryReporter reporter(color);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
