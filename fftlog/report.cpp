@@ -271,6 +271,7 @@ std::vector<std::string> blockingGains(const Log& log)
 
 std::string formatSvg(const Log& log, std::string_view source)
 {
+    constexpr std::size_t legendCpu = 32; // characters of the CPU name in the legend
     const int series = static_cast<int>(log.runs.size()) * precisionCount;
     const std::vector<std::string> gains = blockingGains(log);
     const double left = 80;
@@ -281,7 +282,14 @@ std::string formatSvg(const Log& log, std::string_view source)
     const double legendX = left + plotW + 40;
     const double legendY = top + 8;
     const double rowH = 20;
-    const double width = 1020;
+    // Legend entries: "run N program PP" and the CPU, about 7.5 px a
+    // character at this font size.
+    std::size_t legendChars = 0;
+    for (const Run& run : log.runs)
+        legendChars =
+            std::max(legendChars, 24 + run.program.size() + clip(run.cpu, legendCpu).size());
+    const double width =
+        std::max(1020.0, legendX + 36 + 7.5 * static_cast<double>(legendChars) + 20);
     const double height = std::max(bottom + 80, legendY + rowH * series + 20);
 
     double maxRate = 0;
@@ -391,7 +399,7 @@ std::string formatSvg(const Log& log, std::string_view source)
                     "<text class=\"legend\" x=\"%.1f\" y=\"%.1f\"%s>%s<tspan dx=\"10\" "
                     "fill=\"#555555\">%s</tspan>%s</text>\n",
                     legendX + 36, y + 4, bad ? " fill=\"#c00000\"" : "", xml(name).c_str(),
-                    xml(clip(run.cpu, 30)).c_str(),
+                    xml(clip(run.cpu, legendCpu)).c_str(),
                     bad ? "<tspan dx=\"10\" font-weight=\"bold\">checks BAD</tspan>" : "");
         }
     }

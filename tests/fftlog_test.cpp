@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -80,13 +79,18 @@ struct Outcome {
     std::string err;
 };
 
-// Runs `argv` (behind the emulator of a cross build) in folder `dir`.
-Outcome run(const std::string& dir, const std::vector<std::string>& argv)
+enum class Where { target, host };
+
+// Runs `argv` in folder `dir`: a program of this build behind the emulator
+// of a cross build, or a tool of the build machine.
+Outcome run(const std::string& dir, const std::vector<std::string>& argv,
+            Where where = Where::target)
 {
     std::vector<std::string> words;
+    (void)where; // a host build runs everything directly
 #ifdef FFTBENCH_EMULATOR
     std::stringstream emulator(FFTBENCH_EMULATOR);
-    for (std::string w; std::getline(emulator, w, '|');)
+    for (std::string w; where == Where::target && std::getline(emulator, w, '|');)
         if (!w.empty())
             words.push_back(w);
 #endif
@@ -678,30 +682,40 @@ TEST(FftlogTable, OneLinePerRunWithBestTimesAndVerdict)
     EXPECT_EQ(table[4].rfind("BAD:", 0), 0u);
 }
 
-// Attribute `name` of each element in `svg` that carries class="cls".
+// The start tags of the elements in `svg` that carry class="cls".
+std::vector<std::string> tags(const std::string& svg, const std::string& cls)
+{
+    std::vector<std::string> found;
+    const std::string mark = " class=\"" + cls + "\"";
+    for (std::size_t at = svg.find(mark); at != std::string::npos; at = svg.find(mark, at + 1)) {
+        const std::size_t open = svg.rfind('<', at);
+        const std::size_t close = svg.find('>', at);
+        if (open != std::string::npos && close != std::string::npos)
+            found.push_back(svg.substr(open, close + 1 - open));
+    }
+    return found;
+}
+
+// Attribute `name` of each element that carries class="cls".
 std::vector<std::string> attributes(const std::string& svg, const std::string& cls,
                                     const std::string& name)
 {
     std::vector<std::string> values;
-    const std::regex element("<[a-z]+ class=\"" + cls + "\"[^>]*>");
-    const std::regex attribute(" " + name + "=\"([^\"]*)\"");
-    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), element);
-         it != std::sregex_iterator(); ++it) {
-        std::smatch m;
-        const std::string tag = it->str();
-        if (std::regex_search(tag, m, attribute))
-            values.push_back(m[1]);
-    }
+    for (const std::string& tag : tags(svg, cls))
+        values.push_back(between(tag, " " + name + "=\"", "\""));
     return values;
 }
 
+// The text before the first child element or end tag of each element that
+// carries class="cls".
 std::vector<std::string> texts(const std::string& svg, const std::string& cls)
 {
     std::vector<std::string> values;
-    const std::regex element("<text class=\"" + cls + "\"[^>]*>([^<]*)<");
-    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), element);
-         it != std::sregex_iterator(); ++it)
-        values.push_back((*it)[1]);
+    const std::string mark = " class=\"" + cls + "\"";
+    for (std::size_t at = svg.find(mark); at != std::string::npos; at = svg.find(mark, at + 1)) {
+        const std::size_t start = svg.find('>', at) + 1;
+        values.push_back(svg.substr(start, svg.find('<', start) - start));
+    }
     return values;
 }
 
@@ -737,7 +751,7 @@ TEST(FftlogSvg, OneSeriesPerRunAndPrecisionOnASizeAxis)
     const std::vector<std::string> legend = texts(svg, "legend");
     ASSERT_EQ(legend.size(), 6u);
     EXPECT_EQ(legend[2], "run 2 blockbench SP");
-    EXPECT_NE(svg.find(">AMD EPYC 9454P 48-Core Proc...<"), std::string::npos);
+    EXPECT_NE(svg.find(">AMD EPYC 9454P 48-Core Processor<"), std::string::npos);
     // Both programs on one machine: what blocking wins is spelt out.
     EXPECT_EQ(texts(svg, "gain").size(), 1u);
 }
@@ -750,7 +764,7 @@ TEST(FftlogSvg, WellFormedForXmllint)
     const std::string odd = "model name\t: <&> \"quoted\" 'CPU'\n";
     const std::string text = runText(0) + withCpuinfo(1, odd, "Linux\n");
     writeFile(scratch.path("chart.svg"), fftlog::formatSvg(fftlog::parseLog(text), "a&b<c>.txt"));
-    const Outcome r = run(scratch.dir(), {"xmllint", "--noout", "chart.svg"});
+    const Outcome r = run(scratch.dir(), {"xmllint", "--noout", "chart.svg"}, Where::host);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
 }
