@@ -7,6 +7,11 @@
 # for it.  FFTBENCH_FMA_ARCH (x86_64 or arm) names the instruction set
 # whose fused multiply-add std::fma then compiles to; it stays empty
 # elsewhere.
+#
+# The vectoriser is off for exactness too, not only to keep the kernels
+# scalar: on x86-64 with -mfma, g++ 12 turns a written-out complex product
+# (re = a*c - b*d, im = a*d + b*c) into vfmaddsub, fused, even under
+# -ffp-contract=off.
 include(CheckCXXCompilerFlag)
 include(CheckCXXSourceCompiles)
 
