@@ -208,10 +208,7 @@ bool parseCheck(std::string_view line, int precision, Check& check)
     return true;
 }
 
-// The host details of the run whose anchor is at `anchorPos`: the first run
-// start (rule and blank) in [from, anchorPos), no further back than the
-// longest host details reach, from which the layout reads through to the
-// anchor.
+// The host details of a run: where its first rule starts, and its two texts.
 struct Host {
     std::size_t start = 0;
     std::string_view cpuinfo;
@@ -226,6 +223,8 @@ std::string_view dropTrailer(std::string_view s)
     return s;
 }
 
+// Whether the host details of the run whose anchor is at `anchorPos` read
+// from a run start (rule and blank) at `s`.
 bool hostFrom(std::string_view t, std::size_t s, std::size_t anchorPos, Host& host)
 {
     const std::size_t c0 = s + ruleBlank.size();
@@ -262,6 +261,9 @@ bool hostFrom(std::string_view t, std::size_t s, std::size_t anchorPos, Host& ho
     return false;
 }
 
+// The host details of the run whose anchor is at `anchorPos`, from the first
+// run start in [from, anchorPos) (and before `before`) from which they read,
+// no further back than the longest host details reach.
 bool findHost(std::string_view t, std::size_t from, std::size_t anchorPos, Host& host,
               std::size_t before = std::string_view::npos)
 {
