@@ -1,2 +1,218 @@
+// Host details from files the test makes, the date stamp and the wall clock.
+#include "support/support.hpp"
+
 #include <gtest/gtest.h>
-TEST(Placeholder, support) {}
+
+#include <cctype>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+namespace {
+
+// Printable text of `size` bytes in lines, different for each seed.
+std::string makeText(std::size_t size, char seed)
+{
+    std::string text;
+    for (int line = 0; text.size() < size; ++line)
+        text += std::string(1, seed) + " line " + std::to_string(line) + " of the host text\n";
+    text.resize(size);
+    return text;
+}
+
+std::string half(int h)
+{
+    return {support::detailsText(h), static_cast<std::size_t>(support::detailsLength(h))};
+}
+
+class Details : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char name[] = "/tmp/fftbench-details-XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        dir_ = name;
+    }
+    void TearDown() override
+    {
+        if (!dir_.empty())
+            std::filesystem::remove_all(dir_);
+    }
+
+    // Writes the file, or removes it for std::nullopt; returns its path.
+    std::string place(const char* name, const std::optional<std::string>& text)
+    {
+        const std::string path = dir_ + "/" + name;
+        std::filesystem::remove(path);
+        if (text) {
+            std::ofstream f(path, std::ios::binary);
+            f << *text;
+        }
+        return path;
+    }
+
+private:
+    std::string dir_;
+};
+
+TEST_F(Details, HalvesFromFiles)
+{
+    const std::string longCpu = makeText(1500, 'c');
+    const std::string longVersion = makeText(2000, 'v');
+    const std::string cpu1024 = makeText(1024, 'C');
+    const std::string version1024 = makeText(1024, 'V');
+    const std::string cpu = "processor\t: 0\nmodel name\t: ARMv7 Processor rev 5 (v7l)\n";
+    const std::string version = "Linux version 6.1.21-v7+ (gcc 12) #1642 SMP\n";
+    const std::string cannotCpu = " Cannot open /proc/cpuinfo\n";
+    const std::string cannotVersion = " Cannot open /proc/version\n";
+    const std::string noCpu = " No data read from /proc/cpuinfo\n";
+    const std::string noVersion = " No data read from /proc/version\n";
+    using Text = std::optional<std::string>;
+
+    struct Case {
+        const char* name;
+        Text cpuinfo, version; // std::nullopt: the file is missing
+        int result;
+        std::string half0, half1;
+    };
+    const Case cases[] = {
+        {"short files", cpu, version, 0, cpu, version},
+        {"long cpuinfo", longCpu, version, 0, longCpu.substr(0, 1024), version},
+        {"both exactly 1024 bytes", cpu1024, version1024, 0, cpu1024, version1024},
+        {"both longer", longCpu, longVersion, 0, longCpu.substr(0, 1024),
+         longVersion.substr(0, 1024)},
+        {"empty cpuinfo", "", version, 0, noCpu, version},
+        {"empty version", cpu, "", 0, cpu, noVersion},
+        {"both empty", "", "", 0, noCpu, noVersion},
+        // The version file is there but is not read: its half stays empty.
+        {"missing cpuinfo", std::nullopt, version, 1, cannotCpu, ""},
+        {"missing version", cpu, std::nullopt, 1, cpu, cannotVersion},
+        {"missing version, long cpuinfo", longCpu, std::nullopt, 1, longCpu.substr(0, 1024),
+         cannotVersion},
+        {"both missing", std::nullopt, std::nullopt, 1, cannotCpu, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Both halves full from an earlier call: nothing of it may show.
+        ASSERT_EQ(support::getDetails(place("cpuinfo", longVersion).c_str(),
+                                      place("version", longCpu).c_str()),
+                  0);
+
+        const std::string cpuPath = place("cpuinfo", c.cpuinfo);
+        const std::string versionPath = place("version", c.version);
+        EXPECT_EQ(support::getDetails(cpuPath.c_str(), versionPath.c_str()), c.result);
+        EXPECT_EQ(half(0), c.half0);
+        EXPECT_EQ(half(1), c.half1);
+    }
+
+    // The halves are the two 1024-byte parts of configdata: two full halves
+    // lie side by side, neither running into the other.
+    EXPECT_EQ(support::detailsText(0), support::configdata);
+    EXPECT_EQ(support::detailsText(1), support::configdata + 1024);
+    support::getDetails(place("cpuinfo", cpu1024).c_str(), place("version", version1024).c_str());
+    EXPECT_EQ(std::string(support::configdata, sizeof support::configdata), cpu1024 + version1024);
+}
+
+// --- date stamp -----------------------------------------------------------
+
+std::tm makeTm(int year, int mon, int mday, int hour, int min, int sec, int wday)
+{
+    std::tm t{};
+    t.tm_year = year;
+    t.tm_mon = mon;
+    t.tm_mday = mday;
+    t.tm_hour = hour;
+    t.tm_min = min;
+    t.tm_sec = sec;
+    t.tm_wday = wday;
+    return t;
+}
+
+// The asctime text when it fits; a longer one is cut to 28 characters and
+// keeps its closing newline; no text at all gives "Unknown date\n".  The
+// stamp is always zero-terminated inside timeday and ends in a newline.
+TEST(Timeday, StampTexts)
+{
+    struct Case {
+        const char* name;
+        std::optional<std::tm> tm;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"2006", makeTm(106, 0, 2, 3, 4, 5, 1), "Mon Jan  2 03:04:05 2006\n"},
+        {"9999", makeTm(8099, 11, 31, 23, 59, 59, 5), "Fri Dec 31 23:59:59 9999\n"},
+        {"10000", makeTm(8100, 0, 1, 0, 0, 0, 6), "Sat Jan  1 00:00:00 10000\n"},
+        {"28 characters", makeTm(1000000 - 1900, 0, 1, 0, 0, 0, 6),
+         "Sat Jan  1 00:00:00 1000000\n"},
+        {"29 characters fill timeday", makeTm(10000000 - 1900, 0, 1, 0, 0, 0, 6),
+         "Sat Jan  1 00:00:00 10000000\n"},
+        {"year INT_MAX", makeTm(INT_MAX - 1900, 0, 2, 3, 4, 5, 1),
+         "Mon Jan  2 03:04:05 21474836\n"},
+        // asctime gives no text when the year does not fit an int.
+        {"tm_year INT_MAX", makeTm(INT_MAX, 0, 2, 3, 4, 5, 1), "Unknown date\n"},
+        {"no time", std::nullopt, "Unknown date\n"},
+    };
+    for (const Case& c : cases) {
+        std::memset(support::timeday, '#', sizeof support::timeday);
+        support::stampTimeday(c.tm ? &*c.tm : nullptr);
+        const void* zero = std::memchr(support::timeday, '\0', sizeof support::timeday);
+        ASSERT_NE(zero, nullptr) << c.name;
+        EXPECT_STREQ(support::timeday, c.text) << c.name;
+    }
+}
+
+// "Www Mmm dd hh:mm:ss yyyy\n": A an upper-case letter, a a lower-case one,
+// 9 a digit, _ a blank or a digit; anything else stands for itself.
+bool isAsctimeStamp(const std::string& text)
+{
+    const std::string shape = "Aaa Aaa _9 99:99:99 9999\n";
+    if (text.size() != shape.size())
+        return false;
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const bool fits = shape[i] == 'A'   ? std::isupper(c) != 0
+                          : shape[i] == 'a' ? std::islower(c) != 0
+                          : shape[i] == '9' ? std::isdigit(c) != 0
+                          : shape[i] == '_' ? c == ' ' || std::isdigit(c) != 0
+                                            : text[i] == shape[i];
+        if (!fits)
+            return false;
+    }
+    return true;
+}
+
+TEST(Timeday, LocalTimeIsAnAsctimeStamp)
+{
+    std::memset(support::timeday, '#', sizeof support::timeday);
+    support::local_time();
+    ASSERT_NE(std::memchr(support::timeday, '\0', sizeof support::timeday), nullptr);
+    EXPECT_TRUE(isAsctimeStamp(support::timeday)) << support::timeday;
+}
+
+// --- wall clock -----------------------------------------------------------
+
+// The readings are the real-time clock's seconds and nanoseconds converted
+// in double precision; an interval is never negative.  Nothing is timed.
+TEST(Clock, SecondsWithNanoseconds)
+{
+    ASSERT_EQ(support::start_time(), 0);
+    const timespec first = support::tp1;
+    EXPECT_EQ(support::startSecs,
+              static_cast<double>(first.tv_sec) + static_cast<double>(first.tv_nsec) / 1e9);
+    EXPECT_LT(std::abs(support::startSecs - static_cast<double>(std::time(nullptr))), 60.0);
+
+    ASSERT_EQ(support::end_time(), 0);
+    const timespec second = support::tp1;
+    const double y = static_cast<double>(second.tv_sec) + static_cast<double>(second.tv_nsec) / 1e9;
+    EXPECT_EQ(support::secs, y - support::startSecs);
+    EXPECT_GE(support::secs, 0.0);
+}
+
+} // namespace
