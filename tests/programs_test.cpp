@@ -14,7 +14,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -174,8 +173,39 @@ const Checks& expectedChecks()
     return checks;
 }
 
-const std::regex
-    dateLine(R"([A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4}\n)");
+// An asctime date of a four-digit year: "Www Mmm dd hh:mm:ss yyyy\n".
+// (Matched by hand: std::regex trips g++ 12's warnings in sanitizer builds.)
+bool isDateLine(const std::string& line)
+{
+    const std::string shape = "Aaa Aaa _9 99:99:99 9999\n";
+    if (line.size() != shape.size())
+        return false;
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+        const char c = line[i];
+        const bool digit = c >= '0' && c <= '9';
+        bool ok = false;
+        switch (shape[i]) {
+        case 'A':
+            ok = c >= 'A' && c <= 'Z';
+            break;
+        case 'a':
+            ok = c >= 'a' && c <= 'z';
+            break;
+        case '9':
+            ok = digit;
+            break;
+        case '_':
+            ok = digit || c == ' ';
+            break;
+        default:
+            ok = c == shape[i];
+            break;
+        }
+        if (!ok)
+            return false;
+    }
+    return true;
+}
 
 // Takes a line (with its newline) from text at pos.
 std::string takeLine(const std::string& text, std::size_t& pos)
@@ -217,7 +247,7 @@ std::string checkReport(const std::string& text, std::size_t& pos)
     EXPECT_EQ(takeLine(text, pos), "\n");
     const std::string end = takeLine(text, pos);
     EXPECT_EQ(end.substr(0, 22), "               End at ");
-    EXPECT_TRUE(std::regex_match(end.substr(end.size() < 22 ? 0 : 22), dateLine)) << end;
+    EXPECT_TRUE(isDateLine(end.substr(end.size() < 22 ? 0 : 22))) << end;
     return text.substr(start, pos - start);
 }
 
@@ -232,7 +262,7 @@ std::string checkConsole(const std::string& console, const std::string& title,
     EXPECT_EQ(console.substr(0, head.size()), head);
     std::size_t pos = std::min(head.size(), console.size());
     const std::string date = takeLine(console, pos);
-    EXPECT_TRUE(std::regex_match(date, dateLine)) << date;
+    EXPECT_TRUE(isDateLine(date)) << date;
     EXPECT_EQ(takeLine(console, pos), "\n");
     const std::string report = checkReport(console, pos);
     EXPECT_EQ(takeLine(console, pos), "\n");
@@ -251,7 +281,21 @@ std::string hostFile(const char* path)
 // The "cpu MHz" figures of /proc/cpuinfo may move between two reads.
 std::string maskMhz(const std::string& text)
 {
-    return std::regex_replace(text, std::regex("(cpu MHz[^:]*: )[0-9.]*"), "$1#");
+    std::string out;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::string line = takeLine(text, pos);
+        const std::size_t colon = line.find(": ");
+        if (line.compare(0, 7, "cpu MHz") == 0 && colon != std::string::npos) {
+            std::size_t end = colon + 2;
+            while (end < line.size() &&
+                   (line[end] == '.' || (line[end] >= '0' && line[end] <= '9')))
+                ++end;
+            line.replace(colon + 2, end - colon - 2, "#");
+        }
+        out += line;
+    }
+    return out;
 }
 
 // The cpuinfo text that the program printed: between the two headings.
@@ -318,7 +362,8 @@ TEST_P(ProgramTest, FullDiskGivesNonZeroStatusAndStillPrintsTheReport)
 }
 
 // /proc replaced inside a private mount namespace.  `files` lists what the
-// replacement holds: name and content.
+// replacement holds: name and content.  The leak checker of a sanitizer
+// build needs the real /proc at exit, so it is off for these runs.
 struct ProcCase {
     const char* name;
     std::vector<std::pair<std::string, std::string>> files;
@@ -378,7 +423,7 @@ TEST_P(ProgramTest, ProcFilesMissingEmptyOrLong)
             "sh",
             "-c",
             "mount -t tmpfs tmpfs /proc && for f in \"$1\"/*; do [ -e \"$f\" ] && cp \"$f\" "
-            "/proc/; done; exec \"$2\"",
+            "/proc/; done; ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:detect_leaks=0\" exec \"$2\"",
             "sh",
             fake,
             c.path};
