@@ -362,8 +362,7 @@ TEST_P(ProgramTest, FullDiskGivesNonZeroStatusAndStillPrintsTheReport)
 }
 
 // /proc replaced inside a private mount namespace.  `files` lists what the
-// replacement holds: name and content.  The leak checker of a sanitizer
-// build needs the real /proc at exit, so it is off for these runs.
+// replacement holds: name and content.
 struct ProcCase {
     const char* name;
     std::vector<std::pair<std::string, std::string>> files;
@@ -392,6 +391,11 @@ TEST_P(ProgramTest, ProcFilesMissingEmptyOrLong)
 {
     if (emulated())
         GTEST_SKIP() << "fault cases run on the host build only";
+#ifdef __SANITIZE_ADDRESS__
+    // The sanitizer runtime reads its options and the threads to scan from
+    // /proc: without it the leak check at exit fails whatever the program did.
+    GTEST_SKIP() << "sanitizer build: the /proc fault cases run in the release suite";
+#endif
     if (!mountNamespaceAvailable())
         GTEST_SKIP() << "cannot mount over /proc in a private mount namespace here "
                         "(needs root or user namespaces): /proc fault cases not run";
@@ -423,7 +427,7 @@ TEST_P(ProgramTest, ProcFilesMissingEmptyOrLong)
             "sh",
             "-c",
             "mount -t tmpfs tmpfs /proc && for f in \"$1\"/*; do [ -e \"$f\" ] && cp \"$f\" "
-            "/proc/; done; ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:detect_leaks=0\" exec \"$2\"",
+            "/proc/; done; exec \"$2\"",
             "sh",
             fake,
             c.path};
