@@ -4,6 +4,7 @@
 #include "fftlog/logparse.hpp"
 #include "fftlog/report.hpp"
 #include "fftlog/tools/samplelog.hpp"
+#include "scratch.hpp"
 
 #include <gtest/gtest.h>
 
@@ -28,42 +29,9 @@ namespace sample = fftlog::sample;
 
 // ---------------------------------------------------------------- helpers
 
-class Scratch {
-public:
-    Scratch()
-    {
-        char name[] = "/tmp/fftlog-test-XXXXXX";
-        if (mkdtemp(name) != nullptr)
-            dir_ = name;
-    }
-    ~Scratch()
-    {
-        std::error_code ignored;
-        if (!dir_.empty())
-            fs::remove_all(dir_, ignored);
-    }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-    std::string path(const std::string& name) const { return dir_ + "/" + name; }
-    const std::string& dir() const { return dir_; }
-
-private:
-    std::string dir_;
-};
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-void writeFile(const std::string& path, const std::string& text)
-{
-    std::ofstream f(path, std::ios::binary);
-    f << text;
-}
+using testing_support::readFile;
+using testing_support::Scratch;
+using testing_support::writeFile;
 
 std::string quoted(const std::string& s)
 {
@@ -87,13 +55,8 @@ Outcome run(const std::string& dir, const std::vector<std::string>& argv,
             Where where = Where::target)
 {
     std::vector<std::string> words;
-    (void)where; // a host build runs everything directly
-#ifdef FFTBENCH_EMULATOR
-    std::stringstream emulator(FFTBENCH_EMULATOR);
-    for (std::string w; where == Where::target && std::getline(emulator, w, '|');)
-        if (!w.empty())
-            words.push_back(w);
-#endif
+    if (where == Where::target)
+        words = testing_support::emulator();
     words.insert(words.end(), argv.begin(), argv.end());
     const std::string out = dir + "/.stdout";
     const std::string err = dir + "/.stderr";

@@ -5,6 +5,7 @@
 // here with the reference transform (both programs must print exactly those).
 #include "harness/harness.hpp"
 #include "reference/reference.hpp"
+#include "scratch.hpp"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,13 @@
 
 namespace {
 
+using testing_support::emulator;
+using testing_support::readFile;
+using testing_support::Scratch;
+using testing_support::writeFile;
+
+const std::string logName = "FFT-tests.txt";
+
 const std::string rule = " ###################################################\n";
 
 struct ProgramCase {
@@ -33,19 +41,6 @@ struct ProgramCase {
 
 // Test names show the program, not the bytes of the case.
 void PrintTo(const ProgramCase& c, std::ostream* os) { *os << c.name; }
-
-// The emulator prefix of a cross build ("qemu-arm|-L|/usr/...") or nothing.
-std::vector<std::string> emulator()
-{
-    std::vector<std::string> words;
-#ifdef FFTBENCH_EMULATOR
-    std::stringstream in(FFTBENCH_EMULATOR);
-    for (std::string w; std::getline(in, w, '|');)
-        if (!w.empty())
-            words.push_back(w);
-#endif
-    return words;
-}
 
 bool emulated() { return !emulator().empty(); }
 
@@ -103,44 +98,6 @@ std::vector<std::string> programArgv(const ProgramCase& c)
     argv.emplace_back(c.path);
     return argv;
 }
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-void writeFile(const std::string& path, const std::string& text)
-{
-    std::ofstream f(path, std::ios::binary);
-    f << text;
-}
-
-class Scratch {
-public:
-    Scratch()
-    {
-        char name[] = "/tmp/fftbench-e2e-XXXXXX";
-        dir_ = mkdtemp(name) != nullptr ? name : "";
-    }
-    ~Scratch()
-    {
-        if (!dir_.empty()) {
-            const std::string cmd = "rm -rf '" + dir_ + "'";
-            const int rc = std::system(cmd.c_str());
-            (void)rc;
-        }
-    }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-    const std::string& dir() const { return dir_; }
-    std::string log() const { return dir_ + "/FFT-tests.txt"; }
-
-private:
-    std::string dir_;
-};
 
 // The check lines of the third pass at 1024K, from the reference transform
 // fed exactly as the sweep feeds it.
@@ -331,7 +288,7 @@ TEST_P(ProgramTest, TwoRunsAppendTheHeaderAndReportToTheLog)
         EXPECT_EQ(maskMhz(cpu), maskMhz(hostFile("/proc/cpuinfo")));
         log += checkConsole(r.out, c.title, cpu, version);
         // The second run appends after the first and leaves it as it was.
-        EXPECT_EQ(readFile(scratch.log()), log) << "after run " << round + 1;
+        EXPECT_EQ(readFile(scratch.path(logName)), log) << "after run " << round + 1;
     }
 }
 
@@ -342,7 +299,7 @@ TEST_P(ProgramTest, UnopenableLogPromptsAndExitsWithStatusZero)
     const ProgramCase& c = GetParam();
     for (const std::string input : {"", "x\n"}) {
         Scratch scratch;
-        ASSERT_EQ(mkdir(scratch.log().c_str(), 0755), 0);
+        ASSERT_EQ(mkdir(scratch.path(logName).c_str(), 0755), 0);
         const Outcome r = run(programArgv(c), scratch.dir(), input);
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.out, "Cannot open results file \n\n Press Enter\n");
@@ -355,7 +312,7 @@ TEST_P(ProgramTest, FullDiskGivesNonZeroStatusAndStillPrintsTheReport)
         GTEST_SKIP() << "fault cases run on the host build only";
     const ProgramCase& c = GetParam();
     Scratch scratch;
-    ASSERT_EQ(symlink("/dev/full", scratch.log().c_str()), 0);
+    ASSERT_EQ(symlink("/dev/full", scratch.path(logName).c_str()), 0);
     const Outcome r = run(programArgv(c), scratch.dir(), "");
     EXPECT_EQ(r.status, 1);
     checkConsole(r.out, c.title, printedCpuinfo(r.out), hostFile("/proc/version"));
@@ -434,7 +391,7 @@ TEST_P(ProgramTest, ProcFilesMissingEmptyOrLong)
         const Outcome r = run(argv, scratch.dir(), "");
         EXPECT_EQ(r.status, 0);
         const std::string log = checkConsole(r.out, c.title, pc.cpu, pc.version);
-        EXPECT_EQ(readFile(scratch.log()), log);
+        EXPECT_EQ(readFile(scratch.path(logName)), log);
     }
 }
 
