@@ -78,6 +78,11 @@ template <class Real>
 inline void reorderScaled(Complex<Real>* __restrict x, const Complex<Real>* __restrict src,
                           int stride, const int* __restrict order, int count, Real s)
 {
+    // Unrolled by 8 so that each copy of the t < j test is a branch of its
+    // own: in one residue class modulo 8 the top bits of t are fixed, so the
+    // outcome comes in long runs, where over all indices it looks random to
+    // the branch predictor.  The order of the work is unchanged.
+#pragma GCC unroll 8
     for (int j = 0; j < count; ++j) {
         const int t = order[j];
         if (t < j)
