@@ -241,16 +241,18 @@ std::string maskMhz(const std::string& text)
     std::string out;
     std::size_t pos = 0;
     while (pos < text.size()) {
-        std::string line = takeLine(text, pos);
+        const std::string line = takeLine(text, pos);
         const std::size_t colon = line.find(": ");
-        if (line.compare(0, 7, "cpu MHz") == 0 && colon != std::string::npos) {
-            std::size_t end = colon + 2;
-            while (end < line.size() &&
-                   (line[end] == '.' || (line[end] >= '0' && line[end] <= '9')))
-                ++end;
-            line.replace(colon + 2, end - colon - 2, "#");
+        if (line.compare(0, 7, "cpu MHz") != 0 || colon == std::string::npos) {
+            out += line;
+            continue;
         }
-        out += line;
+        std::size_t end = colon + 2;
+        while (end < line.size() && (line[end] == '.' || (line[end] >= '0' && line[end] <= '9')))
+            ++end;
+        out.append(line, 0, colon + 2);
+        out += '#';
+        out.append(line, end, std::string::npos);
     }
     return out;
 }

@@ -34,20 +34,26 @@ inline std::string cpuinfoText(int style)
     std::string text;
     switch (style % 3) {
     case 0: // x86-64 server
-        for (int cpu = 0; cpu < 4; ++cpu)
-            text += "processor\t: " + std::to_string(cpu) +
-                    "\nvendor_id\t: AuthenticAMD\ncpu family\t: 25\nmodel\t\t: 17\n"
+        for (int cpu = 0; cpu < 4; ++cpu) {
+            // Appended piece by piece: g++ 12 on ARM warns falsely (-Wrestrict)
+            // inside std::string for a chain of + on a temporary.
+            text += "processor\t: ";
+            text += std::to_string(cpu);
+            text += "\nvendor_id\t: AuthenticAMD\ncpu family\t: 25\nmodel\t\t: 17\n"
                     "model name\t: AMD EPYC 9454P 48-Core Processor\nstepping\t: 1\n"
                     "cpu MHz\t\t: 2596.130\ncache size\t: 1024 KB\n"
                     "flags\t\t: fpu vme de pse tsc msr pae mce cx8 apic sep mtrr pge mca cmov\n\n";
+        }
         break;
     case 1: // Raspberry Pi 2 (Cortex-A7)
-        for (int cpu = 0; cpu < 4; ++cpu)
-            text += "processor\t: " + std::to_string(cpu) +
-                    "\nmodel name\t: ARMv7 Processor rev 5 (v7l)\nBogoMIPS\t: 38.40\n"
+        for (int cpu = 0; cpu < 4; ++cpu) {
+            text += "processor\t: ";
+            text += std::to_string(cpu);
+            text += "\nmodel name\t: ARMv7 Processor rev 5 (v7l)\nBogoMIPS\t: 38.40\n"
                     "Features\t: half thumb fastmult vfp edsp neon vfpv3 tls vfpv4 idiva idivt "
                     "vfpd32 lpae evtstrm\nCPU implementer\t: 0x41\nCPU architecture: 7\n"
                     "CPU variant\t: 0x0\nCPU part\t: 0xc07\nCPU revision\t: 5\n\n";
+        }
         text += "Hardware\t: BCM2835\nRevision\t: a21041\nSerial\t\t: 000000001234abcd\n"
                 "Model\t\t: Raspberry Pi 2 Model B Rev 1.1\n";
         break;
