@@ -18,15 +18,17 @@
 // Counters of a kernel case:
 //   ns/bfly   nanoseconds per butterfly, n/2 log2 n butterflies a call
 //   cyc/bfly  the same in core clock cycles, from the clock estimate below
+//   GHz       that clock estimate, taken right before and after the case
 //   MFLOPS    5 n log2 n / microseconds, the usual convention for FFTs
 //   bytes     bytes the call reads or writes (arrays and tables), its
 //             footprint in the caches
 //
-// The core clock is estimated at start-up from a chain of dependent integer
-// adds (one cycle each) where the processor is x86-64; cycles per butterfly
-// are then a derived figure, not a counter reading.  At the end a summary
-// gives the ratios between the kernels, taken from the medians when the run
-// has repetitions.
+// Where the processor is x86-64 the core clock is estimated from chains of
+// dependent integer adds (one cycle each), before and after every case, as
+// the clock of a shared or virtual machine moves with the load of the other
+// cores; cycles per butterfly are then a derived figure, not a counter
+// reading.  At the end a summary gives the ratios between the kernels, taken
+// from the medians when the run has repetitions.
 #include "blocked/blocked.hpp"
 #include "harness/harness.hpp"
 #include "reference/reference.hpp"
@@ -66,10 +68,8 @@ double seconds(Clock::time_point a, Clock::time_point b)
 // ---------------------------------------------------------------------------
 // Core clock estimate
 
-double coreGHz = 0; // 0: unknown
-
 #if defined(__x86_64__)
-// Nanoseconds for `rounds` x 1000 dependent adds: 1000 cycles a round.
+// Seconds for `rounds` x 1000 dependent adds: 1000 cycles a round.
 double addChainSeconds(int rounds)
 {
     std::uint64_t x = 0;
@@ -81,20 +81,22 @@ double addChainSeconds(int rounds)
     return seconds(t0, t1);
 }
 
-// The fastest of a few 20-million-cycle chains after a warm-up, so that a
-// chain interrupted by the scheduler does not count.
-double estimateCoreGHz()
+// The fastest of a few chains of `rounds` thousand cycles after a warm-up,
+// so that a chain interrupted by the scheduler does not count.  0: unknown.
+double estimateCoreGHz(int rounds, int tries)
 {
-    constexpr int rounds = 20000;
     addChainSeconds(rounds);
     double best = 1e9;
-    for (int k = 0; k < 7; ++k)
+    for (int k = 0; k < tries; ++k)
         best = std::min(best, addChainSeconds(rounds));
     return static_cast<double>(rounds) * 1000.0 / best * 1e-9;
 }
 #else
-double estimateCoreGHz() { return 0; }
+double estimateCoreGHz(int, int) { return 0; }
 #endif
+
+// About 10 ms of chains: short beside a case, long beside a time slice.
+double caseGHz() { return estimateCoreGHz(2000, 4); }
 
 // ---------------------------------------------------------------------------
 // The precisions: test signal, arrays, and a check that the result is the
@@ -140,13 +142,16 @@ template <class Real> bool spectrumOk(const Complex<Real>* x, int n, double peak
 
 double butterflies(int p, int n) { return 0.5 * n * p; }
 
-void setCounters(benchmark::State& state, int p, int n, double totalSeconds, double bytes)
+void setCounters(benchmark::State& state, int p, int n, double totalSeconds, double bytes,
+                 double ghz)
 {
     const double calls = static_cast<double>(state.iterations());
     const double nsPerButterfly = totalSeconds * 1e9 / (calls * butterflies(p, n));
     state.counters["ns/bfly"] = nsPerButterfly;
-    if (coreGHz > 0)
-        state.counters["cyc/bfly"] = nsPerButterfly * coreGHz;
+    if (ghz > 0) {
+        state.counters["cyc/bfly"] = nsPerButterfly * ghz;
+        state.counters["GHz"] = ghz;
+    }
     state.counters["MFLOPS"] = 5.0 * n * p / (totalSeconds * 1e6 / calls);
     state.counters["bytes"] =
         benchmark::Counter(bytes, benchmark::Counter::kDefaults, benchmark::Counter::OneK::kIs1024);
@@ -233,6 +238,7 @@ template <class Real> void kernelCase(benchmark::State& state, Kind kind, int p)
         break;
     }
 
+    const double ghzBefore = caseGHz();
     double total = 0;
     for (auto _ : state) {
         P::signal(n);
@@ -247,7 +253,7 @@ template <class Real> void kernelCase(benchmark::State& state, Kind kind, int p)
         state.SkipWithError("wrong spectrum");
         return;
     }
-    setCounters(state, p, n, total, bytes);
+    setCounters(state, p, n, total, bytes, 0.5 * (ghzBefore + caseGHz()));
 }
 
 // ---------------------------------------------------------------------------
@@ -295,6 +301,7 @@ template <class Real> void fftwCase(benchmark::State& state, bool simd, int p)
         return;
     }
     P::bind(F::data(), F::data());
+    const double ghzBefore = caseGHz();
     double total = 0;
     for (auto _ : state) {
         P::signal(n);
@@ -305,13 +312,14 @@ template <class Real> void fftwCase(benchmark::State& state, bool simd, int p)
         state.SetIterationTime(s);
         total += s;
     }
+    const double ghz = 0.5 * (ghzBefore + caseGHz());
     F::destroy(plan);
     // FFTW does not scale: the peak is n.
     if (!spectrumOk(F::data(), n, static_cast<double>(n))) {
         state.SkipWithError("wrong spectrum");
         return;
     }
-    setCounters(state, p, n, total, n * static_cast<double>(sizeof(Complex<Real>)));
+    setCounters(state, p, n, total, n * static_cast<double>(sizeof(Complex<Real>)), ghz);
 }
 #endif
 
@@ -485,9 +493,11 @@ public:
             const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
             if (!median && !single)
                 continue;
-            const auto ns = run.counters.find("ns/bfly");
-            if (ns != run.counters.end())
-                nsPerButterfly_[run.run_name.function_name] = ns->second.value;
+            for (const char* counter : {"ns/bfly", "cyc/bfly"}) {
+                const auto it = run.counters.find(counter);
+                if (it != run.counters.end())
+                    figures_[run.run_name.function_name + " " + counter] = it->second.value;
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -495,10 +505,7 @@ public:
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        std::printf("\nSummary (ns per butterfly; medians where repeated)");
-        if (coreGHz > 0)
-            std::printf(", core clock estimate %.3f GHz", coreGHz);
-        std::printf("\n");
+        std::printf("\nSummary: ratios of ns per butterfly (medians where repeated)\n");
         ratio("blocked / reference at 1024K", "blocked::fft%s/1048576", "reference::fft%s/1048576",
               "<= 0.20");
         ratio("blocked 1024K / blocked 8K", "blocked::fft%s/1048576", "blocked::fft%s2/8192",
@@ -507,38 +514,36 @@ public:
               "fftw_nosimd::%s/1048576", "<= 1.5");
         ratio("blocked / FFTW SIMD at 1024K", "blocked::fft%s/1048576", "fftw_simd::%s/1048576",
               "");
-        if (coreGHz > 0) {
-            for (const char* tag : {"SP", "DP"}) {
-                const double ns = find("blocked::fft%s2/8192", tag);
-                if (ns > 0)
-                    std::printf("  %-34s %s %8.2f  (target <= 4)\n",
-                                "blocked at 8K, cycles per butterfly", tag, ns * coreGHz);
-            }
+        for (const char* tag : {"SP", "DP"}) {
+            const double cycles = find("blocked::fft%s2/8192", tag, "cyc/bfly");
+            if (cycles > 0)
+                std::printf("  %-34s %s %8.2f  (target <= 4)\n", "blocked at 8K, cycles per bfly",
+                            tag, cycles);
         }
     }
 
 private:
-    double find(const char* pattern, const char* tag) const
+    double find(const char* pattern, const char* tag, const char* counter) const
     {
         char name[96];
         std::snprintf(name, sizeof name, pattern, tag);
-        const auto it = nsPerButterfly_.find(name);
-        return it == nsPerButterfly_.end() ? 0 : it->second;
+        const auto it = figures_.find(std::string(name) + " " + counter);
+        return it == figures_.end() ? 0 : it->second;
     }
 
     void ratio(const char* label, const char* numerator, const char* denominator,
                const char* target) const
     {
         for (const char* tag : {"SP", "DP"}) {
-            const double a = find(numerator, tag);
-            const double b = find(denominator, tag);
+            const double a = find(numerator, tag, "ns/bfly");
+            const double b = find(denominator, tag, "ns/bfly");
             if (a > 0 && b > 0)
                 std::printf("  %-34s %s %8.3f%s%s%s\n", label, tag, a / b,
                             *target ? "  (target " : "", target, *target ? ")" : "");
         }
     }
 
-    std::map<std::string, double> nsPerButterfly_;
+    std::map<std::string, double> figures_; // "case counter" -> value
 };
 
 // Colour as --benchmark_color asks, else when standard output is a terminal.
@@ -564,17 +569,14 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    coreGHz = estimateCoreGHz();
-    if (coreGHz > 0) {
-        char text[32];
-        std::snprintf(text, sizeof text, "%.3f", coreGHz);
-        benchmark::AddCustomContext("core clock estimate (GHz)", text);
-    }
 #if defined(FFTBENCH_HAVE_FFTW)
     benchmark::AddCustomContext("FFTW", fftw_version);
 #else
     benchmark::AddCustomContext("FFTW", "not found at build time: no comparison");
 #endif
+    // As blockbench does before its first pass.
+    blocked::setupArena();
+    blocked::prefaultArena();
     registerAll();
     SummaryReporter reporter(color);
     benchmark::RunSpecifiedBenchmarks(&reporter);
