@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <sys/mman.h>
+
 namespace blocked {
 
 using support::Complex;
@@ -203,6 +205,21 @@ void setupArena()
     dExpSP = reinterpret_cast<SampleSP*>(arena + 40 * u);
     dExpDP = reinterpret_cast<SampleDP*>(arena + 40 * u);
     table = reinterpret_cast<int*>(arena + 48 * u);
+}
+
+void prefaultArena()
+{
+    char* const arena = reinterpret_cast<char*>(cDataDP);
+#if defined(MADV_HUGEPAGE)
+    // Only a hint: where transparent huge pages are missing the call fails
+    // and the arena stays in small pages.
+    (void)madvise(arena, arenaBytes, MADV_HUGEPAGE);
+#endif
+    // One write per 4 KiB, the smallest page size: each writes back the byte
+    // it read, so the contents stay as they are.
+    volatile char* const bytes = arena;
+    for (std::size_t i = 0; i < arenaBytes; i += 4096)
+        bytes[i] = bytes[i];
 }
 
 void bitrev(int p)

@@ -52,6 +52,12 @@ extern double ExpReal3DP, ExpImag3DP, ExpReal4DP, ExpImag4DP;
 // Divides the arena into its regions.  Call once before anything else.
 void setupArena();
 
+// Backs the whole arena with memory now, so that a page written for the
+// first time by a transform (the data region grows with the size) does not
+// add the kernel's page-fault handling to a timed pass.  Hints transparent
+// huge pages first where the system has them.  Every byte keeps its value.
+void prefaultArena();
+
 // table[i] = the low min(p, 13) bits of i reversed, for i < 2^min(p, 13).
 void bitrev(int p);
 

@@ -12,6 +12,7 @@ void setup()
     // data arrays: the test signal goes into the former, the check reads the
     // latter.
     blocked::setupArena();
+    blocked::prefaultArena();
     harness::bindArrays({blocked::cSourceSP, blocked::cDataSP},
                         {blocked::cSourceDP, blocked::cDataDP});
 }

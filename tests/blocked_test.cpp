@@ -95,6 +95,24 @@ TEST_F(Blocked, ArenaRegionsSitAtTheirOffsets)
     EXPECT_EQ(offset(blocked::cExpDP + (1 << 19)), offset(blocked::dExpDP));
 }
 
+// Backing the arena with memory writes into every page: what the regions
+// held before must still be there, byte for byte.
+TEST_F(Blocked, PrefaultKeepsEveryByteOfTheArena)
+{
+    unsigned char* const arena = reinterpret_cast<unsigned char*>(blocked::cDataDP);
+    constexpr std::size_t page = 4096;
+    auto pattern = [](std::size_t i) { return static_cast<unsigned char>(i * 131 + 7); };
+    for (std::size_t i = 0; i < sizeof blocked::cDataDP; i += page / 2)
+        arena[i] = pattern(i);
+
+    blocked::prefaultArena();
+
+    std::size_t changed = 0;
+    for (std::size_t i = 0; i < sizeof blocked::cDataDP; i += page / 2)
+        changed += arena[i] != pattern(i);
+    EXPECT_EQ(changed, 0u);
+}
+
 TEST_F(Blocked, BitReversalStopsAtThirteenBits)
 {
     int* const t = blocked::table;
