@@ -7,6 +7,7 @@
 //   fftw_simd::SP / DP            1K .. 1024K   FFTW_MEASURE, in place
 //   fftw_nosimd::SP / DP          1K .. 1024K   the same with FFTW_NO_SIMD
 //   run::basebench, run::blockbench             one whole sweep, no output
+//   machine::stores                             stores a cycle (x86-64)
 //
 // Every case is prepared the way the sweep prepares a pass: the tables are
 // built for the size with sign -1, and the sweep's test signal (n/16 turns)
@@ -324,6 +325,56 @@ template <class Real> void fftwCase(benchmark::State& state, bool simd, int p)
 #endif
 
 // ---------------------------------------------------------------------------
+// The limit that bounds a scalar butterfly on x86-64: how many stores of a
+// floating-point register (vmovss, as the kernels' stores compile) and, for
+// comparison, of an integer register the core retires per cycle.  A
+// butterfly stores four values, so cycles per store x 4 is the floor of its
+// cycles per butterfly.
+
+#if defined(__x86_64__)
+alignas(4096) unsigned char storeTarget[8192];
+
+void storesCase(benchmark::State& state, bool fromFloatRegister)
+{
+    constexpr int rounds = 4096; // 8 stores each, within one 4 KiB page
+    const double ghzBefore = caseGHz();
+    double total = 0;
+    for (auto _ : state) {
+        const Clock::time_point t0 = Clock::now();
+        for (int r = 0; r < rounds; ++r) {
+            unsigned char* const p = storeTarget + (r * 64) % 4096;
+            if (fromFloatRegister)
+                asm volatile("vmovss %%xmm0, (%0)\n\tvmovss %%xmm1, 4(%0)\n\t"
+                             "vmovss %%xmm2, 8(%0)\n\tvmovss %%xmm3, 12(%0)\n\t"
+                             "vmovss %%xmm4, 16(%0)\n\tvmovss %%xmm5, 20(%0)\n\t"
+                             "vmovss %%xmm6, 24(%0)\n\tvmovss %%xmm7, 28(%0)"
+                             :
+                             : "r"(p)
+                             : "memory");
+            else
+                asm volatile("movl %%eax, (%0)\n\tmovl %%ecx, 4(%0)\n\t"
+                             "movl %%edx, 8(%0)\n\tmovl %%esi, 12(%0)\n\t"
+                             "movl %%eax, 16(%0)\n\tmovl %%ecx, 20(%0)\n\t"
+                             "movl %%edx, 24(%0)\n\tmovl %%esi, 28(%0)"
+                             :
+                             : "r"(p)
+                             : "memory");
+        }
+        const double s = seconds(t0, Clock::now());
+        state.SetIterationTime(s);
+        total += s;
+    }
+    const double ghz = 0.5 * (ghzBefore + caseGHz());
+    const double nsPerStore = total * 1e9 / (static_cast<double>(state.iterations()) * rounds * 8);
+    state.counters["ns/store"] = nsPerStore;
+    if (ghz > 0) {
+        state.counters["cyc/store"] = nsPerStore * ghz;
+        state.counters["GHz"] = ghz;
+    }
+}
+#endif
+
+// ---------------------------------------------------------------------------
 // One whole sweep of a program without its frame and report: where a run's
 // wall time goes.  Counters (milliseconds a run): the 66 timed transform
 // calls, the test signals, the table builds and the checks.
@@ -476,6 +527,14 @@ void registerAll()
         benchmark::RegisterBenchmark(name, runCase, run)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
+#if defined(__x86_64__)
+    benchmark::RegisterBenchmark("machine::stores/float_register", storesCase, true)
+        ->UseManualTime()
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("machine::stores/integer_register", storesCase, false)
+        ->UseManualTime()
+        ->Unit(benchmark::kMicrosecond);
+#endif
 }
 
 // The console report, then the ratios the kernels are judged by, from the
