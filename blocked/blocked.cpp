@@ -215,10 +215,12 @@ void prefaultArena()
     // and the arena stays in small pages.
     (void)madvise(arena, arenaBytes, MADV_HUGEPAGE);
 #endif
-    // One write per 4 KiB, the smallest page size: each writes back the byte
-    // it read, so the contents stay as they are.
+    // One write per 4 KiB, the smallest page size, over the data region (the
+    // first 16 units): each writes back the byte it read, so the contents
+    // stay as they are.
     volatile char* const bytes = arena;
-    for (std::size_t i = 0; i < arenaBytes; i += 4096)
+    const std::size_t dataBytes = std::size_t{16} * static_cast<std::size_t>(RAMunit);
+    for (std::size_t i = 0; i < dataBytes; i += 4096)
         bytes[i] = bytes[i];
 }
 

@@ -52,10 +52,12 @@ extern double ExpReal3DP, ExpImag3DP, ExpReal4DP, ExpImag4DP;
 // Divides the arena into its regions.  Call once before anything else.
 void setupArena();
 
-// Backs the whole arena with memory now, so that a page written for the
-// first time by a transform (the data region grows with the size) does not
-// add the kernel's page-fault handling to a timed pass.  Hints transparent
-// huge pages first where the system has them.  Every byte keeps its value.
+// Hints transparent huge pages for the arena where the system has them and
+// backs the data region with memory now.  The data region is the one region
+// that a transform writes before anything untimed has (it grows with the
+// size), so without this the kernel's page-fault handling of its new pages
+// would fall inside the first timed pass of every size.  Every byte keeps
+// its value.
 void prefaultArena();
 
 // table[i] = the low min(p, 13) bits of i reversed, for i < 2^min(p, 13).

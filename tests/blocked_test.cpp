@@ -95,7 +95,7 @@ TEST_F(Blocked, ArenaRegionsSitAtTheirOffsets)
     EXPECT_EQ(offset(blocked::cExpDP + (1 << 19)), offset(blocked::dExpDP));
 }
 
-// Backing the arena with memory writes into every page: what the regions
+// Backing the arena with memory writes into its pages: what the regions
 // held before must still be there, byte for byte.
 TEST_F(Blocked, PrefaultKeepsEveryByteOfTheArena)
 {
