@@ -72,32 +72,6 @@ void createExpTables(Complex<Real>* __restrict full, Complex<Real>* __restrict b
     support::fillExponentials(block, blockStep, count);
 }
 
-// Scaled reordering of `count` points into x: x[k] = s * src[stride *
-// order[k]], where order is the bit reversal over log2(count) bits.  A pair
-// is written when the loop stands at its lower index; a self-paired index
-// gets the same once-scaled sample twice.
-template <class Real>
-inline void reorderScaled(Complex<Real>* __restrict x, const Complex<Real>* __restrict src,
-                          int stride, const int* __restrict order, int count, Real s)
-{
-    // Unrolled by 8 so that each copy of the t < j test is a branch of its
-    // own: in one residue class modulo 8 the top bits of t are fixed, so the
-    // outcome comes in long runs, where over all indices it looks random to
-    // the branch predictor.  The order of the work is unchanged.
-#pragma GCC unroll 8
-    for (int j = 0; j < count; ++j) {
-        const int t = order[j];
-        if (t < j)
-            continue;
-        const Complex<Real> u = src[stride * t];
-        const Complex<Real> v = src[stride * j];
-        x[j].re = u.re * s;
-        x[j].im = u.im * s;
-        x[t].re = v.re * s;
-        x[t].im = v.im * s;
-    }
-}
-
 // One stage of span h >= 4 over the N points from x, with twiddle table T
 // (entry k = e^(-2 pi i k / N)): twiddle steps j = 0, 4, .. h - 4, each
 // filling the four slots and then doing the four-butterfly group of step j
@@ -162,7 +136,7 @@ void fftSmall(Complex<Real>* __restrict data, const Complex<Real>* __restrict so
               const Complex<Real>* __restrict T, const Slots<Real>& slots, int p, int n)
 {
     const Real s = Real(1) / static_cast<Real>(n);
-    reorderScaled(data, source, 1, table, n, s);
+    support::reorderScaled(data, source, 1, table, n, s);
     stageLoop(data, n, p, T, slots);
 }
 
@@ -184,7 +158,7 @@ void fftBlocked(Complex<Real>* __restrict data, const Complex<Real>* __restrict 
 
     for (int i = 0; i < m; ++i) {
         Complex<Real>* __restrict block = data + support::reverseBits(i, L) * B;
-        reorderScaled(block, source + i, m, table, B, s);
+        support::reorderScaled(block, source + i, m, table, B, s);
         stageLoop(block, B, S, D, slots);
     }
     for (int h = B; h < n; h *= 2)

@@ -28,22 +28,7 @@ void fft(Complex<Real>* __restrict x, const Complex<Real>* __restrict w,
     // stands at its lower index; a self-paired index is written twice with
     // the same once-scaled value.
     const Real f = Real(1) / static_cast<Real>(n);
-    // Unrolled by 8 so that each copy of the t < i test is a branch of its
-    // own: in one residue class modulo 8 the top bits of t are fixed, so the
-    // outcome comes in long runs, where over all indices it looks random to
-    // the branch predictor.  The order of the work is unchanged.
-#pragma GCC unroll 8
-    for (int i = 0; i < n; ++i) {
-        const int t = order[i];
-        if (t < i)
-            continue;
-        const Complex<Real> u = x[i];
-        const Complex<Real> v = x[t];
-        x[i].re = v.re * f;
-        x[i].im = v.im * f;
-        x[t].re = u.re * f;
-        x[t].im = u.im * f;
-    }
+    support::reorderScaled(x, x, 1, order, n, f);
 
     // Stages of span h = 1, 2, 4 .. n/2: each twiddle is loaded once and
     // applied across the whole array in steps of 2h before the next one.

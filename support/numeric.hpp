@@ -74,6 +74,34 @@ inline void fillExponentials(Complex<Real>* __restrict out, Real step, int count
     }
 }
 
+// Scaled reordering of `count` points: x[k] = s * src[stride * order[k]],
+// real and imaginary part each multiplied by s once, where order is the bit
+// reversal over log2(count) bits (its own inverse).  A pair is written when
+// the loop stands at its lower index; a self-paired index gets the same
+// once-scaled sample twice.  Both samples of a pair are read before either
+// is written, so src may be x itself (stride 1): the reordering in place.
+template <class Real>
+inline void reorderScaled(Complex<Real>* x, const Complex<Real>* src, int stride,
+                          const int* __restrict order, int count, Real s)
+{
+    // Unrolled by 8 so that each copy of the t < j test is a branch of its
+    // own: in one residue class modulo 8 the top bits of t are fixed, so the
+    // outcome comes in long runs, where over all indices it looks random to
+    // the branch predictor.  The order of the work is unchanged.
+#pragma GCC unroll 8
+    for (int j = 0; j < count; ++j) {
+        const int t = order[j];
+        if (t < j)
+            continue;
+        const Complex<Real> u = src[stride * t];
+        const Complex<Real> v = src[stride * j];
+        x[j].re = u.re * s;
+        x[j].im = u.im * s;
+        x[t].re = v.re * s;
+        x[t].im = v.im * s;
+    }
+}
+
 // The low `bits` bits of i in reverse order.
 inline int reverseBits(int i, int bits)
 {
