@@ -6,7 +6,8 @@
 # hardware fused multiply-add is switched on where the compiler needs a flag
 # for it.  FFTBENCH_FMA_ARCH (x86_64 or arm) names the instruction set
 # whose fused multiply-add std::fma then compiles to; it stays empty
-# elsewhere.
+# elsewhere.  64-bit ARM (aarch64) needs no flag: fmadd and its kin belong
+# to the base instruction set.
 #
 # The vectoriser is off for exactness too, not only to keep the kernels
 # scalar: on x86-64 with -mfma, g++ 12 turns a written-out complex product
@@ -15,11 +16,17 @@
 include(CheckCXXCompilerFlag)
 include(CheckCXXSourceCompiles)
 
+# clang takes g++'s spellings of the vectoriser switches as aliases; its own
+# names say the same thing plainly.
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  set(_fftbench_no_vectorize -fno-vectorize -fno-slp-vectorize)
+else()
+  set(_fftbench_no_vectorize -fno-tree-vectorize -fno-tree-slp-vectorize)
+endif()
 add_compile_options(
   -ffp-contract=off
   -fno-fast-math
-  -fno-tree-vectorize
-  -fno-tree-slp-vectorize
+  ${_fftbench_no_vectorize}
   -Wall -Wextra -Wpedantic -Wconversion -Wshadow)
 if(FFTBENCH_WERROR)
   add_compile_options(-Werror)
@@ -37,6 +44,8 @@ if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
   if(FFTBENCH_HAS_MFMA AND _host_fma)
     add_compile_options(-mfma)
     set(FFTBENCH_FMA_ARCH x86_64)
+    # The programs check for FMA before they start (support/cpucheck.cpp).
+    add_compile_definitions(FFTBENCH_X86_FMA=1)
   else()
     message(WARNING
       "\n*** No hardware fused multiply-add: the compiler does not take -mfma or "
@@ -96,4 +105,14 @@ int main()
   # g++ notes every by-value std::initializer_list or small aggregate whose
   # passing changed in GCC 7.1; everything here is built by one compiler.
   add_compile_options(-Wno-psabi)
+endif()
+
+# 64-bit ARM: std::fma is one fmadd/fmsub/fnmadd/fnmsub without any flag.
+check_cxx_source_compiles("
+#if !defined(__aarch64__)
+#error not 64-bit ARM
+#endif
+int main() { return 0; }" FFTBENCH_TARGET_AARCH64)
+if(FFTBENCH_TARGET_AARCH64)
+  set(FFTBENCH_FMA_ARCH aarch64)
 endif()

@@ -2,14 +2,15 @@
 # cross builds, where the host's packaged libraries do not fit the target.
 # Provides GTest::gtest and GTest::gtest_main, as find_package(GTest) does on
 # the host.  Include it from the directory whose targets link the tests.
+# Sets FFTBENCH_GTEST_FOUND; when the sources are missing it defines nothing
+# else and the includer decides what that means.
 set(FFTBENCH_GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH
   "GoogleTest sources for builds that cannot use the host's GoogleTest package")
 if(NOT EXISTS "${FFTBENCH_GTEST_SOURCE_DIR}/googletest/CMakeLists.txt")
-  message(FATAL_ERROR
-    "GoogleTest sources not found in ${FFTBENCH_GTEST_SOURCE_DIR} (Debian: "
-    "apt-get install googletest), set FFTBENCH_GTEST_SOURCE_DIR or configure "
-    "with -DFFTBENCH_TESTS=OFF")
+  set(FFTBENCH_GTEST_FOUND FALSE)
+  return()
 endif()
+set(FFTBENCH_GTEST_FOUND TRUE)
 
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
@@ -25,6 +26,11 @@ set_directory_properties(PROPERTIES COMPILE_OPTIONS "${_fftbench_gtest_options}"
 add_subdirectory("${FFTBENCH_GTEST_SOURCE_DIR}" "${CMAKE_BINARY_DIR}/googletest"
   EXCLUDE_FROM_ALL SYSTEM)
 set_directory_properties(PROPERTIES COMPILE_OPTIONS "${_fftbench_options}")
+# g++ 12 misreads a string operation in gtest.cc as an overlapping copy
+# (-Wrestrict, from GoogleTest's own -Wall); a build shows only our warnings.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(gtest PRIVATE -Wno-restrict)
+endif()
 
 if(NOT TARGET GTest::gtest OR NOT TARGET GTest::gtest_main)
   message(FATAL_ERROR "${FFTBENCH_GTEST_SOURCE_DIR} did not define GTest::gtest and GTest::gtest_main")

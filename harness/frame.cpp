@@ -1,5 +1,6 @@
 // The program frame: results log, host details, header, sweep, report.
 #include "harness/harness.hpp"
+#include "support/cpucheck.hpp"
 #include "support/support.hpp"
 
 #include <cstdio>
@@ -14,6 +15,8 @@ const char rule[] = " ###################################################\n";
 
 int frame(const Program& program, const char* cpuinfoPath, const char* versionPath)
 {
+    if (!support::checkProcessor())
+        return 1;
     char title[80] = {};
     std::snprintf(title, sizeof title, "%s", program.title);
 

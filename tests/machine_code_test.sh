@@ -6,17 +6,18 @@
 #
 #   machine_code_test.sh ARCH OBJDUMP READELF BINARY KERNEL...
 #
-# ARCH is arm or x86_64.  Each KERNEL is PRECISION=SYMBOL, for example
+# ARCH is arm, aarch64 or x86_64.  Each KERNEL is PRECISION=SYMBOL, for example
 # "SP=reference::fftSP(int, int)", the demangled name of a transform entry
 # point.  A kernel's code is its own function and every function it calls or
 # branches to, transitively, so the check holds whatever the compiler
 # inlined.  Required in that code: on arm vfma.f32 (SP) or vfma.f64 (DP); on
-# x86_64 a scalar vfmadd/vfmsub/vfnmadd/vfnmsub form, ...ss (SP) or ...sd
+# aarch64 fmadd/fmsub/fnmadd/fnmsub on s registers (SP) or d registers (DP);
+# on x86_64 a scalar vfmadd/vfmsub/vfnmadd/vfnmsub form, ...ss (SP) or ...sd
 # (DP).
 set -u
 
 if [ $# -lt 5 ]; then
-    echo "usage: $0 arm|x86_64 OBJDUMP READELF BINARY PRECISION=SYMBOL..." >&2
+    echo "usage: $0 arm|aarch64|x86_64 OBJDUMP READELF BINARY PRECISION=SYMBOL..." >&2
     exit 2
 fi
 arch=$1
@@ -31,20 +32,31 @@ fail() {
     failed=1
 }
 
+# The patterns match "mnemonic operands".
 case $arch in
 arm)
-    fusedSP='^vfma\.f32$'
-    fusedDP='^vfma\.f64$'
+    fusedSP='^vfma\.f32 '
+    fusedDP='^vfma\.f64 '
+    ;;
+aarch64)
+    fusedSP='^fn?m(add|sub) s[0-9]+,'
+    fusedDP='^fn?m(add|sub) d[0-9]+,'
     ;;
 x86_64)
-    fusedSP='^vfn?m(add|sub)[0-9]+ss$'
-    fusedDP='^vfn?m(add|sub)[0-9]+sd$'
+    fusedSP='^vfn?m(add|sub)[0-9]+ss '
+    fusedDP='^vfn?m(add|sub)[0-9]+sd '
     ;;
 *)
     echo "unknown architecture '$arch'" >&2
     exit 2
     ;;
 esac
+
+# The listing is parsed in GNU objdump's format (llvm-objdump's differs).
+if ! "$objdump" --version 2>/dev/null | head -n 1 | grep -q '^GNU objdump'; then
+    echo "$objdump is not GNU objdump" >&2
+    exit 2
+fi
 
 listing=$(mktemp) || exit 2
 trap 'rm -f "$listing"' EXIT
@@ -54,10 +66,10 @@ if ! "$objdump" -d --demangle --no-show-raw-insn "$binary" >"$listing"; then
 fi
 echo "$binary"
 
-# Prints "mnemonic<TAB>target" for every instruction of the function `entry`
-# and of every function reached from it by a call or branch; the target is
-# the symbol of a direct call or branch and empty otherwise.  Prints nothing
-# when the entry is not in the listing.
+# Prints "mnemonic<TAB>operands<TAB>target" for every instruction of the
+# function `entry` and of every function reached from it by a call or
+# branch; the target is the symbol of a direct call or branch and empty
+# otherwise.  Prints nothing when the entry is not in the listing.
 closure() {
     awk -v entry="$1" '
         /^[0-9a-f]+ <.*>:$/ {
@@ -83,7 +95,7 @@ closure() {
                     callees[name] = callees[name] "\n" target
             }
             count[name]++
-            code[name, count[name]] = mnemonic "\t" target
+            code[name, count[name]] = mnemonic "\t" operands "\t" target
         }
         END {
             if (!(entry in count))
@@ -125,7 +137,7 @@ for kernel in "$@"; do
         continue
     fi
     instructions=$(printf '%s\n' "$code" | wc -l)
-    fusedCount=$(printf '%s\n' "$code" | cut -f1 | grep -Ec "$fused")
+    fusedCount=$(printf '%s\n' "$code" | cut -f1,2 | tr '\t' ' ' | grep -Ec "$fused")
     echo "  $symbol: $fusedCount fused multiply-adds ($precision) in $instructions instructions"
     if [ "$fusedCount" -eq 0 ]; then
         fail "$symbol has no $precision fused multiply-add instruction"

@@ -1,0 +1,66 @@
+#!/bin/sh
+# A built program started on a processor without the fused multiply-add of
+# its build, under an emulator that models such a processor: it must exit at
+# once with a non-zero status (not a signal) and one line on stderr that
+# names the program and the processor it needs, print nothing on stdout, and
+# leave the results log as it was (an existing log unchanged, none created).
+#
+#   processor_check_test.sh NEEDS BINARY EMULATOR [ARG...]
+#
+# NEEDS is text the line must contain, e.g. "VFPv4 (Cortex-A7 or later)".
+# EMULATOR and its arguments run BINARY, e.g. qemu-arm -cpu cortex-a9 -L /usr/arm-linux-gnueabihf.
+# The emulator's own warnings on stderr ("qemu-...: warning: ...") are not
+# the program's and are set aside.
+set -u
+
+if [ $# -lt 3 ]; then
+    echo "usage: $0 NEEDS BINARY EMULATOR [ARG...]" >&2
+    exit 2
+fi
+needs=$1
+binary=$2
+shift 2
+program=$(basename "$binary")
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/fftbench-cpu.XXXXXX") || exit 2
+trap 'rm -rf "$scratch"' EXIT
+
+failed=0
+fail() {
+    echo "FAIL ($case): $*"
+    failed=1
+}
+
+for case in "no log yet" "existing log"; do
+    rm -f "$scratch/FFT-tests.txt"
+    if [ "$case" = "existing log" ]; then
+        printf 'an earlier run\n' >"$scratch/FFT-tests.txt"
+        cp "$scratch/FFT-tests.txt" "$scratch/before"
+    fi
+    status=0
+    (cd "$scratch" && exec "$@" "$binary" </dev/null >"$scratch/out" 2>"$scratch/err.all") || status=$?
+    grep -v '^qemu-[a-z0-9_]*: warning: ' "$scratch/err.all" >"$scratch/err"
+
+    echo "$case: status $status, stderr: $(cat "$scratch/err")"
+    if [ "$status" -eq 0 ] || [ "$status" -gt 125 ]; then
+        fail "exit status $status, expected a non-zero exit (not a signal)"
+    fi
+    if [ -s "$scratch/out" ]; then
+        fail "printed on stdout: $(head -c 200 "$scratch/out")"
+    fi
+    lines=$(wc -l <"$scratch/err")
+    if [ "$lines" -ne 1 ]; then
+        fail "$lines lines on stderr, expected one"
+    fi
+    if ! grep -q "^$program: .*needs .*$needs" "$scratch/err"; then
+        fail "stderr does not say '$program: ... needs ... $needs'"
+    fi
+    if [ "$case" = "existing log" ]; then
+        cmp -s "$scratch/before" "$scratch/FFT-tests.txt" || fail "the results log was changed"
+    elif [ -e "$scratch/FFT-tests.txt" ]; then
+        fail "a results log was created"
+    fi
+done
+
+[ $failed -eq 0 ] && echo ok
+exit $failed
