@@ -1,0 +1,303 @@
+#!/bin/sh
+# The board user's path, tested on this machine.  Builds a minimal armhf
+# Debian 12 system with debootstrap, from the mirror that apt on this
+# machine uses, and runs it under qemu-user through binfmt_misc.  There:
+#
+#   1. the armhf package of this tree (a cross build, cpack) installs with
+#      dpkg -i on the bare system, and its basebench and fftlog run;
+#   2. with the package removed, only `apt-get install cmake g++ make` (the
+#      README's install line for the board, here without the packages they
+#      recommend) and, as an ordinary user, the
+#      Quick start's `scripts/benchmark.sh` on a copy of this tree: the
+#      benchmarks build without any test framework, both run, and their
+#      check lines are the ones every platform prints.
+#
+# Needs root (debootstrap, chroot, binfmt_misc), debootstrap,
+# qemu-user-static, the armhf cross compiler and the network.  Exit status
+# 0 passed, 77 skipped (binfmt_misc cannot be mounted or used here, or not
+# root), 1 failed.  Works in build/board/ and removes it at the end, with
+# everything it mounted or registered; phase logs stay in build/board-logs/.
+set -u
+root=$(cd "$(dirname "$0")/.." && pwd)
+work="$root/build/board"
+chroot="$work/chroot"
+logs="$root/build/board-logs"
+binfmt=/proc/sys/fs/binfmt_misc
+entry=fftbench-board-arm
+suite=bookworm # Debian 12, the system of the board
+
+# The check lines every platform prints (README, "The report").
+expectedSP="SP   9.999520e-01  3.346482e-06  4.565234e-11"
+expectedDP="DP   1.000000e+00  1.133294e-23  1.428110e-28"
+
+say() { echo "board-test: $*"; }
+skip() {
+    say "SKIPPED: $*"
+    exit 77
+}
+die() {
+    say "FAILED: $*" >&2
+    exit 1
+}
+
+started=$(date +%s)
+phaseStart=$started
+phase() { # name: ends the previous phase's clock
+    now=$(date +%s)
+    say "$1 ($((now - phaseStart)) s)"
+    phaseStart=$now
+}
+
+# Runs a step with its output in build/board-logs/NAME.log; on failure
+# prints the end of that log and fails.
+step() { # name command...
+    name=$1
+    shift
+    if ! "$@" >"$logs/$name.log" 2>&1; then
+        tail -n 40 "$logs/$name.log" | sed 's/^/    /' >&2
+        die "$name failed (whole log: build/board-logs/$name.log)"
+    fi
+}
+
+[ "$(id -u)" -eq 0 ] || skip "needs root (debootstrap, chroot and binfmt_misc)"
+for pair in debootstrap:debootstrap qemu-arm-static:qemu-user-static \
+    arm-linux-gnueabihf-g++:g++-arm-linux-gnueabihf cmake:cmake cpack:cmake dpkg-deb:dpkg \
+    setsid:util-linux taskset:util-linux; do
+    command -v "${pair%%:*}" >/dev/null 2>&1 ||
+        die "${pair%%:*} not installed (apt-get install ${pair#*:})"
+done
+qemu=$(command -v qemu-arm-static)
+
+# The README must still show what this test runs.
+for line in "sudo apt-get install cmake g++ make" "scripts/benchmark.sh"; do
+    grep -qxF "$line" "$root/README.md" || die "README.md no longer has the line '$line'"
+done
+
+# The first Debian 12 entry of apt's sources with the main component: its
+# URI and keyring (Signed-By), one-line (sources.list, *.list) or deb822
+# (*.sources) format.
+aptMirror() {
+    for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+        [ -f "$file" ] || continue
+        sed -e 's/#.*//' "$file" | awk -v suite="$suite" '
+            $1 == "deb" {
+                keyring = ""
+                i = 2
+                if ($2 ~ /^\[/) {
+                    while (i <= NF) {
+                        if ($i ~ /^\[?signed-by=/) {
+                            keyring = $i
+                            sub(/^\[?signed-by=/, "", keyring)
+                            sub(/\]$/, "", keyring)
+                        }
+                        if ($i ~ /\]$/)
+                            break
+                        i++
+                    }
+                    i++
+                }
+                if ($(i + 1) != suite)
+                    next
+                for (c = i + 2; c <= NF; c++)
+                    if ($c == "main") {
+                        print $i, keyring
+                        exit
+                    }
+            }'
+    done
+    for file in /etc/apt/sources.list.d/*.sources; do
+        [ -f "$file" ] || continue
+        awk -v suite="$suite" '
+            function stanza() {
+                if (types ~ /(^| )deb( |$)/ && (" " suites " ") ~ (" " suite " ") &&
+                    (" " components " ") ~ / main / && enabled != "no" && uris != "") {
+                    split(uris, u, " ")
+                    print u[1], keyring
+                    found = 1
+                    exit
+                }
+                types = uris = suites = components = keyring = enabled = ""
+            }
+            /^#/ { next }
+            /^[ \t]*$/ { stanza(); next }
+            {
+                key = tolower($1)
+                value = $0
+                sub(/^[^:]*:[ \t]*/, "", value)
+                if (key == "types:") types = value
+                else if (key == "uris:") uris = value
+                else if (key == "suites:") suites = value
+                else if (key == "components:") components = value
+                else if (key == "signed-by:") keyring = value
+                else if (key == "enabled:") enabled = tolower(value)
+            }
+            END { if (!found) stanza() }' "$file"
+    done
+}
+set -- $(aptMirror | head -n 1)
+mirror=${1:-}
+keyring=${2:-}
+[ -n "$mirror" ] || die "no Debian 12 ($suite) entry with 'main' in apt's sources (/etc/apt/sources.list, /etc/apt/sources.list.d/)"
+case $mirror in
+http://* | https://* | file:/*) ;;
+*) die "apt's $suite mirror $mirror is not one that debootstrap can use" ;;
+esac
+keyringOption=""
+if [ -n "$keyring" ]; then
+    [ -f "$keyring" ] || die "the keyring $keyring that apt's sources name does not exist"
+    keyringOption="--keyring=$keyring"
+fi
+
+mountedBinfmt=0
+registered=0
+
+# Unmounts whatever is mounted below the work folder, deepest first; returns
+# non-zero when something stays mounted.
+unmountBelow() {
+    awk -v dir="$work/" 'index($2 "/", dir) == 1 { print $2 }' /proc/mounts | sort -r |
+        while read -r point; do
+            umount "$point" 2>/dev/null || umount -l "$point" 2>/dev/null
+        done
+    ! awk -v dir="$work/" 'index($2 "/", dir) == 1 { found = 1 } END { exit !found }' /proc/mounts
+}
+
+removeWork() {
+    [ -e "$work" ] || return 0
+    if unmountBelow; then
+        rm -rf --one-file-system "$work"
+    else
+        say "could not unmount everything below $work; left it there" >&2
+        return 1
+    fi
+}
+
+packagePid=""
+cleanUp() {
+    status=$?
+    trap - EXIT INT TERM
+    if [ -n "$packagePid" ] && kill -0 "$packagePid" 2>/dev/null; then
+        kill -TERM -- "-$packagePid" 2>/dev/null
+        wait "$packagePid"
+    fi
+    removeWork || status=1
+    if [ $registered -eq 1 ] && [ -e "$binfmt/$entry" ]; then
+        echo -1 >"$binfmt/$entry" || status=1
+    fi
+    if [ $mountedBinfmt -eq 1 ]; then
+        umount "$binfmt" || status=1
+    fi
+    exit $status
+}
+trap cleanUp EXIT
+trap 'exit 130' INT TERM
+
+mkdir -p "$logs" || die "cannot create $logs"
+removeWork || die "a folder of an earlier run, $work, is still in use"
+mkdir -p "$work"
+
+# binfmt_misc: armhf programs start under qemu-arm-static, which the kernel
+# opens now (flag F), so that it needs no copy inside the new system.
+if [ ! -e "$binfmt/status" ]; then
+    error=$(mount -t binfmt_misc binfmt_misc "$binfmt" 2>&1) ||
+        skip "binfmt_misc cannot be mounted here: ${error:-mount failed}"
+    mountedBinfmt=1
+fi
+[ "$(cat "$binfmt/status")" = enabled ] || skip "binfmt_misc is disabled on this machine"
+[ -e "$binfmt/$entry" ] && echo -1 >"$binfmt/$entry"
+magic='\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x28\x00'
+mask='\xff\xff\xff\xff\xff\xff\xff\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
+printf ':%s:M::%s:%s:%s:F\n' "$entry" "$magic" "$mask" "$qemu" >"$binfmt/register" 2>/dev/null ||
+    skip "cannot register qemu-arm-static with binfmt_misc here"
+registered=1
+say "binfmt_misc: armhf programs run under $qemu"
+
+say "mirror from apt's sources: $mirror ($suite)${keyring:+, keyring $keyring}"
+say "phases and their times:"
+
+# The armhf package, cross-built meanwhile in a session of its own (which
+# the clean-up stops if it still runs).
+package="$work/package"
+setsid sh -c '
+    cmake -S "$1" -B "$2" --toolchain "$1/cmake/armhf-toolchain.cmake" \
+        -DCMAKE_BUILD_TYPE=Release -DFFTBENCH_TESTS=OFF -DFFTBENCH_FFTLOG=ON &&
+        cmake --build "$2" -j "$(nproc)" && cpack --config "$2/CPackConfig.cmake" -B "$2"' \
+    sh "$root" "$package" </dev/null >"$logs/package.log" 2>&1 &
+packagePid=$!
+
+# shellcheck disable=SC2086 # keyringOption is one word or none
+step debootstrap debootstrap --arch=armhf --variant=minbase $keyringOption "$suite" "$chroot" "$mirror"
+phase "debootstrap: minimal armhf Debian 12 system"
+
+wait "$packagePid" || {
+    tail -n 40 "$logs/package.log" | sed 's/^/    /' >&2
+    die "the armhf package did not build (whole log: build/board-logs/package.log)"
+}
+packagePid=""
+set -- "$package"/fftbench_*_armhf.deb
+[ -f "$1" ] || die "cpack made no armhf package in $package"
+deb=$1
+
+mount -t proc proc "$chroot/proc" || die "cannot mount /proc in the new system"
+inside() { chroot "$chroot" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root \
+    DEBIAN_FRONTEND=noninteractive LANG=C.UTF-8 "$@"; }
+[ "$(inside uname -m)" = armv7l ] || die "the new system does not run as armv7l"
+
+# 1. The package on the bare system.
+cp "$deb" "$chroot/tmp/"
+step dpkg-install inside dpkg -i "/tmp/$(basename "$deb")"
+mkdir "$chroot/tmp/run"
+step package-basebench inside sh -c 'cd /tmp/run && basebench'
+step package-fftlog inside sh -c 'cd /tmp/run && fftlog'
+grep -q ' basebench .* ok$' "$logs/package-fftlog.log" ||
+    die "fftlog of the package did not report the packaged basebench's run as ok"
+step dpkg-remove inside dpkg --purge fftbench
+phase "package $(basename "$deb"): dpkg -i, basebench and fftlog run, removed"
+
+# 2. From source, with the README's install line and the Quick start.
+step apt-update inside apt-get update
+# Without the packages that these recommend: the fewer there are, the
+# stronger the proof that the benchmarks need nothing else.
+step apt-install inside apt-get install -y --no-install-recommends cmake g++ make
+for gone in /usr/include/gtest /usr/src/googletest /usr/include/CLI; do
+    [ ! -e "$chroot$gone" ] || die "$gone is in the new system: the build would not be one without tests"
+done
+phase "apt-get install cmake g++ make"
+
+step useradd inside useradd --create-home --shell /bin/sh board
+user=$(inside id -u board)
+tree="$chroot/home/board/fftbench"
+mkdir "$tree"
+if git -C "$root" rev-parse --git-dir >/dev/null 2>&1; then
+    (cd "$root" && git ls-files -z --cached --others --exclude-standard | xargs -0 tar -cf - --no-recursion) |
+        tar -xf - -C "$tree"
+else
+    tar -cf - -C "$root" --exclude=./build --exclude='./build-*' . | tar -xf - -C "$tree"
+fi || die "cannot copy the source tree into the new system"
+mkdir "$chroot/home/board/run"
+chown -R "$user:$user" "$chroot/home/board"
+# On the processors of a four-core board (FFTBENCH_BOARD_CPUS, the list
+# for taskset): the build takes as many jobs as it finds processors.
+cpus=${FFTBENCH_BOARD_CPUS:-0-3}
+step benchmark taskset -c "$cpus" chroot --userspec="$user:$user" "$chroot" /usr/bin/env -i \
+    PATH=/usr/bin:/bin HOME=/home/board LANG=C.UTF-8 sh -c 'cd ~/run && ~/fftbench/scripts/benchmark.sh'
+phase "scripts/benchmark.sh as an ordinary user on processors $cpus: build and both runs"
+
+out="$logs/benchmark.log"
+grep -q "Tests left out: GoogleTest not found (install libgtest-dev)" "$out" ||
+    die "configuration did not say that the tests are left out"
+grep -q "fftlog left out: CLI11 not found (install libcli11-dev)" "$out" ||
+    die "configuration did not say that fftlog is left out"
+for program in basebench blockbench; do
+    [ -x "$tree/build/release/programs/$program" ] || die "no build/release/programs/$program"
+done
+[ "$(grep -c '^               End at ' "$chroot/home/board/run/FFT-tests.txt")" -eq 2 ] ||
+    die "the log does not hold two finished runs"
+for expected in "$expectedSP" "$expectedDP"; do
+    [ "$(sed 's/^ *//' "$out" | grep -cxF "$expected")" -eq 2 ] ||
+        die "the two runs do not both print the check line '$expected'; they print: $(grep -E '^ +(SP|DP) ' "$out" | tr -s ' ' | tr '\n' ';')"
+done
+for title in "Benchmark Version 1.0 " "Benchmark Version 3c.0 "; do
+    grep -qF "$title" "$out" || die "no run printed the header '$title'"
+done
+
+say "passed in $(($(date +%s) - started)) s"
