@@ -18,6 +18,9 @@ set(_package_libc.so.6 libc6)
 set(_package_libm.so.6 libc6)
 set(_package_libgcc_s.so.1 libgcc-s1)
 set(_package_libstdc++.so.6 libstdc++6)
+# The sanitizer runtimes of an asan build.
+set(_package_libasan.so.8 libasan8)
+set(_package_libubsan.so.1 libubsan1)
 # GLIBCXX_3.4.N appeared with these libstdc++ releases.
 set(_glibcxx_release_20 4.9)
 set(_glibcxx_release_21 5)

@@ -119,8 +119,10 @@ done
 # "libc6 (>= 2.34)"; a cross toolchain's package (libc6-armhf-cross) or an
 # architecture qualifier (libc6:armhf) would not install on a board.
 depends=$(field Depends)
-minimum() { # package
-    printf '%s\n' "$depends" | tr ',' '\n' | sed -n "s/^ *$1 (>= \([^)]*\)) *\$/\1/p"
+# The entry of a package: "", "any" (no version) or its lowest version.
+entry() { # package
+    printf '%s\n' "$depends" | tr ',' '\n' | awk -v p="$1" '
+        $1 == p { print (NF == 1 ? "any" : $3); exit }' | tr -d ')'
 }
 case $depends in
 *-cross* | *:*) fail "Depends names packages of the build machine: $depends" ;;
@@ -132,18 +134,24 @@ for program in $programs; do
         libc.so.6 | libm.so.6) package=libc6 tag=GLIBC ;;
         libgcc_s.so.1) package=libgcc-s1 tag=GCC ;;
         libstdc++.so.6) package=libstdc++6 tag="" ;;
+        libasan.so.8) package=libasan8 tag="" ;;
+        libubsan.so.1) package=libubsan1 tag="" ;;
         ld-linux*) continue ;;
         *)
             fail "$program needs $library, which no dependency provides"
             continue
             ;;
         esac
-        least=$(minimum "$package")
+        least=$(entry "$package")
         if [ -z "$least" ]; then
-            fail "$program needs $library, but Depends has no '$package (>= ...)'"
+            fail "$program needs $library, but Depends does not name $package"
             continue
         fi
         [ -n "$tag" ] || continue
+        if [ "$least" = any ]; then
+            fail "$program needs $library, but Depends has no '$package (>= ...)'"
+            continue
+        fi
         for needed in $(printf '%s\n' "$listing" | sed -n "s/.*Name: ${tag}_\([0-9.]*\) .*/\1/p"); do
             dpkg --compare-versions "$least" ge "$needed" ||
                 fail "$program needs ${tag}_$needed, but Depends asks only for $package (>= $least)"
