@@ -199,7 +199,7 @@ mkdir -p "$work"
 # opens now (flag F), so that it needs no copy inside the new system.
 if [ ! -e "$binfmt/status" ]; then
     error=$(mount -t binfmt_misc binfmt_misc "$binfmt" 2>&1) ||
-        skip "binfmt_misc cannot be mounted here: ${error:-mount failed}"
+        skip "binfmt_misc cannot be mounted here: $(printf '%s\n' "${error:-mount failed}" | head -n 1)"
     mountedBinfmt=1
 fi
 [ "$(cat "$binfmt/status")" = enabled ] || skip "binfmt_misc is disabled on this machine"

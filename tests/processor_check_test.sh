@@ -46,7 +46,7 @@ for case in "no log yet" "existing log"; do
         fail "exit status $status, expected a non-zero exit (not a signal)"
     fi
     if [ -s "$scratch/out" ]; then
-        fail "printed on stdout: $(head -c 200 "$scratch/out")"
+        fail "printed $(wc -c <"$scratch/out") bytes on stdout, the first: $(head -c 120 "$scratch/out" | tr "\n" " ")"
     fi
     lines=$(wc -l <"$scratch/err")
     if [ "$lines" -ne 1 ]; then
