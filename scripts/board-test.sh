@@ -23,7 +23,9 @@ work="$root/build/board"
 chroot="$work/chroot"
 logs="$root/build/board-logs"
 binfmt=/proc/sys/fs/binfmt_misc
-entry=fftbench-board-arm
+# This run's binfmt_misc entry: one of its own, so that board tests that run
+# at the same time (two CI runs) leave each other's alone.
+entry=fftbench-board-arm-$$
 suite=bookworm # Debian 12, the system of the board
 
 # The check lines every platform prints (README, "The report").
@@ -180,11 +182,24 @@ cleanUp() {
         wait "$packagePid"
     fi
     removeWork || status=1
-    if [ $registered -eq 1 ] && [ -e "$binfmt/$entry" ]; then
-        echo -1 >"$binfmt/$entry" || status=1
+    if [ $registered -eq 1 ]; then
+        # Unmounted meanwhile by another run that had mounted it: the
+        # entries outlive the mount, so mount it again to remove ours.
+        if [ ! -e "$binfmt/status" ] && mount -t binfmt_misc binfmt_misc "$binfmt"; then
+            mountedBinfmt=1
+        fi
+        if [ -e "$binfmt/$entry" ]; then
+            echo -1 >"$binfmt/$entry" || status=1
+        fi
     fi
     if [ $mountedBinfmt -eq 1 ]; then
-        umount "$binfmt" || status=1
+        # Another board test still running uses it: it stays mounted.
+        others=$(cd "$binfmt" 2>/dev/null && ls -d fftbench-board-arm* 2>/dev/null)
+        if [ -n "$others" ]; then
+            say "binfmt_misc stays mounted: another board test uses it ($(echo $others))"
+        else
+            umount "$binfmt" || status=1
+        fi
     fi
     exit $status
 }
@@ -203,7 +218,11 @@ if [ ! -e "$binfmt/status" ]; then
     mountedBinfmt=1
 fi
 [ "$(cat "$binfmt/status")" = enabled ] || skip "binfmt_misc is disabled on this machine"
-[ -e "$binfmt/$entry" ] && echo -1 >"$binfmt/$entry"
+# Entries of earlier runs that were killed before their clean-up.
+for stale in "$binfmt"/fftbench-board-arm-*; do
+    [ -e "$stale" ] || continue
+    kill -0 "${stale##*-}" 2>/dev/null || echo -1 >"$stale"
+done
 magic='\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x28\x00'
 mask='\xff\xff\xff\xff\xff\xff\xff\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
 printf ':%s:M::%s:%s:%s:F\n' "$entry" "$magic" "$mask" "$qemu" >"$binfmt/register" 2>/dev/null ||
