@@ -19,6 +19,7 @@
 // bounded stretch of text before it, using the 1024-byte limit of each host
 // text.
 #include "fftlog/logparse.hpp"
+#include "support/logformat.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -30,24 +31,23 @@ namespace fftlog {
 
 namespace {
 
-constexpr std::string_view ruleBlank =
-    " ###################################################\n\n"; // rule and blank line
-constexpr std::string_view titlePrefix = "   Velk FFT 32 Bit Benchmark Version ";
-constexpr std::string_view anchor =
-    " ###################################################\n\n   Velk FFT 32 Bit Benchmark Version ";
-constexpr std::string_view versionHeading = "\nFrom File /proc/version\n";
-constexpr std::string_view sizeHeading = "  Size                     milliseconds";
-constexpr std::string_view precisionHeading =
-    "    K     Single Precision              Double Precision";
-constexpr std::string_view checkHeading = "        1024 Square Check Maximum Noise Average Noise";
-constexpr std::string_view checkIndent = "       ";
-constexpr std::string_view endPrefix = "               End at ";
+using namespace std::string_literals;
+// The run's texts, as the programs write them.
+const std::string ruleBlank = logformat::rule + "\n"s; // rule and blank line
+const std::string titlePrefix = "  "s + logformat::titlePrefix;
+const std::string anchor = ruleBlank + titlePrefix;
+constexpr std::string_view versionHeading = logformat::versionHeading;
+constexpr std::string_view sizeHeading = logformat::sizeHeading;
+constexpr std::string_view precisionHeading = logformat::precisionHeading;
+constexpr std::string_view checkHeading = logformat::checkHeading;
+constexpr std::string_view checkIndent = logformat::checkIndent;
+constexpr std::string_view endPrefix = logformat::endPrefix;
 
 constexpr std::size_t hostLimit = 1024;
 constexpr std::size_t dateLength = 24;
 // Longest stretch from the first rule of a run to its anchor: rule and blank,
 // cpuinfo text and " \n", the version heading, version text, " \n" and "\n".
-constexpr std::size_t hostSpan =
+const std::size_t hostSpan =
     ruleBlank.size() + hostLimit + 2 + versionHeading.size() + hostLimit + 3;
 
 // Line numbers of byte positions.
@@ -169,8 +169,8 @@ bool parseRow(std::string_view line, int row, std::array<double, 6>& ms)
     }
     if (p != line.size())
         return false;
-    std::snprintf(expected, sizeof expected, "%5d%10.3f%10.3f%10.3f%10.3f%10.3f%10.3f", sizeK(row),
-                  ms[0], ms[1], ms[2], ms[3], ms[4], ms[5]);
+    std::snprintf(expected, sizeof expected, logformat::rowFormat, sizeK(row), ms[0], ms[1], ms[2],
+                  ms[3], ms[4], ms[5]);
     return line == expected;
 }
 
@@ -197,7 +197,8 @@ bool parseCheck(std::string_view line, int precision, Check& check)
     if (p != body.size())
         return false;
     char again[128];
-    std::snprintf(again, sizeof again, " %s %14e  %10e  %10e", precisionName(precision), values[0],
+    std::snprintf(again, sizeof again,
+                  precision == SP ? logformat::checkFormatSP : logformat::checkFormatDP, values[0],
                   values[1], values[2]);
     if (body != again)
         return false;
@@ -538,27 +539,15 @@ double mflops(int k, double ms)
     return 5.0 * n * std::log2(n) / (ms * 1000.0);
 }
 
-CheckLimits checkLimits(int precision)
-{
-    // Clean runs at 1024K: SP square 0.99995, maximum 3e-6, average 5e-11;
-    // DP square 1.000000, maximum 1e-23, average 1e-28.  The DP square
-    // tolerance is set by the seven digits that the line prints.
-    if (precision == SP)
-        return {1e-3, 1e-4, 1e-8};
-    return {1e-5, 1e-16, 1e-20};
-}
-
 Verdict verdict(const Run& run)
 {
     Verdict v;
     for (int p = 0; p < precisionCount; ++p) {
         const Check& c = run.check[static_cast<std::size_t>(p)];
-        const CheckLimits lim = checkLimits(p);
-        // Written so that a NaN fails every test.
-        if (!(std::fabs(c.square - 1.0) <= lim.squareTolerance))
+        const logformat::CheckLimits lim = logformat::checkLimits(p);
+        if (!logformat::squareWithin(lim, c.square))
             v.problems.push_back(std::string(precisionName(p)) + " square");
-        if (!(c.maximum >= 0 && c.maximum <= lim.maximumNoise && c.average >= 0 &&
-              c.average <= lim.averageNoise))
+        if (!logformat::noiseWithin(lim, c.maximum, c.average))
             v.problems.push_back(std::string(precisionName(p)) + " noise");
     }
     v.ok = v.problems.empty();

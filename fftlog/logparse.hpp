@@ -98,15 +98,7 @@ struct Verdict {
 };
 Verdict verdict(const Run& run);
 
-// The limits the verdict applies, per precision.  The check lines are those
-// of 1024K points, where the test signal itself carries the rounding of its
-// angles; a correct transform stays far inside these, a wrong one (wrong
-// sign, wrong order, a lost stage) lands at square ~0 and noise ~1.
-struct CheckLimits {
-    double squareTolerance; // |square - 1| at most this
-    double maximumNoise;    // maximum at most this
-    double averageNoise;    // average at most this
-};
-CheckLimits checkLimits(int precision);
+// The limits the verdict applies are those with which the programs judge
+// every pass: logformat::checkLimits (support/logformat.hpp).
 
 } // namespace fftlog

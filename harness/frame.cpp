@@ -1,23 +1,20 @@
 // The program frame: results log, host details, header, sweep, report.
 #include "harness/harness.hpp"
+#include "support/logformat.hpp"
 #include "support/support.hpp"
 
 #include <cstdio>
 
 namespace harness {
 
-namespace {
-
-const char rule[] = " ###################################################\n";
-
-} // namespace
+using logformat::rule;
 
 int frame(const Program& program, const char* cpuinfoPath, const char* versionPath)
 {
     char title[80] = {};
     std::snprintf(title, sizeof title, "%s", program.title);
 
-    std::FILE* log = std::fopen("FFT-tests.txt", "a+");
+    std::FILE* log = std::fopen(logformat::logName, "a+");
     if (log == nullptr) {
         std::printf("Cannot open results file \n\n");
         std::printf(" Press Enter\n");
@@ -35,22 +32,22 @@ int frame(const Program& program, const char* cpuinfoPath, const char* versionPa
 
     std::fprintf(log, "%s\n", rule);
 
-    std::printf("\nFrom File /proc/cpuinfo\n");
+    std::printf("%s", logformat::cpuinfoHeading);
     std::printf("%.*s\n", cpuLength, cpu);
-    std::printf("\nFrom File /proc/version\n");
+    std::printf("%s", logformat::versionHeading);
     std::printf("%.*s\n", versionLength, version);
 
     std::fprintf(log, "%.*s \n", cpuLength, cpu);
-    std::fprintf(log, "\nFrom File /proc/version\n");
+    std::fprintf(log, "%s", logformat::versionHeading);
     std::fprintf(log, "%.*s \n", versionLength, version);
 
     std::printf("\n");
     std::printf("%s\n", rule);
-    std::printf("  %s%s\n", title, support::timeday);
+    std::printf(logformat::headerFormat, title, support::timeday);
 
     std::fprintf(log, "\n");
     std::fprintf(log, "%s\n", rule);
-    std::fprintf(log, "  %s%s\n", title, support::timeday);
+    std::fprintf(log, logformat::headerFormat, title, support::timeday);
 
     // The header is out before the silent sweep starts; a run stopped during
     // the sweep leaves it in the log.

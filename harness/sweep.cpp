@@ -1,6 +1,9 @@
 // The size sweep, the test signal, the accuracy check and the report.
 #include "harness/harness.hpp"
+#include "support/logformat.hpp"
 #include "support/support.hpp"
+
+#include <algorithm>
 
 #include <cmath>
 #include <cstdio>
@@ -101,7 +104,7 @@ void createRealDataDP(int n, double cycles) { createRealData(arraysDP.input, n, 
 int checkNoiseSP()
 {
     const Noise<float> r = measureNoise(arraysSP.result, nSP);
-    return std::snprintf(checkSP, sizeof checkSP, " SP %14e  %10e  %10e",
+    return std::snprintf(checkSP, sizeof checkSP, logformat::checkFormatSP,
                          static_cast<double>(r.square), static_cast<double>(r.maximum),
                          static_cast<double>(r.average));
 }
@@ -109,7 +112,7 @@ int checkNoiseSP()
 int checkNoiseDP()
 {
     const Noise<double> r = measureNoise(arraysDP.result, nDP);
-    return std::snprintf(checkDP, sizeof checkDP, " DP %14e  %10e  %10e", r.square, r.maximum,
+    return std::snprintf(checkDP, sizeof checkDP, logformat::checkFormatDP, r.square, r.maximum,
                          r.average);
 }
 
@@ -155,45 +158,28 @@ void runIt(const Program& program)
 
 void formatReport(const int (&k)[sizes], const double (&t)[sizes][2 * passes])
 {
-    // One print of the whole report.  snprintf stops at the end of
-    // resultchars: times of a million milliseconds or more widen their
-    // fields, and the text is then cut instead of overrunning the buffer.
-    // One line of arguments per report row.
-    // clang-format off
-    std::snprintf(
-        resultchars, sizeof resultchars,
-        "  Size                     milliseconds\n"
-        "    K     Single Precision              Double Precision\n"
-        "%5d%10.3f%10.3f%10.3f%10.3f%10.3f%10.3f\n"
-        "%5d%10.3f%10.3f%10.3f%10.3f%10.3f%10.3f\n"
-        "%5d%10.3f%10.3f%10.3f%10.3f%10.3f%10.3f\n"
-        "%5d%10.3f%10.3f%10.3f%10.3f%10.3f%10.3f\n"
-        "%5d%10.3f%10.3f%10.3f%10.3f%10.3f%10.3f\n"
-        "%5d%10.3f%10.3f%10.3f%10.3f%10.3f%10.3f\n"
-        "%5d%10.3f%10.3f%10.3f%10.3f%10.3f%10.3f\n"
-        "%5d%10.3f%10.3f%10.3f%10.3f%10.3f%10.3f\n"
-        "%5d%10.3f%10.3f%10.3f%10.3f%10.3f%10.3f\n"
-        "%5d%10.3f%10.3f%10.3f%10.3f%10.3f%10.3f\n"
-        "%5d%10.3f%10.3f%10.3f%10.3f%10.3f%10.3f\n"
-        "\n"
-        "        1024 Square Check Maximum Noise Average Noise\n"
-        "       %s\n"
-        "       %s\n"
-        "\n"
-        "               End at %s",
-        k[0], t[0][0], t[0][1], t[0][2], t[0][3], t[0][4], t[0][5],
-        k[1], t[1][0], t[1][1], t[1][2], t[1][3], t[1][4], t[1][5],
-        k[2], t[2][0], t[2][1], t[2][2], t[2][3], t[2][4], t[2][5],
-        k[3], t[3][0], t[3][1], t[3][2], t[3][3], t[3][4], t[3][5],
-        k[4], t[4][0], t[4][1], t[4][2], t[4][3], t[4][4], t[4][5],
-        k[5], t[5][0], t[5][1], t[5][2], t[5][3], t[5][4], t[5][5],
-        k[6], t[6][0], t[6][1], t[6][2], t[6][3], t[6][4], t[6][5],
-        k[7], t[7][0], t[7][1], t[7][2], t[7][3], t[7][4], t[7][5],
-        k[8], t[8][0], t[8][1], t[8][2], t[8][3], t[8][4], t[8][5],
-        k[9], t[9][0], t[9][1], t[9][2], t[9][3], t[9][4], t[9][5],
-        k[10], t[10][0], t[10][1], t[10][2], t[10][3], t[10][4], t[10][5],
-        checkSP, checkDP, support::timeday);
-    // clang-format on
+    // One format string per report line.  Each line is appended where the
+    // text so far ends; once resultchars is full the rest is cut (times of a
+    // million milliseconds or more widen their fields) instead of overrunning
+    // the buffer.
+    std::size_t used = 0;
+    const auto line = [&used](const char* format, auto... values) {
+        const int wrote =
+            std::snprintf(resultchars + used, sizeof resultchars - used, format, values...);
+        if (wrote > 0)
+            used = std::min(used + static_cast<std::size_t>(wrote), sizeof resultchars - 1);
+    };
+    using namespace logformat;
+    line("%s\n", sizeHeading);
+    line("%s\n", precisionHeading);
+    for (int r = 0; r < sizes; ++r) {
+        line(rowFormat, k[r], t[r][0], t[r][1], t[r][2], t[r][3], t[r][4], t[r][5]);
+        line("%s", "\n");
+    }
+    line("\n%s\n", checkHeading);
+    line("%s%s\n", checkIndent, checkSP);
+    line("%s%s\n", checkIndent, checkDP);
+    line("\n%s%s", endPrefix, support::timeday);
 }
 
 } // namespace harness

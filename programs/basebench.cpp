@@ -2,6 +2,7 @@
 // harness at 1K to 1024K points in single and double precision.
 #include "harness/harness.hpp"
 #include "reference/reference.hpp"
+#include "support/logformat.hpp"
 
 namespace {
 
@@ -23,7 +24,7 @@ void prepareSP(int p, int n)
 void prepareDP(int, int n) { reference::createExpTableDP(n, -1); }
 
 constexpr harness::Program basebench{
-    " Velk FFT 32 Bit Benchmark Version 1.0 ",
+    logformat::basebenchTitle,
     harness::Order::sizeThenPrecision,
     setup,
     prepareSP,

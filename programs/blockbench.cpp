@@ -3,6 +3,7 @@
 // double-precision sizes.
 #include "blocked/blocked.hpp"
 #include "harness/harness.hpp"
+#include "support/logformat.hpp"
 
 namespace {
 
@@ -49,7 +50,7 @@ void transformDP(int p, int n)
 }
 
 constexpr harness::Program blockbench{
-    " Velk FFT 32 Bit Benchmark Version 3c.0 ",
+    logformat::blockbenchTitle,
     harness::Order::precisionThenSize,
     setup,
     prepareSP,

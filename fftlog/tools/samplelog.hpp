@@ -3,6 +3,8 @@
 // of large logs.  The values vary with a seed; nothing is random.
 #pragma once
 
+#include "support/logformat.hpp"
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -20,9 +22,9 @@ struct Run {
     std::string checkDP;
 };
 
-inline const char* baseTitle = " Velk FFT 32 Bit Benchmark Version 1.0 ";
-inline const char* blockTitle = " Velk FFT 32 Bit Benchmark Version 3c.0 ";
-inline const char* rule = " ###################################################\n";
+inline const char* baseTitle = logformat::basebenchTitle;
+inline const char* blockTitle = logformat::blockbenchTitle;
+inline const char* rule = logformat::rule;
 
 // The check lines of a correct transform at 1024K.
 inline const char* goodCheckSP = " SP   9.999520e-01  3.346482e-06  4.565234e-11";
@@ -111,7 +113,8 @@ inline std::string logText(const Run& run)
     std::string s = rule;
     s += "\n";
     s += run.cpuinfo;
-    s += " \n\nFrom File /proc/version\n";
+    s += " \n";
+    s += logformat::versionHeading;
     s += run.versionText;
     s += " \n\n";
     s += rule;
@@ -119,22 +122,27 @@ inline std::string logText(const Run& run)
     s += run.title;
     s += run.start;
     s += "\n\n";
-    s += "  Size                     milliseconds\n"
-         "    K     Single Precision              Double Precision\n";
+    s += logformat::sizeHeading;
+    s += "\n";
+    s += logformat::precisionHeading;
+    s += "\n";
     for (int r = 0; r < 11; ++r) {
         char row[128];
-        std::snprintf(row, sizeof row, "%5d%10.3f%10.3f%10.3f%10.3f%10.3f%10.3f\n", 1 << r,
-                      run.ms[r][0], run.ms[r][1], run.ms[r][2], run.ms[r][3], run.ms[r][4],
-                      run.ms[r][5]);
+        std::snprintf(row, sizeof row, logformat::rowFormat, 1 << r, run.ms[r][0], run.ms[r][1],
+                      run.ms[r][2], run.ms[r][3], run.ms[r][4], run.ms[r][5]);
         s += row;
+        s += "\n";
     }
-    s += "\n        1024 Square Check Maximum Noise Average Noise\n";
+    s += "\n";
+    s += logformat::checkHeading;
+    s += "\n";
     for (const std::string* check : {&run.checkSP, &run.checkDP}) {
-        s += "       ";
+        s += logformat::checkIndent;
         s += *check;
         s += "\n";
     }
-    s += "\n               End at ";
+    s += "\n";
+    s += logformat::endPrefix;
     s += run.end;
     s += "\n\n";
     return s;
