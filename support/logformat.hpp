@@ -43,6 +43,14 @@ inline constexpr char checkFormatSP[] = " SP %14e  %10e  %10e";
 inline constexpr char checkFormatDP[] = " DP %14e  %10e  %10e";
 inline constexpr char endPrefix[] = "               End at ";
 
+// A pass whose check lies outside the limits below.  After the report (after
+// the "End at" line, before the closing blank line) both outputs get one such
+// line for every size and precision with a failing pass: the size in K, the
+// precision ("SP" or "DP"), the first failing pass (1 to 3) and its three
+// check figures.  A correct run has none.
+inline constexpr char verdictPrefix[] = " Check outside the limits:";
+inline constexpr char verdictFormat[] = " Check outside the limits: %4dK %s pass %d %14e  %10e  %10e\n";
+
 // The limits of a correct check, per precision (0: SP, 1: DP).  Clean runs
 // at 1024K: SP square 0.99995, maximum 3e-6, average 5e-11; DP square
 // 1.000000, maximum 1e-23, average 1e-28; smaller sizes lie closer still.

@@ -41,45 +41,22 @@ std::string quoted(const std::string& s)
     return q + "'";
 }
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using testing_support::Outcome;
 
 enum class Where { target, host };
 
-// Runs `argv` in folder `dir`: a program of this build behind the emulator
-// of a cross build, or a tool of the build machine.
+// Runs `argv` in folder `dir` with standard input at end of file: a program
+// of this build behind the emulator of a cross build, or a tool of the build
+// machine.
 Outcome run(const std::string& dir, const std::vector<std::string>& argv,
             Where where = Where::target)
 {
-    std::vector<std::string> words;
+    testing_support::Command c;
     if (where == Where::target)
-        words = testing_support::emulator();
-    words.insert(words.end(), argv.begin(), argv.end());
-    const std::string out = dir + "/.stdout";
-    const std::string err = dir + "/.stderr";
-    std::string cmd = "cd ";
-    cmd += quoted(dir);
-    cmd += " &&";
-    for (const std::string& w : words) {
-        cmd += ' ';
-        cmd += quoted(w);
-    }
-    cmd += " >";
-    cmd += quoted(out);
-    cmd += " 2>";
-    cmd += quoted(err);
-    cmd += " </dev/null";
-    const int rc = std::system(cmd.c_str());
-    Outcome r;
-    r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    r.out = readFile(out);
-    r.err = readFile(err);
-    fs::remove(out);
-    fs::remove(err);
-    return r;
+        c.argv = testing_support::emulator();
+    c.argv.insert(c.argv.end(), argv.begin(), argv.end());
+    c.cwd = dir;
+    return testing_support::runCommand(c);
 }
 
 std::vector<std::string> lines(const std::string& text)

@@ -25,6 +25,7 @@
 namespace {
 
 using testing_support::emulator;
+using testing_support::Outcome;
 using testing_support::readFile;
 using testing_support::Scratch;
 using testing_support::writeFile;
@@ -44,52 +45,15 @@ void PrintTo(const ProgramCase& c, std::ostream* os) { *os << c.name; }
 
 bool emulated() { return !emulator().empty(); }
 
-struct Outcome {
-    std::string out;
-    int status = -1; // exit status, or -1 when the program did not exit normally
-};
-
 // Runs argv in folder `cwd` with `input` on standard input (end of file
-// after it) and returns standard output and the exit status.
+// after it).
 Outcome run(const std::vector<std::string>& argv, const std::string& cwd, const std::string& input)
 {
-    int out[2];
-    int in[2];
-    if (pipe(out) != 0 || pipe(in) != 0)
-        return {};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(in[0], 0);
-        dup2(out[1], 1);
-        close(in[0]);
-        close(in[1]);
-        close(out[0]);
-        close(out[1]);
-        if (chdir(cwd.c_str()) != 0)
-            _exit(126);
-        std::vector<char*> args;
-        for (const auto& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    close(in[0]);
-    close(out[1]);
-    if (!input.empty()) {
-        const ssize_t written = write(in[1], input.data(), input.size());
-        (void)written;
-    }
-    close(in[1]);
-    Outcome r;
-    char buf[4096];
-    for (ssize_t got; (got = read(out[0], buf, sizeof buf)) > 0;)
-        r.out.append(buf, static_cast<std::size_t>(got));
-    close(out[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    testing_support::Command c;
+    c.argv = argv;
+    c.cwd = cwd;
+    c.input = input;
+    return testing_support::runCommand(c);
 }
 
 std::vector<std::string> programArgv(const ProgramCase& c)
