@@ -381,6 +381,27 @@ std::string normalise(std::string_view input)
     return text;
 }
 
+// Blanks squeezed to one, none at the ends, bytes outside printable ASCII
+// as '?', at most `limit` characters.
+std::string squeezed(std::string_view text, std::size_t limit)
+{
+    std::string out;
+    bool gap = false;
+    for (const char c : text) {
+        if (c == ' ' || c == '\t' || c == '\r') {
+            gap = !out.empty();
+            continue;
+        }
+        if (gap)
+            out += ' ';
+        gap = false;
+        out += c > ' ' && c < 127 ? c : '?';
+        if (out.size() >= limit)
+            break;
+    }
+    return out;
+}
+
 } // namespace
 
 const char* precisionName(int precision) { return precision == SP ? "SP" : "DP"; }
@@ -404,6 +425,12 @@ std::string isoDate(std::string_view d)
     return iso;
 }
 
+std::string kernelLine(std::string_view versionText)
+{
+    const std::string line = squeezed(versionText.substr(0, versionText.find('\n')), 200);
+    return line.empty() ? "unknown" : line;
+}
+
 std::string cpuName(std::string_view cpuinfo)
 {
     static constexpr std::string_view keys[] = {"model name", "Hardware", "Model", "Processor",
@@ -423,20 +450,7 @@ std::string cpuName(std::string_view cpuinfo)
             if (line.empty() || line.front() != ':')
                 continue;
             line.remove_prefix(1);
-            std::string name;
-            bool gap = false;
-            for (const char c : line) {
-                if (c == ' ' || c == '\t' || c == '\r') {
-                    gap = !name.empty();
-                    continue;
-                }
-                if (gap)
-                    name += ' ';
-                gap = false;
-                name += c > ' ' && c < 127 ? c : '?';
-                if (name.size() >= 80)
-                    break;
-            }
+            const std::string name = squeezed(line, 80);
             if (!name.empty())
                 return name;
         }
@@ -444,7 +458,7 @@ std::string cpuName(std::string_view cpuinfo)
     return "unknown";
 }
 
-Log parseLog(std::string_view input)
+Log parseOld(std::string_view input)
 {
     const std::string text = normalise(input);
     const std::string_view t = text;
@@ -512,46 +526,45 @@ Log parseLog(std::string_view input)
         run.number = ++log.runsFound;
         run.line = lines.lineOf(titlePos);
         run.program = programName(run.version);
-        run.cpuinfo = std::string(host.cpuinfo);
-        run.versionText = std::string(host.version);
         run.cpu = cpuName(host.cpuinfo);
+        run.kernel = kernelLine(host.version);
         log.runs.push_back(std::move(run));
     }
     leftovers(regionStart, t.size());
     return log;
 }
 
-double bestMs(const Run& run, int row, int precision)
+ReadSummary readLog(std::string_view text, const LogHandlers& handlers)
 {
-    double best = 0;
-    for (const double ms :
-         run.ms[static_cast<std::size_t>(row)][static_cast<std::size_t>(precision)])
-        if (ms > 0 && (best == 0 || ms < best))
-            best = ms;
-    return best;
-}
-
-double mflops(int k, double ms)
-{
-    if (!(ms > 0))
-        return 0;
-    const double n = 1024.0 * k;
-    return 5.0 * n * std::log2(n) / (ms * 1000.0);
-}
-
-Verdict verdict(const Run& run)
-{
-    Verdict v;
-    for (int p = 0; p < precisionCount; ++p) {
-        const Check& c = run.check[static_cast<std::size_t>(p)];
-        const logformat::CheckLimits lim = logformat::checkLimits(p);
-        if (!logformat::squareWithin(lim, c.square))
-            v.problems.push_back(std::string(precisionName(p)) + " square");
-        if (!logformat::noiseWithin(lim, c.maximum, c.average))
-            v.problems.push_back(std::string(precisionName(p)) + " noise");
+    Log log = parseOld(text);
+    std::size_t w = 0;
+    for (Run& run : log.runs) {
+        while (w < log.warnings.size() && log.warnings[w].run < run.number)
+            handlers.warning(std::move(log.warnings[w++]));
+        handlers.run(std::move(run));
     }
-    v.ok = v.problems.empty();
-    return v;
+    while (w < log.warnings.size())
+        handlers.warning(std::move(log.warnings[w++]));
+    return {log.runsFound, text.size()};
+}
+
+ReadSummary readLog(std::FILE* in, const LogHandlers& handlers)
+{
+    std::string text;
+    char buf[65536];
+    std::size_t got = 0;
+    while ((got = std::fread(buf, 1, sizeof buf, in)) > 0)
+        text.append(buf, got);
+    return readLog(text, handlers);
+}
+
+Log parseLog(std::string_view text)
+{
+    Log log;
+    log.runsFound = readLog(text, {[&](Run&& run) { log.runs.push_back(std::move(run)); },
+                                   [&](Warning&& w) { log.warnings.push_back(std::move(w)); }})
+                        .runsFound;
+    return log;
 }
 
 } // namespace fftlog

@@ -1,7 +1,9 @@
 // Table, CSV and SVG writers.
 #include "fftlog/report.hpp"
+#include "fftlog/figures.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -123,13 +125,63 @@ std::string formatWarning(const Warning& w, std::string_view file)
     return s;
 }
 
-std::string formatTable(const Log& log)
+void Output::write(std::string_view text)
 {
-    std::size_t cpuWidth = 3;
-    for (const Run& run : log.runs)
-        cpuWidth = std::max(cpuWidth, clip(run.cpu, 32).size());
-    const int cw = static_cast<int>(cpuWidth);
+    if (error_ != 0 || text.empty())
+        return;
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), stream_) != text.size())
+        error_ = errno != 0 ? errno : EIO;
+}
 
+bool Output::flush()
+{
+    if (error_ == 0) {
+        errno = 0;
+        if (std::fflush(stream_) != 0 || std::ferror(stream_) != 0)
+            error_ = errno != 0 ? errno : EIO;
+    }
+    return error_ == 0;
+}
+
+namespace {
+
+// Marks both ends of the CPU name in a row that waits for its padding; the
+// texts of a row are printable ASCII (cpuName, isoDate), so they never hold
+// this byte.
+constexpr char cpuMark = '\t';
+
+} // namespace
+
+void Table::add(const Run& run)
+{
+    const std::string cpu = clip(run.cpu, 32);
+    cpuWidth_ = std::max(cpuWidth_, cpu.size());
+    appendf(rows_, "%3d  %-19s  %-10s  %c%s%c", run.number, isoDate(run.startDate).c_str(),
+            run.program.c_str(), cpuMark, cpu.c_str(), cpuMark);
+    for (const int r : tableRows)
+        for (int p = 0; p < precisionCount; ++p) {
+            const double ms = bestMs(run, r, p);
+            if (ms > 0)
+                appendf(rows_, "%10.3f", ms);
+            else
+                appendf(rows_, "%10s", "-");
+        }
+    for (int p = 0; p < precisionCount; ++p) {
+        const double rate = mflops(sizeK(lastRow), bestMs(run, lastRow, p));
+        if (rate > 0)
+            appendf(rows_, "%10.1f", rate);
+        else
+            appendf(rows_, "%10s", "-");
+    }
+    const std::string v = verdictText(run);
+    flagged_ = flagged_ || v != "ok";
+    rows_ += "  " + v + "\n";
+}
+
+void Table::write(const Put& put) const
+{
+    const int cw = static_cast<int>(cpuWidth_);
     std::string out;
     std::string head;
     appendf(head, "%3s  %-19s  %-10s  %-*s", "run", "start", "program", cw, "cpu");
@@ -152,55 +204,62 @@ std::string formatTable(const Log& log)
     group("MFLOPS", 10 * precisionCount - 3);
     out += "\n";
     out += head;
+    put(out);
 
-    bool flagged = false;
-    for (const Run& run : log.runs) {
-        appendf(out, "%3d  %-19s  %-10s  %-*s", run.number, isoDate(run.startDate).c_str(),
-                run.program.c_str(), cw, clip(run.cpu, 32).c_str());
-        for (const int r : tableRows)
-            for (int p = 0; p < precisionCount; ++p) {
-                const double ms = bestMs(run, r, p);
-                if (ms > 0)
-                    appendf(out, "%10.3f", ms);
-                else
-                    appendf(out, "%10s", "-");
-            }
-        for (int p = 0; p < precisionCount; ++p) {
-            const double rate = mflops(sizeK(lastRow), bestMs(run, lastRow, p));
-            if (rate > 0)
-                appendf(out, "%10.1f", rate);
-            else
-                appendf(out, "%10s", "-");
-        }
-        const std::string v = verdictText(run);
-        flagged = flagged || v != "ok";
-        out += "  " + v + "\n";
+    // Each row with its CPU name padded to the column.
+    for (std::size_t at = 0; at < rows_.size();) {
+        const std::string_view all = rows_;
+        const std::size_t open = all.find(cpuMark, at);
+        const std::size_t close = all.find(cpuMark, open + 1);
+        const std::size_t end = all.find('\n', close) + 1;
+        put(all.substr(at, open - at));
+        put(all.substr(open + 1, close - open - 1));
+        put(std::string(cpuWidth_ - (close - open - 1), ' '));
+        put(all.substr(close + 1, end - close - 1));
+        at = end;
     }
-    if (flagged)
-        out += "BAD: the check lines at 1024K show a wrong transform (square check away from 1, "
-               "or noise far above rounding)\n";
+    if (flagged_)
+        put("BAD: a check outside the limits shows a wrong transform (square check away from "
+            "1, or noise far above rounding; at 1024K from the check lines, at any size from "
+            "the program's verdict lines)\n");
+}
+
+std::string formatTable(const Log& log)
+{
+    Table table;
+    for (const Run& run : log.runs)
+        table.add(run);
+    std::string out;
+    table.write([&](std::string_view s) { out += s; });
+    return out;
+}
+
+std::string csvHeader() { return "run,date,program,version,cpu,size_k,precision,pass,ms,mflops\n"; }
+
+std::string csvRows(const Run& run)
+{
+    std::string out;
+    const std::string fixed = csvField(isoDate(run.startDate)) + "," + csvField(run.program) + "," +
+                              csvField(run.version) + "," + csvField(run.cpu);
+    for (int r = 0; r < sizeCount; ++r)
+        for (int p = 0; p < precisionCount; ++p)
+            for (int i = 0; i < passCount; ++i) {
+                const double ms = run.ms[static_cast<std::size_t>(r)][static_cast<std::size_t>(p)]
+                                        [static_cast<std::size_t>(i)];
+                appendf(out, "%d,%s,%d,%s,%d,%.3f,", run.number, fixed.c_str(), sizeK(r),
+                        precisionName(p), i + 1, ms);
+                if (ms > 0)
+                    appendf(out, "%.1f", mflops(sizeK(r), ms));
+                out += "\n";
+            }
     return out;
 }
 
 std::string formatCsv(const Log& log)
 {
-    std::string out = "run,date,program,version,cpu,size_k,precision,pass,ms,mflops\n";
-    for (const Run& run : log.runs) {
-        const std::string fixed = csvField(isoDate(run.startDate)) + "," + csvField(run.program) +
-                                  "," + csvField(run.version) + "," + csvField(run.cpu);
-        for (int r = 0; r < sizeCount; ++r)
-            for (int p = 0; p < precisionCount; ++p)
-                for (int i = 0; i < passCount; ++i) {
-                    const double ms =
-                        run.ms[static_cast<std::size_t>(r)][static_cast<std::size_t>(p)]
-                              [static_cast<std::size_t>(i)];
-                    appendf(out, "%d,%s,%d,%s,%d,%.3f,", run.number, fixed.c_str(), sizeK(r),
-                            precisionName(p), i + 1, ms);
-                    if (ms > 0)
-                        appendf(out, "%.1f", mflops(sizeK(r), ms));
-                    out += "\n";
-                }
-    }
+    std::string out = csvHeader();
+    for (const Run& run : log.runs)
+        out += csvRows(run);
     return out;
 }
 

@@ -22,10 +22,17 @@ void require(bool ok)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    const fftlog::Log log = fftlog::parseLog(text);
+    fftlog::Log log;
+    const fftlog::ReadSummary summary =
+        fftlog::readLog(text, {[&](fftlog::Run&& run) { log.runs.push_back(std::move(run)); },
+                               [&](fftlog::Warning&& w) { log.warnings.push_back(std::move(w)); }});
+    log.runsFound = summary.runsFound;
 
     // Every run found is either read or warned about, numbered in file order.
     require(log.runs.size() + log.warnings.size() == static_cast<std::size_t>(log.runsFound));
+    // The reader holds at most a run and the host text before it, however
+    // long the input.
+    require(summary.mostHeld <= 64 * 1024);
     int previous = 0;
     std::size_t w = 0;
     for (const fftlog::Run& run : log.runs) {
@@ -33,14 +40,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             require(log.warnings[w++].run > previous);
         require(run.number > previous);
         previous = run.number;
-        require(run.cpuinfo.size() <= 1024 && run.versionText.size() <= 1024);
         require(run.startDate.size() == 24 && run.endDate.size() == 24);
         for (const auto& row : run.ms)
             for (const auto& precision : row)
                 for (const double ms : precision)
                     require(std::isfinite(ms));
-        for (const char c : run.cpu)
-            require(c >= ' ' && c < 127);
+        for (const std::string* name : {&run.cpu, &run.kernel})
+            for (const char c : *name)
+                require(c >= ' ' && c < 127);
+        require(run.failedChecks.size() <= 2 * fftlog::sizeCount);
     }
 
     const std::string table = fftlog::formatTable(log);

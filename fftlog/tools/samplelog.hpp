@@ -20,7 +20,18 @@ struct Run {
     double ms[11][6] = {}; // rows 1K..1024K; SP passes 1-3, DP passes 1-3
     std::string checkSP;   // " SP   9.999520e-01  3.346482e-06  4.565234e-11"
     std::string checkDP;
+    std::string verdict; // the program's verdict lines, each with its newline; empty when correct
 };
+
+// A verdict line of the program: a pass outside the limits.
+inline std::string verdictLine(int sizeK, const char* precision, int pass, double square,
+                               double maximum, double average)
+{
+    char line[160];
+    std::snprintf(line, sizeof line, logformat::verdictFormat, sizeK, precision, pass, square,
+                  maximum, average);
+    return line;
+}
 
 inline const char* baseTitle = logformat::basebenchTitle;
 inline const char* blockTitle = logformat::blockbenchTitle;
@@ -144,7 +155,9 @@ inline std::string logText(const Run& run)
     s += "\n";
     s += logformat::endPrefix;
     s += run.end;
-    s += "\n\n";
+    s += "\n";
+    s += run.verdict;
+    s += "\n";
     return s;
 }
 

@@ -1,98 +1,20 @@
-// The results log reader and the fftlog program: logs that the built
-// programs wrote, damaged logs, the figures, the CSV rows, the SVG chart and
-// the command line.
+// The results log reader: logs that the built programs wrote, damaged
+// logs, what it takes from each run, and the figures derived from a run.
+#include "fftlog/figures.hpp"
 #include "fftlog/logparse.hpp"
-#include "fftlog/report.hpp"
-#include "fftlog/tools/samplelog.hpp"
-#include "scratch.hpp"
+#include "fftlog_fixture.hpp"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <set>
-#include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <utility>
 #include <vector>
 
 namespace {
 
-namespace fs = std::filesystem;
-namespace sample = fftlog::sample;
-
-// ---------------------------------------------------------------- helpers
-
-using testing_support::readFile;
-using testing_support::Scratch;
-using testing_support::writeFile;
-
-std::string quoted(const std::string& s)
-{
-    std::string q = "'";
-    for (const char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-using testing_support::Outcome;
-
-enum class Where { target, host };
-
-// Runs `argv` in folder `dir` with standard input at end of file: a program
-// of this build behind the emulator of a cross build, or a tool of the build
-// machine.
-Outcome run(const std::string& dir, const std::vector<std::string>& argv,
-            Where where = Where::target)
-{
-    testing_support::Command c;
-    if (where == Where::target)
-        c.argv = testing_support::emulator();
-    c.argv.insert(c.argv.end(), argv.begin(), argv.end());
-    c.cwd = dir;
-    return testing_support::runCommand(c);
-}
-
-std::vector<std::string> lines(const std::string& text)
-{
-    std::vector<std::string> v;
-    std::stringstream s(text);
-    for (std::string line; std::getline(s, line);)
-        v.push_back(line);
-    return v;
-}
-
-std::string between(const std::string& text, const std::string& open, const std::string& close)
-{
-    const std::size_t a = text.find(open);
-    if (a == std::string::npos)
-        return "<missing " + open + ">";
-    const std::size_t b = text.find(close, a + open.size());
-    if (b == std::string::npos)
-        return "<missing " + close + ">";
-    return text.substr(a + open.size(), b - a - open.size());
-}
-
-std::string rowText(const fftlog::Run& run, int r)
-{
-    const auto& ms = run.ms[static_cast<std::size_t>(r)];
-    char row[128];
-    std::snprintf(row, sizeof row, "%5d%10.3f%10.3f%10.3f%10.3f%10.3f%10.3f", fftlog::sizeK(r),
-                  ms[0][0], ms[0][1], ms[0][2], ms[1][0], ms[1][1], ms[1][2]);
-    return row;
-}
-
-bool commandExists(const char* name)
-{
-    const std::string cmd = std::string("command -v ") + name + " >/dev/null 2>&1";
-    return std::system(cmd.c_str()) == 0;
-}
+using namespace fftlog_test;
 
 std::vector<int> runNumbers(const fftlog::Log& log)
 {
@@ -100,32 +22,6 @@ std::vector<int> runNumbers(const fftlog::Log& log)
     for (const fftlog::Run& r : log.runs)
         v.push_back(r.number);
     return v;
-}
-
-std::string crlf(const std::string& text)
-{
-    std::string out;
-    for (const char c : text)
-        out += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    return out;
-}
-
-std::string runText(int seed) { return sample::logText(sample::makeRun(seed)); }
-
-// Line number (from 1) at which `needle` first occurs in `text`.
-std::size_t lineOf(const std::string& text, const std::string& needle)
-{
-    const std::size_t at = text.find(needle);
-    return at == std::string::npos
-               ? 0
-               : 1 + static_cast<std::size_t>(std::count(
-                         text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
-}
-
-// Line number (from 1) of the line that follows `text`.
-std::size_t lineAfter(const std::string& text)
-{
-    return 1 + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
 // ---------------------------------------------- logs the programs wrote
@@ -165,11 +61,12 @@ TEST(FftlogEndToEnd, ReadsEveryRunThatTheProgramsWrote)
         EXPECT_EQ(run.number, static_cast<int>(i + 1));
         EXPECT_EQ(run.version, program.version);
         EXPECT_EQ(run.program, program.name);
-        EXPECT_EQ(run.cpuinfo,
-                  between(console, "\nFrom File /proc/cpuinfo\n", "\n\nFrom File /proc/version\n"));
-        EXPECT_EQ(run.versionText,
-                  between(console, "\nFrom File /proc/version\n",
-                          "\n\n ###################################################\n"));
+        EXPECT_EQ(run.cpu, fftlog::cpuName(between(console, "\nFrom File /proc/cpuinfo\n",
+                                                   "\n\nFrom File /proc/version\n")));
+        EXPECT_EQ(run.kernel, fftlog::kernelLine(between(
+                                  console, "\nFrom File /proc/version\n",
+                                  "\n\n ###################################################\n")));
+        EXPECT_NE(run.kernel, "unknown");
         EXPECT_EQ(run.startDate,
                   between(console, std::string("Version ") + program.version + " ", "\n"));
 
@@ -208,29 +105,6 @@ struct DamageCase {
 };
 
 void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
-
-// The run up to and including the blank line after its header: what a run
-// stopped during the sweep leaves.
-std::string headerOnly(const std::string& run)
-{
-    return run.substr(0, run.find("  Size                     milliseconds"));
-}
-
-std::string withCpuinfo(int seed, const std::string& cpuinfo, const std::string& version)
-{
-    sample::Run run = sample::makeRun(seed);
-    run.cpuinfo = cpuinfo;
-    run.versionText = version;
-    return sample::logText(run);
-}
-
-std::string replaced(std::string text, const std::string& from, const std::string& to)
-{
-    const std::size_t at = text.find(from);
-    if (at != std::string::npos)
-        text.replace(at, from.size(), to);
-    return text;
-}
 
 std::vector<DamageCase> damageCases()
 {
@@ -417,8 +291,8 @@ TEST(FftlogRead, TakesTheFiguresAndHostOfEachRun)
         const sample::Run want = sample::makeRun(seeds[i]);
         EXPECT_EQ(a.cpu, cpus[i]);
         EXPECT_EQ(a.program, programs[i]);
-        EXPECT_EQ(a.cpuinfo, want.cpuinfo);
-        EXPECT_EQ(a.versionText, want.versionText);
+        EXPECT_EQ(a.kernel, fftlog::kernelLine(want.versionText));
+        EXPECT_EQ(a.kernel.rfind("Linux version 6.1.0-", 0), 0u) << a.kernel;
         EXPECT_EQ(a.startDate, want.start);
         EXPECT_EQ(a.endDate, want.end);
         EXPECT_EQ(a.check[fftlog::SP].line, want.checkSP);
@@ -431,7 +305,8 @@ TEST(FftlogRead, TakesTheFiguresAndHostOfEachRun)
                           ms[1], ms[2], ms[3], ms[4], ms[5]);
             EXPECT_EQ(rowText(a, r), row);
         }
-        EXPECT_EQ(a.cpuinfo, b.cpuinfo);
+        EXPECT_EQ(a.cpu, b.cpu);
+        EXPECT_EQ(a.kernel, b.kernel);
         EXPECT_EQ(a.check[fftlog::DP].line, b.check[fftlog::DP].line);
     }
 }
@@ -493,13 +368,6 @@ TEST(FftlogFigures, BestPassAndMflops)
     EXPECT_EQ(fftlog::mflops(64, -2.0), 0.0);
 }
 
-std::string checkLine(const char* precision, double square, double maximum, double average)
-{
-    char line[128];
-    std::snprintf(line, sizeof line, " %s %14e  %10e  %10e", precision, square, maximum, average);
-    return line;
-}
-
 // The verdict, on check lines as the program prints them (read back from a
 // log, so that NaN lines are read too).
 TEST(FftlogFigures, VerdictFlagsAWrongTransform)
@@ -539,243 +407,6 @@ TEST(FftlogFigures, VerdictFlagsAWrongTransform)
         EXPECT_EQ(v.ok, c.problems.empty());
         EXPECT_EQ(v.problems, c.problems);
     }
-}
-
-// ------------------------------------------------------------------ outputs
-
-std::vector<std::string> csvFields(const std::string& line)
-{
-    std::vector<std::string> fields(1);
-    bool quoted = false;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        const char c = line[i];
-        if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
-            fields.back() += '"';
-            ++i;
-        } else if (c == '"') {
-            quoted = !quoted;
-        } else if (c == ',' && !quoted) {
-            fields.emplace_back();
-        } else {
-            fields.back() += c;
-        }
-    }
-    return fields;
-}
-
-TEST(FftlogCsv, OneRowPerRunSizePrecisionAndPass)
-{
-    const std::string odd = "model name\t: Foo, \"Bar\" CPU\n";
-    const std::string text = runText(0) + withCpuinfo(1, odd, "Linux\n");
-    const std::vector<std::string> rows = lines(fftlog::formatCsv(fftlog::parseLog(text)));
-    ASSERT_EQ(rows.size(), 1u + 2 * 66);
-    EXPECT_EQ(rows[0], "run,date,program,version,cpu,size_k,precision,pass,ms,mflops");
-    for (std::size_t i = 1; i < rows.size(); ++i)
-        ASSERT_EQ(csvFields(rows[i]).size(), 10u) << rows[i];
-
-    // Rows go by size, then precision, then pass: run 2, 64K, DP, pass 2.
-    const sample::Run want = sample::makeRun(1);
-    const std::vector<std::string> f = csvFields(rows[1 + 66 + 6 * 6 + 3 + 1]);
-    char ms[32];
-    std::snprintf(ms, sizeof ms, "%.3f", want.ms[6][4]);
-    char rate[32];
-    std::snprintf(rate, sizeof rate, "%.1f", 5.0 * 65536 * 16 / (std::atof(ms) * 1000));
-    const std::vector<std::string> expected = {
-        "2", "2026-12-21 00:01:14", "blockbench", "3c.0", "Foo, \"Bar\" CPU", "64", "DP", "2", ms,
-        rate};
-    EXPECT_EQ(f, expected);
-    // The first row of the first run.
-    std::snprintf(ms, sizeof ms, "%.3f", sample::makeRun(0).ms[0][0]);
-    EXPECT_EQ(csvFields(rows[1])[8], ms);
-    EXPECT_EQ(csvFields(rows[1])[4], "AMD EPYC 9454P 48-Core Processor");
-}
-
-TEST(FftlogTable, OneLinePerRunWithBestTimesAndVerdict)
-{
-    sample::Run bad = sample::makeRun(1);
-    bad.checkSP = checkLine("SP", 0, 1, 1e-6);
-    const std::string text = runText(0) + sample::logText(bad);
-    const std::vector<std::string> table = lines(fftlog::formatTable(fftlog::parseLog(text)));
-    ASSERT_EQ(table.size(), 2u + 2 + 1); // two heading lines, two runs, the note on BAD
-    std::stringstream first(table[2]);
-    std::vector<std::string> words;
-    for (std::string w; first >> w;)
-        words.push_back(w);
-    // run, date (2 words), program, CPU (5 words), 6 times, 2 MFLOPS, verdict
-    ASSERT_EQ(words.size(), 18u) << table[2];
-    EXPECT_EQ(words[0], "1");
-    EXPECT_EQ(words[1] + " " + words[2], "2026-12-21 00:00:14");
-    EXPECT_EQ(words[3], "basebench");
-    const sample::Run want = sample::makeRun(0);
-    const int rows[] = {0, 6, 10};
-    for (int i = 0; i < 3; ++i)
-        for (int p = 0; p < 2; ++p) {
-            double best = 1e300;
-            for (int k = 0; k < 3; ++k)
-                best = std::min(best, std::round(want.ms[rows[i]][3 * p + k] * 1000) / 1000);
-            char cell[32];
-            std::snprintf(cell, sizeof cell, "%.3f", best);
-            EXPECT_EQ(words[static_cast<std::size_t>(9 + 2 * i + p)], cell);
-        }
-    EXPECT_EQ(words[17], "ok");
-    EXPECT_NE(table[3].find("BAD: SP square, SP noise"), std::string::npos) << table[3];
-    EXPECT_EQ(table[4].rfind("BAD:", 0), 0u);
-}
-
-// The start tags of the elements in `svg` that carry class="cls".
-std::vector<std::string> tags(const std::string& svg, const std::string& cls)
-{
-    std::vector<std::string> found;
-    const std::string mark = " class=\"" + cls + "\"";
-    for (std::size_t at = svg.find(mark); at != std::string::npos; at = svg.find(mark, at + 1)) {
-        const std::size_t open = svg.rfind('<', at);
-        const std::size_t close = svg.find('>', at);
-        if (open != std::string::npos && close != std::string::npos)
-            found.push_back(svg.substr(open, close + 1 - open));
-    }
-    return found;
-}
-
-// Attribute `name` of each element that carries class="cls".
-std::vector<std::string> attributes(const std::string& svg, const std::string& cls,
-                                    const std::string& name)
-{
-    std::vector<std::string> values;
-    for (const std::string& tag : tags(svg, cls))
-        values.push_back(between(tag, " " + name + "=\"", "\""));
-    return values;
-}
-
-// The text before the first child element or end tag of each element that
-// carries class="cls".
-std::vector<std::string> texts(const std::string& svg, const std::string& cls)
-{
-    std::vector<std::string> values;
-    const std::string mark = " class=\"" + cls + "\"";
-    for (std::size_t at = svg.find(mark); at != std::string::npos; at = svg.find(mark, at + 1)) {
-        const std::size_t start = svg.find('>', at) + 1;
-        values.push_back(svg.substr(start, svg.find('<', start) - start));
-    }
-    return values;
-}
-
-TEST(FftlogSvg, OneSeriesPerRunAndPrecisionOnASizeAxis)
-{
-    const std::string svg =
-        fftlog::formatSvg(fftlog::parseLog(runText(0) + runText(1) + runText(2)), "x.txt");
-    const std::vector<std::string> runs = attributes(svg, "series", "data-run");
-    const std::vector<std::string> precisions = attributes(svg, "series", "data-precision");
-    ASSERT_EQ(runs.size(), 6u);
-    ASSERT_EQ(precisions.size(), 6u);
-    std::set<std::string> pairs;
-    for (std::size_t i = 0; i < runs.size(); ++i)
-        pairs.insert(runs[i] + precisions[i]);
-    EXPECT_EQ(pairs, (std::set<std::string>{"1SP", "1DP", "2SP", "2DP", "3SP", "3DP"}));
-    // Every series has a point at each of the eleven sizes.
-    for (const std::string& d : attributes(svg, "series", "d"))
-        EXPECT_EQ(std::count(d.begin(), d.end(), 'L'), 10) << d;
-
-    // Size labels 1K ... 1024K, evenly spaced from left to right.
-    const std::vector<std::string> labels = texts(svg, "xtick");
-    const std::vector<std::string> expected = {"1K",  "2K",   "4K",   "8K",   "16K",  "32K",
-                                               "64K", "128K", "256K", "512K", "1024K"};
-    EXPECT_EQ(labels, expected);
-    const std::vector<std::string> xs = attributes(svg, "xtick", "x");
-    ASSERT_EQ(xs.size(), 11u);
-    const double step = std::stod(xs[1]) - std::stod(xs[0]);
-    EXPECT_GT(step, 20.0);
-    for (std::size_t i = 1; i < xs.size(); ++i)
-        EXPECT_NEAR(std::stod(xs[i]) - std::stod(xs[i - 1]), step, 0.11);
-
-    // The legend names run, program and CPU.
-    const std::vector<std::string> legend = texts(svg, "legend");
-    ASSERT_EQ(legend.size(), 6u);
-    EXPECT_EQ(legend[2], "run 2 blockbench SP");
-    EXPECT_NE(svg.find(">AMD EPYC 9454P 48-Core Processor<"), std::string::npos);
-    // Both programs on one machine: what blocking wins is spelt out.
-    EXPECT_EQ(texts(svg, "gain").size(), 1u);
-}
-
-TEST(FftlogSvg, WellFormedForXmllint)
-{
-    if (!commandExists("xmllint"))
-        GTEST_SKIP() << "xmllint is not installed";
-    Scratch scratch;
-    const std::string odd = "model name\t: <&> \"quoted\" 'CPU'\n";
-    const std::string text = runText(0) + withCpuinfo(1, odd, "Linux\n");
-    writeFile(scratch.path("chart.svg"), fftlog::formatSvg(fftlog::parseLog(text), "a&b<c>.txt"));
-    const Outcome r = run(scratch.dir(), {"xmllint", "--noout", "chart.svg"}, Where::host);
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "");
-}
-
-// ------------------------------------------------------------ command line
-
-struct CliCase {
-    const char* name;
-    std::vector<std::string> args;
-    const char* log; // content of FFT-tests.txt, or nullptr for none
-    int status;
-    std::size_t outLines;
-    std::size_t errLines;
-    const char* errHas;
-};
-
-TEST(FftlogCli, StatusOutputAndErrors)
-{
-    const std::string good = runText(0) + runText(1);
-    const std::string oneBad = runText(0) + headerOnly(runText(1));
-    const std::string noneComplete = headerOnly(runText(0));
-    const std::vector<CliCase> cases = {
-        {"default file", {}, good.c_str(), 0, 4, 0, ""},
-        {"named file", {"FFT-tests.txt"}, good.c_str(), 0, 4, 0, ""},
-        {"csv", {"--csv"}, good.c_str(), 0, 1 + 2 * 66, 0, ""},
-        {"missing file", {"nothere.txt"}, nullptr, 1, 0, 1, "nothere.txt"},
-        {"missing default file", {}, nullptr, 1, 0, 1, "FFT-tests.txt"},
-        {"folder", {"."}, nullptr, 1, 0, 1, "cannot read"},
-        {"empty file", {}, "", 1, 0, 1, "no complete run"},
-        {"no complete run", {}, noneComplete.c_str(), 1, 0, 2, "no complete run"},
-        {"a damaged run beside a good one", {}, oneBad.c_str(), 0, 3, 1, "run 2: cut short"},
-        {"unknown option", {"--bogus"}, good.c_str(), 2, 0, 2, "--bogus"},
-        {"two files", {"a", "b"}, good.c_str(), 2, 0, 2, "b"},
-        {"--svg without a file", {"--svg"}, good.c_str(), 2, 0, 2, "--svg"},
-        {"svg into a missing folder",
-         {"--svg", "no/such/dir.svg"},
-         good.c_str(),
-         1,
-         4,
-         1,
-         "no/such/dir.svg"},
-    };
-    for (const CliCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        Scratch scratch;
-        if (c.log != nullptr)
-            writeFile(scratch.path("FFT-tests.txt"), c.log);
-        std::vector<std::string> argv = {FFTLOG_EXE};
-        argv.insert(argv.end(), c.args.begin(), c.args.end());
-        const Outcome r = run(scratch.dir(), argv);
-        EXPECT_EQ(r.status, c.status);
-        EXPECT_EQ(lines(r.out).size(), c.outLines) << r.out;
-        EXPECT_EQ(lines(r.err).size(), c.errLines) << r.err;
-        EXPECT_NE(r.err.find(c.errHas), std::string::npos) << r.err;
-    }
-}
-
-TEST(FftlogCli, HelpAndChart)
-{
-    Scratch scratch;
-    const Outcome help = run(scratch.dir(), {FFTLOG_EXE, "--help"});
-    EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("--csv"), std::string::npos);
-    EXPECT_NE(help.out.find("--svg"), std::string::npos);
-
-    writeFile(scratch.path("FFT-tests.txt"), runText(0) + runText(1));
-    const Outcome chart = run(scratch.dir(), {FFTLOG_EXE, "--csv", "--svg", "chart.svg"});
-    EXPECT_EQ(chart.status, 0);
-    EXPECT_EQ(lines(chart.out).size(), 1u + 2 * 66);
-    EXPECT_EQ(readFile(scratch.path("chart.svg")),
-              fftlog::formatSvg(fftlog::parseLog(runText(0) + runText(1)), "FFT-tests.txt"));
 }
 
 } // namespace

@@ -1,0 +1,84 @@
+// The fftlog program: its command line, exit statuses and messages.
+#include "fftlog/logparse.hpp"
+#include "fftlog/report.hpp"
+#include "fftlog_fixture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace fftlog_test;
+
+// ------------------------------------------------------------ command line
+
+struct CliCase {
+    const char* name;
+    std::vector<std::string> args;
+    const char* log; // content of FFT-tests.txt, or nullptr for none
+    int status;
+    std::size_t outLines;
+    std::size_t errLines;
+    const char* errHas;
+};
+
+TEST(FftlogCli, StatusOutputAndErrors)
+{
+    const std::string good = runText(0) + runText(1);
+    const std::string oneBad = runText(0) + headerOnly(runText(1));
+    const std::string noneComplete = headerOnly(runText(0));
+    const std::vector<CliCase> cases = {
+        {"default file", {}, good.c_str(), 0, 4, 0, ""},
+        {"named file", {"FFT-tests.txt"}, good.c_str(), 0, 4, 0, ""},
+        {"csv", {"--csv"}, good.c_str(), 0, 1 + 2 * 66, 0, ""},
+        {"missing file", {"nothere.txt"}, nullptr, 1, 0, 1, "nothere.txt"},
+        {"missing default file", {}, nullptr, 1, 0, 1, "FFT-tests.txt"},
+        {"folder", {"."}, nullptr, 1, 0, 1, "cannot read"},
+        {"empty file", {}, "", 1, 0, 1, "no complete run"},
+        {"no complete run", {}, noneComplete.c_str(), 1, 0, 2, "no complete run"},
+        {"a damaged run beside a good one", {}, oneBad.c_str(), 0, 3, 1, "run 2: cut short"},
+        {"unknown option", {"--bogus"}, good.c_str(), 2, 0, 2, "--bogus"},
+        {"two files", {"a", "b"}, good.c_str(), 2, 0, 2, "b"},
+        {"--svg without a file", {"--svg"}, good.c_str(), 2, 0, 2, "--svg"},
+        {"svg into a missing folder",
+         {"--svg", "no/such/dir.svg"},
+         good.c_str(),
+         1,
+         4,
+         1,
+         "no/such/dir.svg"},
+    };
+    for (const CliCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scratch scratch;
+        if (c.log != nullptr)
+            writeFile(scratch.path("FFT-tests.txt"), c.log);
+        std::vector<std::string> argv = {FFTLOG_EXE};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        const Outcome r = run(scratch.dir(), argv);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(lines(r.out).size(), c.outLines) << r.out;
+        EXPECT_EQ(lines(r.err).size(), c.errLines) << r.err;
+        EXPECT_NE(r.err.find(c.errHas), std::string::npos) << r.err;
+    }
+}
+
+TEST(FftlogCli, HelpAndChart)
+{
+    Scratch scratch;
+    const Outcome help = run(scratch.dir(), {FFTLOG_EXE, "--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--csv"), std::string::npos);
+    EXPECT_NE(help.out.find("--svg"), std::string::npos);
+
+    writeFile(scratch.path("FFT-tests.txt"), runText(0) + runText(1));
+    const Outcome chart = run(scratch.dir(), {FFTLOG_EXE, "--csv", "--svg", "chart.svg"});
+    EXPECT_EQ(chart.status, 0);
+    EXPECT_EQ(lines(chart.out).size(), 1u + 2 * 66);
+    EXPECT_EQ(readFile(scratch.path("chart.svg")),
+              fftlog::formatSvg(fftlog::parseLog(runText(0) + runText(1)), "FFT-tests.txt"));
+}
+
+} // namespace
