@@ -65,6 +65,75 @@ TEST(FftlogCli, StatusOutputAndErrors)
     }
 }
 
+// Output that cannot be written: every write and the final flush are checked.
+TEST(FftlogCli, FailuresToWrite)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        const char* stdoutPath; // nullptr: a pipe
+        bool closeStdout;
+        int status;
+        const char* err;
+    };
+    const std::string full = "fftlog: cannot write standard output: No space left on device\n";
+    const std::string closed = "fftlog: cannot write standard output: Bad file descriptor\n";
+    const std::vector<Case> cases = {
+        {"table to a full disk (the flush fails)", {}, "/dev/full", false, 1, full.c_str()},
+        {"CSV to a full disk (a write fails)", {"--csv"}, "/dev/full", false, 1, full.c_str()},
+        {"table to a closed stdout", {}, nullptr, true, 1, closed.c_str()},
+        {"CSV to a closed stdout", {"--csv"}, nullptr, true, 1, closed.c_str()},
+        {"chart to a full disk",
+         {"--svg", "/dev/full"},
+         "/dev/null",
+         false,
+         1,
+         "fftlog: cannot write /dev/full: No space left on device\n"},
+        {"chart with an empty name", {"--svg", ""}, "/dev/null", false, 2, "file name is empty"},
+    };
+    Scratch scratch;
+    writeFile(scratch.path("FFT-tests.txt"), runText(0) + runText(1));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> argv = {FFTLOG_EXE};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        const Outcome r = run(scratch.dir(), argv, Where::target, [&](testing_support::Command& cmd) {
+            if (c.stdoutPath != nullptr)
+                cmd.stdoutPath = c.stdoutPath;
+            cmd.closeStdout = c.closeStdout;
+        });
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+        EXPECT_EQ(lines(r.err).size(), c.status == 2 ? 2u : 1u) << r.err; // CLI11 adds a hint
+    }
+    // Nothing was written into the log.
+    EXPECT_EQ(readFile(scratch.path("FFT-tests.txt")), runText(0) + runText(1));
+}
+
+// Memory that runs out is a message and status 1, not an abort.  (Not under
+// an emulator or AddressSanitizer, which need more address space than the
+// limit leaves.)
+TEST(FftlogCli, OutOfMemory)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer needs the address space";
+#else
+    if (!testing_support::emulator().empty())
+        GTEST_SKIP() << "the emulator needs the address space";
+    Scratch scratch;
+    // The chart keeps every run: 20000 runs need far more than 64 MiB.
+    writeFile(scratch.path("FFT-tests.txt"), sample::logOf(20000));
+    const Outcome r = run(scratch.dir(), {FFTLOG_EXE, "--svg", "chart.svg"}, Where::target,
+                          [](testing_support::Command& cmd) {
+                              cmd.stdoutPath = "/dev/null";
+                              cmd.memoryLimit = std::size_t{64} << 20;
+                          });
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "fftlog: out of memory\n");
+#endif
+}
+
 TEST(FftlogCli, HelpAndChart)
 {
     Scratch scratch;

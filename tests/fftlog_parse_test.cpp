@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <string>
@@ -235,6 +236,48 @@ std::vector<DamageCase> damageCases()
     }
     cases.push_back(
         {"notes before and after the runs", "my notes\n\n" + r0 + r1 + "more notes\n", {1, 2}, {}});
+    {
+        // Two runs started at once, each writing its header first and its
+        // report last: the second header takes the first report, and the
+        // second report follows no header of its own.
+        const std::string h0 = headerOnly(r0);
+        const std::string h1 = headerOnly(r1);
+        const std::string text = h0 + h1 + reportOnly(r0) + reportOnly(r1) + r2;
+        cases.push_back({"two runs at once",
+                         text,
+                         {2, 4},
+                         {{1, "cut short after the header: no report", lineAfter(h0)},
+                          {3, "a report that follows no header of its own",
+                           lineAfter(h0 + h1 + reportOnly(r0))}}});
+    }
+    {
+        sample::Run bad = sample::makeRun(1);
+        bad.verdict = sample::verdictLine(16, "DP", 2, 0.5, 1e-3, 1e-9);
+        const std::string text = r0 + replaced(sample::logText(bad), "pass 2", "pass 4") + r2;
+        cases.push_back({"garbled verdict line",
+                         text,
+                         {1, 3},
+                         {{2, "garbled verdict line", lineOf(text, "pass 4")}}});
+    }
+    {
+        // A line far longer than any line of a run, then a run pasted onto
+        // its end.
+        const std::string text = r0 + std::string(100000, 'x') + r1 + std::string(70000, '#');
+        cases.push_back({"a very long line", text, {1, 2}, {}});
+    }
+    {
+        // Each run's version heading damaged: no host details can be found,
+        // however many runs there are.
+        std::string text;
+        std::vector<Expected> warnings;
+        for (int i = 0; i < 50; ++i) {
+            const std::string run = replaced(runText(i), "/proc/version", "/proc/versiom");
+            warnings.push_back({i + 1, "host details missing or damaged",
+                                lineAfter(text) + lineOf(run, "Benchmark Version") - 1});
+            text += run;
+        }
+        cases.push_back({"damaged version heading in every run", text, {}, warnings});
+    }
     return cases;
 }
 
@@ -308,6 +351,90 @@ TEST(FftlogRead, TakesTheFiguresAndHostOfEachRun)
         EXPECT_EQ(a.cpu, b.cpu);
         EXPECT_EQ(a.kernel, b.kernel);
         EXPECT_EQ(a.check[fftlog::DP].line, b.check[fftlog::DP].line);
+    }
+}
+
+// The program's verdict lines after the "End at" line: each pass outside the
+// limits that the program names makes the run bad, also where the check lines
+// at 1024K are good.
+TEST(FftlogRead, TheProgramsVerdictLines)
+{
+    sample::Run bad = sample::makeRun(1);
+    bad.verdict = sample::verdictLine(16, "DP", 2, 0.5, 1e-3, 1e-9) +
+                  sample::verdictLine(1024, "SP", 1, std::nan(""), 1.0, 1.0);
+    const std::string text = sample::logText(bad);
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"alone", text},
+        {"CRLF", crlf(text)},
+        {"between good runs", runText(0) + text + runText(2)},
+        {"at the end of the file", text.substr(0, text.size() - 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fftlog::Log log = fftlog::parseLog(c.text);
+        EXPECT_TRUE(log.warnings.empty());
+        const auto found =
+            std::find_if(log.runs.begin(), log.runs.end(),
+                         [](const fftlog::Run& r) { return !r.failedChecks.empty(); });
+        ASSERT_NE(found, log.runs.end());
+        ASSERT_EQ(found->failedChecks.size(), 2u);
+        const fftlog::FailedCheck& f = found->failedChecks[0];
+        EXPECT_EQ(f.sizeK, 16);
+        EXPECT_EQ(f.precision, fftlog::DP);
+        EXPECT_EQ(f.pass, 2);
+        EXPECT_EQ(f.square, 0.5);
+        EXPECT_EQ(f.maximum, 1e-3);
+        EXPECT_EQ(f.average, 1e-9);
+        EXPECT_TRUE(std::isnan(found->failedChecks[1].square));
+        const fftlog::Verdict v = fftlog::verdict(*found);
+        EXPECT_FALSE(v.ok);
+        EXPECT_EQ(v.problems, (std::vector<std::string>{"16K DP pass 2", "1024K SP pass 1"}));
+        for (const fftlog::Run& r : log.runs)
+            EXPECT_EQ(fftlog::verdict(r).ok, &r != &*found);
+    }
+}
+
+// However long the log and whatever its damage, the reader holds no more
+// than about one run and the host text before it.
+TEST(FftlogRead, HoldsLittleOfALongLog)
+{
+    const int count = 400;
+    std::string clean, garbled, headers;
+    for (int i = 0; i < count; ++i) {
+        const std::string run = runText(i);
+        clean += run;
+        garbled += replaced(run, "\n   64", "\n   6x");
+        headers += headerOnly(run);
+    }
+    struct Case {
+        const char* name;
+        std::string text;
+        int found;
+    };
+    const std::vector<Case> cases = {
+        {"clean", clean, count},
+        {"a row garbled in every run", garbled, count},
+        {"runs stopped after their headers", headers, count},
+        {"empty lines", std::string(1 << 20, '\n'), 0},
+        {"one long line", std::string(1 << 20, 'x'), 0},
+        {"rules", [] {
+             std::string t;
+             for (int i = 0; i < 10000; ++i)
+                 t += std::string(sample::rule) + "\n";
+             return t;
+         }(), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int runs = 0;
+        const fftlog::ReadSummary summary =
+            fftlog::readLog(c.text, {[&](fftlog::Run&&) { ++runs; }, [](fftlog::Warning&&) {}});
+        EXPECT_EQ(summary.runsFound, c.found);
+        EXPECT_LE(summary.mostHeld, 32u * 1024) << c.text.size() << " bytes";
     }
 }
 

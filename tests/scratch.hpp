@@ -11,6 +11,7 @@
 #include <signal.h>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -77,6 +78,7 @@ struct Command {
     std::string stdoutPath;   // when set, standard output goes to this file (/dev/full ...)
     bool closeStdout = false; // start with descriptor 1 closed
     bool closeStdin = false;  // start with descriptor 0 closed
+    std::size_t memoryLimit = 0; // when set, the child's address space in bytes (RLIMIT_AS)
 };
 
 struct Outcome {
@@ -113,6 +115,11 @@ inline Outcome runCommand(const Command& c)
             close(0);
         if (chdir(c.cwd.c_str()) != 0)
             _exit(126);
+        if (c.memoryLimit != 0) {
+            const rlimit limit{c.memoryLimit, c.memoryLimit};
+            if (setrlimit(RLIMIT_AS, &limit) != 0)
+                _exit(125);
+        }
         signal(SIGPIPE, SIG_DFL);
         std::vector<char*> args;
         for (const auto& a : c.argv)
