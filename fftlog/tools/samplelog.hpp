@@ -161,6 +161,53 @@ inline std::string logText(const Run& run)
     return s;
 }
 
+// The first occurrence of `from` in `text` replaced by `to`.
+inline std::string replaceFirst(std::string text, const std::string& from, const std::string& to)
+{
+    const std::size_t at = text.find(from);
+    if (at != std::string::npos)
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// Kinds of damage for damagedText.
+enum class Damage {
+    versionHeading, // "From File /proc/version" damaged in every run but the first:
+                    // their host details cannot be found
+    mixed,          // cycling through the kinds of damage real logs show
+};
+
+// Run `seed` of a damaged log, as its log text.  Mixed damage cycles
+// through: the version heading damaged, a row garbled, the run stopped after
+// its header, a pass outside the limits (verdict lines), CRLF line ends, the
+// closing newlines lost (pasted), and an intact run.
+inline std::string damagedText(int seed, Damage damage)
+{
+    Run run = makeRun(seed);
+    const int kind = damage == Damage::mixed ? seed % 7 : seed == 0 ? 6 : 0;
+    if (kind == 3)
+        run.verdict = verdictLine(64, "DP", 2, 0.25, 0.5, 1e-3);
+    std::string text = logText(run);
+    switch (kind) {
+    case 0:
+        return replaceFirst(text, "From File /proc/version", "From File /proc/versiom");
+    case 1:
+        return replaceFirst(text, "\n   64", "\n   6x");
+    case 2:
+        return text.substr(0, text.find(logformat::sizeHeading));
+    case 4: {
+        std::string crlf;
+        for (const char c : text)
+            crlf += c == '\n' ? "\r\n" : std::string(1, c);
+        return crlf;
+    }
+    case 5:
+        return text.substr(0, text.size() - 2);
+    default:
+        return text;
+    }
+}
+
 // A log of runs 0 ... count - 1.
 inline std::string logOf(int count, int first = 0)
 {
