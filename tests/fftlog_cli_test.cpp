@@ -97,11 +97,12 @@ TEST(FftlogCli, FailuresToWrite)
         SCOPED_TRACE(c.name);
         std::vector<std::string> argv = {FFTLOG_EXE};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
-        const Outcome r = run(scratch.dir(), argv, Where::target, [&](testing_support::Command& cmd) {
-            if (c.stdoutPath != nullptr)
-                cmd.stdoutPath = c.stdoutPath;
-            cmd.closeStdout = c.closeStdout;
-        });
+        const Outcome r =
+            run(scratch.dir(), argv, Where::target, [&](testing_support::Command& cmd) {
+                if (c.stdoutPath != nullptr)
+                    cmd.stdoutPath = c.stdoutPath;
+                cmd.closeStdout = c.closeStdout;
+            });
         EXPECT_EQ(r.status, c.status);
         EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
         EXPECT_EQ(lines(r.err).size(), c.status == 2 ? 2u : 1u) << r.err; // CLI11 adds a hint

@@ -377,9 +377,9 @@ TEST(FftlogRead, TheProgramsVerdictLines)
         SCOPED_TRACE(c.name);
         const fftlog::Log log = fftlog::parseLog(c.text);
         EXPECT_TRUE(log.warnings.empty());
-        const auto found =
-            std::find_if(log.runs.begin(), log.runs.end(),
-                         [](const fftlog::Run& r) { return !r.failedChecks.empty(); });
+        const auto found = std::find_if(log.runs.begin(), log.runs.end(), [](const fftlog::Run& r) {
+            return !r.failedChecks.empty();
+        });
         ASSERT_NE(found, log.runs.end());
         ASSERT_EQ(found->failedChecks.size(), 2u);
         const fftlog::FailedCheck& f = found->failedChecks[0];
@@ -421,12 +421,14 @@ TEST(FftlogRead, HoldsLittleOfALongLog)
         {"runs stopped after their headers", headers, count},
         {"empty lines", std::string(1 << 20, '\n'), 0},
         {"one long line", std::string(1 << 20, 'x'), 0},
-        {"rules", [] {
+        {"rules",
+         [] {
              std::string t;
              for (int i = 0; i < 10000; ++i)
                  t += std::string(sample::rule) + "\n";
              return t;
-         }(), 1},
+         }(),
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -47,6 +47,7 @@ int main(int argc, char** argv)
     const bool ok =
         std::ferror(out) == 0 && (out == stdout ? std::fflush(out) : std::fclose(out)) == 0;
     if (!ok)
-        std::fprintf(stderr, "makelog: cannot write %s\n", path != nullptr ? path : "standard output");
+        std::fprintf(stderr, "makelog: cannot write %s\n",
+                     path != nullptr ? path : "standard output");
     return ok ? 0 : 1;
 }

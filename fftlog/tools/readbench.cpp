@@ -35,8 +35,7 @@ struct Measure {
 double mib(double bytes) { return bytes / (1024.0 * 1024.0); }
 
 // One run of `fftlog [--csv] log` with standard output to `out`.
-Measure runOnce(const std::string& fftlog, const std::string& log, const std::string& out,
-                bool csv)
+Measure runOnce(const std::string& fftlog, const std::string& log, const std::string& out, bool csv)
 {
     Measure m;
     const auto start = std::chrono::steady_clock::now();
@@ -62,7 +61,7 @@ Measure runOnce(const std::string& fftlog, const std::string& log, const std::st
         return m;
     m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     m.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0; // ru_maxrss is in KiB
-    struct stat st{};
+    struct stat st {};
     if (stat(out.c_str(), &st) == 0)
         m.outMiB = mib(static_cast<double>(st.st_size));
     m.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
@@ -131,7 +130,7 @@ int main(int argc, char** argv)
                 status = 2;
                 break;
             }
-            struct stat st{};
+            struct stat st {};
             stat(log.c_str(), &st);
             const Measure table = best(fftlog, log, dir + "/out.txt", false);
             const Measure csv = runOnce(fftlog, log, "/dev/null", true);
