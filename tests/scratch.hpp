@@ -74,11 +74,12 @@ inline std::vector<std::string> emulator()
 struct Command {
     std::vector<std::string> argv;
     std::string cwd = ".";
-    std::string input;           // standard input, then end of file
-    std::string stdoutPath;      // when set, standard output goes to this file (/dev/full ...)
-    bool closeStdout = false;    // start with descriptor 1 closed
-    bool closeStdin = false;     // start with descriptor 0 closed
-    std::size_t memoryLimit = 0; // when set, the child's address space in bytes (RLIMIT_AS)
+    std::string input;        // standard input, then end of file
+    std::string stdoutPath;   // when set, standard output goes to this file (/dev/full ...)
+    bool closeStdout = false; // start with descriptor 1 closed
+    bool closeStdin = false;  // start with descriptor 0 closed
+    // When set, the child's address space in bytes (RLIMIT_AS).
+    std::size_t memoryLimit = 0;
 };
 
 struct Outcome {
