@@ -367,7 +367,8 @@ bool findHost(std::string_view t, std::size_t from, std::size_t a, std::size_t b
     };
     std::array<Heading, (hostLimit + 3) / (versionHeading.size() - 1) + 2> headings{};
     std::size_t count = 0;
-    const std::size_t inner = t.rfind(anchor, a - anchor.size());
+    const std::size_t inner =
+        a >= anchor.size() ? t.rfind(anchor, a - anchor.size()) : std::string_view::npos;
     for (std::size_t h = t.rfind(versionHeading, a - versionHeading.size() - 1);
          h != std::string_view::npos && h > from && count < headings.size();
          h = t.rfind(versionHeading, h - 1)) {

@@ -215,6 +215,11 @@ std::vector<DamageCase> damageCases()
                          {1, 3},
                          {{2, "cut short in the host details", lineAfter(r0)}}});
     }
+    cases.push_back({"empty host texts at the start of the file",
+                     withCpuinfo(0, "", "") + r1,
+                     {1, 2},
+                     {},
+                     {"unknown", "AMD EPYC 9454P 48-Core Processor"}});
     cases.push_back({"failure messages as host texts",
                      withCpuinfo(0, " Cannot open /proc/cpuinfo\n", "") +
                          withCpuinfo(1, " No data read from /proc/cpuinfo\n",
