@@ -198,21 +198,45 @@ TEST(Timeday, LocalTimeIsAnAsctimeStamp)
 
 // --- wall clock -----------------------------------------------------------
 
-// The readings are the real-time clock's seconds and nanoseconds converted
-// in double precision; an interval is never negative.  Nothing is timed.
-TEST(Clock, SecondsWithNanoseconds)
+// The start reading as seconds since 1970 in double precision; the interval
+// from the difference of the two readings' fields; never negative.
+TEST(Clock, StartSecondsAndInterval)
 {
     ASSERT_EQ(support::start_time(), 0);
     const timespec first = support::tp1;
+    EXPECT_EQ(support::startReading.tv_sec, first.tv_sec);
+    EXPECT_EQ(support::startReading.tv_nsec, first.tv_nsec);
     EXPECT_EQ(support::startSecs,
               static_cast<double>(first.tv_sec) + static_cast<double>(first.tv_nsec) / 1e9);
     EXPECT_LT(std::abs(support::startSecs - static_cast<double>(std::time(nullptr))), 60.0);
 
     ASSERT_EQ(support::end_time(), 0);
-    const timespec second = support::tp1;
-    const double y = static_cast<double>(second.tv_sec) + static_cast<double>(second.tv_nsec) / 1e9;
-    EXPECT_EQ(support::secs, y - support::startSecs);
+    EXPECT_EQ(support::secs, support::interval(first, support::tp1));
     EXPECT_GE(support::secs, 0.0);
+}
+
+// Made readings of today's dates: every interval to the nanosecond, where
+// the difference of the two readings as seconds since 1970 moves in steps
+// of 238 ns.
+TEST(Clock, IntervalKeepsNanoseconds)
+{
+    struct Case {
+        timespec from, to;
+        double seconds;
+    };
+    const std::time_t t = 1798761600; // 2027-01-01
+    const Case cases[] = {
+        {{t, 0}, {t, 1}, 1e-9},
+        {{t, 123456789}, {t, 123457789}, 1e-6},
+        {{t, 999999999}, {t + 1, 0}, 1e-9},
+        {{t, 999999000}, {t + 1, 6000}, 7e-6},
+        {{t, 500}, {t + 2, 400}, 2 - 1e-7},
+        {{t, 42}, {t, 42}, 0},
+    };
+    for (const Case& c : cases) {
+        const double got = support::interval(c.from, c.to);
+        EXPECT_NEAR(got, c.seconds, 1e-15) << c.from.tv_nsec << " .. " << c.to.tv_nsec;
+    }
 }
 
 } // namespace
