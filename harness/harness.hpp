@@ -65,6 +65,36 @@ void createRealDataDP(int n, double cycles);
 int checkNoiseSP();
 int checkNoiseDP();
 
+// The harness's calls and check state of one precision under one name, for
+// code written once for both (ops<float>, ops<double>).  cycles is formed in
+// single precision for both precisions, as the sweep forms it.
+template <class Real> struct ops;
+template <> struct ops<float> {
+    static constexpr int precision = 0;
+    static constexpr const char* tag = "SP";
+    static void createRealData(int n, float cycles) { createRealDataSP(n, cycles); }
+    static int checkNoise(int n)
+    {
+        nSP = n;
+        return checkNoiseSP();
+    }
+    static const char* checkLine() { return checkSP; }
+};
+template <> struct ops<double> {
+    static constexpr int precision = 1;
+    static constexpr const char* tag = "DP";
+    static void createRealData(int n, float cycles)
+    {
+        createRealDataDP(n, static_cast<double>(cycles));
+    }
+    static int checkNoise(int n)
+    {
+        nDP = n;
+        return checkNoiseDP();
+    }
+    static const char* checkLine() { return checkDP; }
+};
+
 // The whole sweep: 66 timed passes, each judged after its check, the end
 // date, the report and the verdict.
 void runIt(const Program& program);
