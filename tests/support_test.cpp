@@ -1,4 +1,6 @@
 // Host details from files the test makes, the date stamp and the wall clock.
+#include "kit/report.hpp"
+#include "scratch.hpp"
 #include "support/support.hpp"
 
 #include <gtest/gtest.h>
@@ -34,32 +36,20 @@ std::string half(int h)
 
 class Details : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char name[] = "/tmp/fftbench-details-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        dir_ = name;
-    }
-    void TearDown() override
-    {
-        if (!dir_.empty())
-            std::filesystem::remove_all(dir_);
-    }
+    void SetUp() override { ASSERT_FALSE(scratch_.dir().empty()); }
 
     // Writes the file, or removes it for std::nullopt; returns its path.
     std::string place(const char* name, const std::optional<std::string>& text)
     {
-        const std::string path = dir_ + "/" + name;
+        const std::string path = scratch_.path(name);
         std::filesystem::remove(path);
-        if (text) {
-            std::ofstream f(path, std::ios::binary);
-            f << *text;
-        }
+        if (text)
+            testing_support::writeFile(path, *text);
         return path;
     }
 
 private:
-    std::string dir_;
+    testing_support::Scratch scratch_;
 };
 
 TEST_F(Details, HalvesFromFiles)
@@ -168,32 +158,12 @@ TEST(Timeday, StampTexts)
     }
 }
 
-// "Www Mmm dd hh:mm:ss yyyy\n": A an upper-case letter, a a lower-case one,
-// 9 a digit, _ a blank or a digit; anything else stands for itself.
-bool isAsctimeStamp(const std::string& text)
-{
-    const std::string shape = "Aaa Aaa _9 99:99:99 9999\n";
-    if (text.size() != shape.size())
-        return false;
-    for (std::size_t i = 0; i < shape.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        const bool fits = shape[i] == 'A'   ? std::isupper(c) != 0
-                          : shape[i] == 'a' ? std::islower(c) != 0
-                          : shape[i] == '9' ? std::isdigit(c) != 0
-                          : shape[i] == '_' ? c == ' ' || std::isdigit(c) != 0
-                                            : text[i] == shape[i];
-        if (!fits)
-            return false;
-    }
-    return true;
-}
-
 TEST(Timeday, LocalTimeIsAnAsctimeStamp)
 {
     std::memset(support::timeday, '#', sizeof support::timeday);
     support::local_time();
     ASSERT_NE(std::memchr(support::timeday, '\0', sizeof support::timeday), nullptr);
-    EXPECT_TRUE(isAsctimeStamp(support::timeday)) << support::timeday;
+    EXPECT_TRUE(testing_support::isDateLine(support::timeday)) << support::timeday;
 }
 
 // --- wall clock -----------------------------------------------------------
