@@ -106,7 +106,8 @@ void judge(int precision, int r, int passNumber)
         f = {passNumber, lastCheck[precision]};
 }
 
-template <class Real> void passes3(const Program& program, int p, int n, int r, double (&row)[2 * passes])
+template <class Real>
+void passes3(const Program& program, int p, int n, int r, double (&row)[2 * passes])
 {
     // cycles = n / 16, formed in single precision for both precisions.
     const float cycles = static_cast<float>(n) * 0.0625f;

@@ -31,13 +31,13 @@ inline void prepareDP(int, int n) { reference::createExpTableDP(n, -1); }
 } // namespace basebenchHooks
 
 inline constexpr harness::Program basebench{
-    logformat::basebenchTitle,
-    harness::Order::sizeThenPrecision,
-    basebenchHooks::setup,
-    basebenchHooks::prepareSP,
-    basebenchHooks::prepareDP,
-    reference::fftSP,
-    reference::fftDP,
+    .title = logformat::basebenchTitle,
+    .order = harness::Order::sizeThenPrecision,
+    .setup = basebenchHooks::setup,
+    .prepareSP = basebenchHooks::prepareSP,
+    .prepareDP = basebenchHooks::prepareDP,
+    .transformSP = reference::fftSP,
+    .transformDP = reference::fftDP,
 };
 
 } // namespace programs

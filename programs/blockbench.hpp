@@ -58,13 +58,13 @@ inline void transformDP(int p, int n)
 } // namespace blockbenchHooks
 
 inline constexpr harness::Program blockbench{
-    logformat::blockbenchTitle,
-    harness::Order::precisionThenSize,
-    blockbenchHooks::setup,
-    blockbenchHooks::prepareSP,
-    blockbenchHooks::prepareDP,
-    blockbenchHooks::transformSP,
-    blockbenchHooks::transformDP,
+    .title = logformat::blockbenchTitle,
+    .order = harness::Order::precisionThenSize,
+    .setup = blockbenchHooks::setup,
+    .prepareSP = blockbenchHooks::prepareSP,
+    .prepareDP = blockbenchHooks::prepareDP,
+    .transformSP = blockbenchHooks::transformSP,
+    .transformDP = blockbenchHooks::transformDP,
 };
 
 } // namespace programs

@@ -442,13 +442,13 @@ TEST(Verdict, GoldenText)
 // size and precision, the first pass outside the limits, with its figures.
 enum class Spoil {
     none,
-    squareOff,    // |X[n/16]|^2 = 1 + d just outside the square's limit
-    squareNear,   // |X[n/16]|^2 = 1 + d just inside it
-    maximumOff,   // one noise bin just above the maximum's limit
-    maximumNear,  // one noise bin just below it
-    averageOff,   // every noise bin below the maximum, the mean above its limit
-    nanBin,       // a NaN noise bin: the average is NaN
-    zeroSignal,   // the signal bin empty
+    squareOff,   // |X[n/16]|^2 = 1 + d just outside the square's limit
+    squareNear,  // |X[n/16]|^2 = 1 + d just inside it
+    maximumOff,  // one noise bin just above the maximum's limit
+    maximumNear, // one noise bin just below it
+    averageOff,  // every noise bin below the maximum, the mean above its limit
+    nanBin,      // a NaN noise bin: the average is NaN
+    zeroSignal,  // the signal bin empty
 };
 
 struct SpoilCase {
@@ -462,12 +462,10 @@ struct SpoilCase {
 // 1e-3 (SP) and 1e-5 (DP), the maximum's 1e-4 and 1e-16, the average's 1e-8
 // and 1e-20.
 const SpoilCase spoilCases[] = {
-    {10, 0, 2, Spoil::squareOff},   {10, 1, 1, Spoil::squareNear},
-    {12, 1, 3, Spoil::zeroSignal},  {14, 0, 1, Spoil::maximumNear},
-    {14, 1, 2, Spoil::maximumOff},  {14, 1, 3, Spoil::squareOff},
-    {16, 0, 3, Spoil::averageOff},  {17, 1, 1, Spoil::nanBin},
-    {20, 0, 2, Spoil::maximumOff},  {20, 1, 2, Spoil::squareNear},
-    {20, 1, 3, Spoil::averageOff},
+    {10, 0, 2, Spoil::squareOff},   {10, 1, 1, Spoil::squareNear}, {12, 1, 3, Spoil::zeroSignal},
+    {14, 0, 1, Spoil::maximumNear}, {14, 1, 2, Spoil::maximumOff}, {14, 1, 3, Spoil::squareOff},
+    {16, 0, 3, Spoil::averageOff},  {17, 1, 1, Spoil::nanBin},     {20, 0, 2, Spoil::maximumOff},
+    {20, 1, 2, Spoil::squareNear},  {20, 1, 3, Spoil::averageOff},
 };
 
 int spoilPass[harness::sizes][2];
@@ -522,7 +520,7 @@ TEST(Verdict, FirstFailingPassOfEverySizeAndPrecision)
     // Only the first failing pass of a size and precision shows; the passes
     // just inside the limits do not.
     const char* expected[] = {
-        "   1K SP pass 2", "   4K DP pass 3", "  16K DP pass 2",  "  64K SP pass 3",
+        "   1K SP pass 2", "   4K DP pass 3", "  16K DP pass 2", "  64K SP pass 3",
         " 128K DP pass 1", "1024K SP pass 2", "1024K DP pass 3",
     };
     const harness::CheckFigures figures[] = {
@@ -537,7 +535,7 @@ TEST(Verdict, FirstFailingPassOfEverySizeAndPrecision)
     for (const harness::Order order :
          {harness::Order::sizeThenPrecision, harness::Order::precisionThenSize}) {
         std::memset(spoilPass, 0, sizeof spoilPass);
-        const harness::Program program{" Stand-in ", order,           noSetup,          noPrepare,
+        const harness::Program program{" Stand-in ", order,          noSetup,        noPrepare,
                                        noPrepare,    spoiled<float>, spoiled<double>};
         harness::runIt(program);
         std::string text;
@@ -632,8 +630,8 @@ class TimingPath : public ::testing::TestWithParam<harness::Order> {};
 
 TEST_P(TimingPath, EveryCellHoldsItsOwnPassTime)
 {
-    const harness::Program program{" Stand-in ",          GetParam(),          noSetup,
-                                   busyPrepare,           busyPrepare,         busyTransform<float>,
+    const harness::Program program{" Stand-in ",         GetParam(),  noSetup,
+                                   busyPrepare,          busyPrepare, busyTransform<float>,
                                    busyTransform<double>};
     std::string over;
     for (int sweep = 0; sweep < 3; ++sweep) {
@@ -683,7 +681,7 @@ TEST_P(TimingPath, NothingButTheTransformIsTimed)
         }
         untimed[r] = cheapest;
     }
-    const harness::Program program{" Stand-in ", GetParam(), noSetup,    noPrepare,
+    const harness::Program program{" Stand-in ", GetParam(),  noSetup,    noPrepare,
                                    noPrepare,    noTransform, noTransform};
     std::string slow;
     for (int sweep = 0; sweep < 3; ++sweep) {

@@ -135,8 +135,8 @@ std::string checkConsole(const std::string& console, const std::string& title,
                          const Checks& checks = expectedChecks(), const std::string& verdict = "")
 {
     using namespace logformat;
-    const std::string head = cpuinfoHeading + cpu + "\n" + versionHeading + version + "\n" +
-                             "\n" + rule + "\n" + "  " + title;
+    const std::string head = cpuinfoHeading + cpu + "\n" + versionHeading + version + "\n" + "\n" +
+                             rule + "\n" + "  " + title;
     EXPECT_EQ(console.substr(0, head.size()), head);
     std::size_t pos = std::min(head.size(), console.size());
     const std::string date = takeLine(console, pos);

@@ -347,7 +347,8 @@ TYPED_TEST(Reference, ButterflyRoundingRule)
     };
     for (const Case& c : cases) {
         const auto X = transform(*c.input, p);
-        const auto M = testing_support::modelTransform(c.input->data(), Ref<Real>::exps(), p, c.rule);
+        const auto M =
+            testing_support::modelTransform(c.input->data(), Ref<Real>::exps(), p, c.rule);
         const bool same = std::memcmp(X.data(), M.data(), X.size() * sizeof X[0]) == 0;
         EXPECT_EQ(same, c.same) << c.name;
     }

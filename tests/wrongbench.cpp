@@ -36,8 +36,13 @@ void transformSP(int p, int n)
 void transformDP(int, int n) { exactSpectrum(reference::cDataDP, n, 1.0); }
 
 constexpr harness::Program wrongbench{
-    logformat::basebenchTitle, harness::Order::sizeThenPrecision, setup, prepare, prepare,
-    transformSP,               transformDP,
+    logformat::basebenchTitle,
+    harness::Order::sizeThenPrecision,
+    setup,
+    prepare,
+    prepare,
+    transformSP,
+    transformDP,
 };
 
 } // namespace
