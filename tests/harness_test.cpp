@@ -583,13 +583,15 @@ double busy(double ms)
 }
 
 // Stand-ins whose cost is known and different for every cell of the report:
-// 0.25 ms + 0.04 ms per cell in report order (row by row, SP 1-3, DP 1-3).
+// 0.25 ms + 0.12 ms per cell in report order (row by row, SP 1-3, DP 1-3).
 // Each records how long it was busy in its own cell.  The table hooks cost
 // 0.5 ms each, which a pass would show if they ran inside its interval.
 double busyTook[harness::sizes][6];
 int busyPass[harness::sizes][2];
 
-double cellCost(int r, int column) { return 0.25 + 0.04 * (r * 6 + column); }
+constexpr double cellStep = 0.12; // ms
+constexpr double slack = cellStep / 2;
+double cellCost(int r, int column) { return 0.25 + cellStep * (r * 6 + column); }
 
 template <class Real> void busyTransform(int p, int)
 {
@@ -622,10 +624,11 @@ bool reportCells(double (&ms)[harness::sizes][6])
 
 // Every cell holds its own pass's time: at least what the stand-in was busy
 // (the interval encloses the call; the report rounds to 1 us), and no more
-// than 20 us over it, where the cells differ by 40 us.  The lower bound holds
-// on any machine; a time slice lost inside an interval can break the upper
-// one, so a sweep that breaks only upper bounds is run again, up to three
-// sweeps.  A misplaced or lost cell breaks a bound in every sweep.
+// than 60 us over it, where the cells differ by 120 us.  The lower bound
+// holds on any machine; a time slice lost inside an interval (or under an
+// emulator, its own pauses) can break the upper one, so each cell needs to
+// keep it in one of up to three sweeps.  A misplaced or lost cell breaks a
+// bound in every sweep.
 class TimingPath : public ::testing::TestWithParam<harness::Order> {};
 
 TEST_P(TimingPath, EveryCellHoldsItsOwnPassTime)
@@ -633,6 +636,7 @@ TEST_P(TimingPath, EveryCellHoldsItsOwnPassTime)
     const harness::Program program{" Stand-in ",         GetParam(),  noSetup,
                                    busyPrepare,          busyPrepare, busyTransform<float>,
                                    busyTransform<double>};
+    bool kept[harness::sizes][6] = {};
     std::string over;
     for (int sweep = 0; sweep < 3; ++sweep) {
         std::memset(busyPass, 0, sizeof busyPass);
@@ -646,7 +650,8 @@ TEST_P(TimingPath, EveryCellHoldsItsOwnPassTime)
                 ASSERT_GE(busyTook[r][c], cellCost(r, c)) << "row " << r << " column " << c;
                 ASSERT_GE(ms[r][c], busyTook[r][c] - 0.0006)
                     << "row " << r << " column " << c << " holds less than its pass took";
-                if (ms[r][c] > busyTook[r][c] + 0.02)
+                kept[r][c] = kept[r][c] || ms[r][c] <= busyTook[r][c] + slack;
+                if (!kept[r][c])
                     over += " (" + std::to_string(r) + ", " + std::to_string(c) +
                             "): " + std::to_string(ms[r][c]) + " for " +
                             std::to_string(busyTook[r][c]);
@@ -654,7 +659,8 @@ TEST_P(TimingPath, EveryCellHoldsItsOwnPassTime)
         if (over.empty())
             return;
     }
-    ADD_FAILURE() << "cells above their pass's time in three sweeps:" << over;
+    ADD_FAILURE() << "cells above their pass's time in each of three sweeps (the last:" << over
+                  << ")";
 }
 
 // Untimed work stays out of the interval: with transforms that cost nothing,
