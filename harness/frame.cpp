@@ -56,15 +56,18 @@ int frame(const Program& program, const char* cpuinfoPath, const char* versionPa
 
     runIt(program);
 
-    std::printf("%s\n", resultchars);
-    std::fprintf(log, "%s\n", resultchars);
+    // After the report, the verdict: empty after a correct run.
+    std::printf("%s%s\n", resultchars, verdictchars);
+    std::fprintf(log, "%s%s\n", resultchars, verdictchars);
     std::fflush(stdout);
 
     // A log that could not be written (a full disk) must not look like a
     // good run: any write error or a failed close gives status 1.
     const bool writeFailed = std::ferror(log) != 0;
     const bool closeFailed = std::fclose(log) != 0;
-    return writeFailed || closeFailed ? 1 : 0;
+    if (verdictLines > 0)
+        return statusWrongResult;
+    return writeFailed || closeFailed ? statusWriteFailed : statusOk;
 }
 
 } // namespace harness

@@ -17,11 +17,27 @@ int nDP;
 char checkSP[80];
 char checkDP[80];
 char resultchars[1200];
+char verdictchars[2400];
+int verdictLines;
 
 namespace {
 
 Arrays<float> arraysSP;
 Arrays<double> arraysDP;
+
+// The figures of the latest check of each precision, and the first failing
+// pass of every size and precision of the sweep.
+CheckFigures lastCheck[2];
+FailedPass failed[sizes][2];
+
+// Appends formatted text at `used`; once the buffer is full the rest is cut.
+template <std::size_t size, class... Values>
+void append(char (&buffer)[size], std::size_t& used, const char* format, Values... values)
+{
+    const int wrote = std::snprintf(buffer + used, size - used, format, values...);
+    if (wrote > 0)
+        used = std::min(used + static_cast<std::size_t>(wrote), size - 1);
+}
 
 template <class Real> void createRealData(Complex<Real>* __restrict x, int n, Real cycles)
 {
@@ -81,13 +97,25 @@ template <class Real> double pass(const Program& program, int p, int n, float cy
     }
 }
 
-template <class Real> void passes3(const Program& program, int p, int n, double (&row)[2 * passes])
+// The latest check of the precision, judged after the pass: the first pass
+// outside the limits is kept for the verdict.
+void judge(int precision, int r, int passNumber)
+{
+    FailedPass& f = failed[r][precision];
+    if (f.pass == 0 && !checkWithin(precision, lastCheck[precision]))
+        f = {passNumber, lastCheck[precision]};
+}
+
+template <class Real>
+void passes3(const Program& program, int p, int n, int r, double (&row)[2 * passes])
 {
     // cycles = n / 16, formed in single precision for both precisions.
     const float cycles = static_cast<float>(n) * 0.0625f;
-    const int column = sizeof(Real) == sizeof(float) ? 0 : passes;
-    for (int i = 0; i < passes; ++i)
-        row[column + i] = pass<Real>(program, p, n, cycles);
+    const int precision = sizeof(Real) == sizeof(float) ? 0 : 1;
+    for (int i = 0; i < passes; ++i) {
+        row[precision * passes + i] = pass<Real>(program, p, n, cycles);
+        judge(precision, r, i + 1);
+    }
 }
 
 } // namespace
@@ -104,6 +132,8 @@ void createRealDataDP(int n, double cycles) { createRealData(arraysDP.input, n, 
 int checkNoiseSP()
 {
     const Noise<float> r = measureNoise(arraysSP.result, nSP);
+    lastCheck[0] = {static_cast<double>(r.square), static_cast<double>(r.maximum),
+                    static_cast<double>(r.average)};
     return std::snprintf(checkSP, sizeof checkSP, logformat::checkFormatSP,
                          static_cast<double>(r.square), static_cast<double>(r.maximum),
                          static_cast<double>(r.average));
@@ -112,6 +142,7 @@ int checkNoiseSP()
 int checkNoiseDP()
 {
     const Noise<double> r = measureNoise(arraysDP.result, nDP);
+    lastCheck[1] = {r.square, r.maximum, r.average};
     return std::snprintf(checkDP, sizeof checkDP, logformat::checkFormatDP, r.square, r.maximum,
                          r.average);
 }
@@ -120,6 +151,8 @@ void runIt(const Program& program)
 {
     double ms[sizes][2 * passes] = {};
     int sizeK[sizes] = {};
+    for (auto& row : failed)
+        row[0] = row[1] = FailedPass{};
 
     program.setup();
     if (program.order == Order::sizeThenPrecision) {
@@ -130,9 +163,9 @@ void runIt(const Program& program)
             nDP = n;
             sizeK[r] = n / 1024;
             program.prepareSP(p, n);
-            passes3<float>(program, p, n, ms[r]);
+            passes3<float>(program, p, n, r, ms[r]);
             program.prepareDP(p, n);
-            passes3<double>(program, p, n, ms[r]);
+            passes3<double>(program, p, n, r, ms[r]);
         }
     } else {
         for (int p = firstP; p <= lastP; ++p) {
@@ -141,7 +174,7 @@ void runIt(const Program& program)
             nSP = n;
             sizeK[r] = n / 1024;
             program.prepareSP(p, n);
-            passes3<float>(program, p, n, ms[r]);
+            passes3<float>(program, p, n, r, ms[r]);
         }
         for (int p = firstP; p <= lastP; ++p) {
             const int n = static_cast<int>(std::pow(2.0, p));
@@ -149,11 +182,35 @@ void runIt(const Program& program)
             nDP = n;
             sizeK[r] = n / 1024;
             program.prepareDP(p, n);
-            passes3<double>(program, p, n, ms[r]);
+            passes3<double>(program, p, n, r, ms[r]);
         }
     }
     support::local_time();
     formatReport(sizeK, ms);
+    formatVerdict(sizeK, failed);
+}
+
+bool checkWithin(int precision, const CheckFigures& f)
+{
+    const logformat::CheckLimits limits = logformat::checkLimits(precision);
+    return logformat::squareWithin(limits, f.square) &&
+           logformat::noiseWithin(limits, f.maximum, f.average);
+}
+
+void formatVerdict(const int (&k)[sizes], const FailedPass (&f)[sizes][2])
+{
+    std::size_t used = 0;
+    verdictchars[0] = '\0';
+    verdictLines = 0;
+    for (int r = 0; r < sizes; ++r)
+        for (int precision = 0; precision < 2; ++precision) {
+            const FailedPass& x = f[r][precision];
+            if (x.pass == 0)
+                continue;
+            append(verdictchars, used, logformat::verdictFormat, k[r], precision == 0 ? "SP" : "DP",
+                   x.pass, x.figures.square, x.figures.maximum, x.figures.average);
+            ++verdictLines;
+        }
 }
 
 void formatReport(const int (&k)[sizes], const double (&t)[sizes][2 * passes])
@@ -164,10 +221,7 @@ void formatReport(const int (&k)[sizes], const double (&t)[sizes][2 * passes])
     // the buffer.
     std::size_t used = 0;
     const auto line = [&used](const char* format, auto... values) {
-        const int wrote =
-            std::snprintf(resultchars + used, sizeof resultchars - used, format, values...);
-        if (wrote > 0)
-            used = std::min(used + static_cast<std::size_t>(wrote), sizeof resultchars - 1);
+        append(resultchars, used, format, values...);
     };
     using namespace logformat;
     line("%s\n", sizeHeading);

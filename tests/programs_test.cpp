@@ -4,8 +4,10 @@
 // layout and the check lines of the last pass at 1024K, which are computed
 // here with the reference transform (both programs must print exactly those).
 #include "harness/harness.hpp"
+#include "kit/report.hpp"
 #include "reference/reference.hpp"
 #include "scratch.hpp"
+#include "support/logformat.hpp"
 
 #include <gtest/gtest.h>
 
@@ -25,14 +27,15 @@
 namespace {
 
 using testing_support::emulator;
+using testing_support::isDateLine;
 using testing_support::Outcome;
 using testing_support::readFile;
 using testing_support::Scratch;
+using testing_support::takeLine;
 using testing_support::writeFile;
 
-const std::string logName = "FFT-tests.txt";
-
-const std::string rule = " ###################################################\n";
+const std::string logName = logformat::logName;
+const std::string rule = logformat::rule;
 
 struct ProgramCase {
     const char* name;
@@ -58,9 +61,7 @@ Outcome run(const std::vector<std::string>& argv, const std::string& cwd, const 
 
 std::vector<std::string> programArgv(const ProgramCase& c)
 {
-    std::vector<std::string> argv = emulator();
-    argv.emplace_back(c.path);
-    return argv;
+    return testing_support::programWords(c.path);
 }
 
 // The check lines of the third pass at 1024K, from the reference transform
@@ -94,103 +95,59 @@ const Checks& expectedChecks()
     return checks;
 }
 
-// An asctime date of a four-digit year: "Www Mmm dd hh:mm:ss yyyy\n".
-// (Matched by hand: std::regex trips g++ 12's warnings in sanitizer builds.)
-bool isDateLine(const std::string& line)
+// Checks the report at text[pos...] line by line, with the given check
+// lines and verdict, and returns it whole (without the closing blank line
+// that the frame adds after it).
+std::string checkReport(const std::string& text, std::size_t& pos, const Checks& checks,
+                        const std::string& verdict)
 {
-    const std::string shape = "Aaa Aaa _9 99:99:99 9999\n";
-    if (line.size() != shape.size())
-        return false;
-    for (std::size_t i = 0; i < shape.size(); ++i) {
-        const char c = line[i];
-        const bool digit = c >= '0' && c <= '9';
-        bool ok = false;
-        switch (shape[i]) {
-        case 'A':
-            ok = c >= 'A' && c <= 'Z';
-            break;
-        case 'a':
-            ok = c >= 'a' && c <= 'z';
-            break;
-        case '9':
-            ok = digit;
-            break;
-        case '_':
-            ok = digit || c == ' ';
-            break;
-        default:
-            ok = c == shape[i];
-            break;
-        }
-        if (!ok)
-            return false;
-    }
-    return true;
-}
-
-// Takes a line (with its newline) from text at pos.
-std::string takeLine(const std::string& text, std::size_t& pos)
-{
-    const std::size_t end = text.find('\n', pos);
-    const std::size_t stop = end == std::string::npos ? text.size() : end + 1;
-    std::string line = text.substr(pos, stop - pos);
-    pos = stop;
-    return line;
-}
-
-// Checks the report at text[pos...] line by line and returns it whole
-// (without the newline the frame adds after it).
-std::string checkReport(const std::string& text, std::size_t& pos)
-{
+    using namespace logformat;
     const std::size_t start = pos;
-    EXPECT_EQ(takeLine(text, pos), "  Size                     milliseconds\n");
-    EXPECT_EQ(takeLine(text, pos), "    K     Single Precision              Double Precision\n");
-    for (int r = 0; r < 11; ++r) {
+    EXPECT_EQ(takeLine(text, pos), std::string(sizeHeading) + "\n");
+    EXPECT_EQ(takeLine(text, pos), std::string(precisionHeading) + "\n");
+    for (int r = 0; r < harness::sizes; ++r) {
         const std::string line = takeLine(text, pos);
-        int k = 0;
-        double t[6] = {};
-        EXPECT_EQ(std::sscanf(line.c_str(), "%d%lf%lf%lf%lf%lf%lf", &k, t, t + 1, t + 2, t + 3,
-                              t + 4, t + 5),
-                  7)
-            << line;
-        char again[128];
-        std::snprintf(again, sizeof again, "%5d%10.3f%10.3f%10.3f%10.3f%10.3f%10.3f\n", k, t[0],
-                      t[1], t[2], t[3], t[4], t[5]);
-        EXPECT_EQ(line, again);
-        EXPECT_EQ(k, 1 << r);
-        for (double v : t)
+        testing_support::ReportRow row;
+        EXPECT_TRUE(testing_support::parseRow(line, row)) << line;
+        EXPECT_EQ(row.k, 1 << r);
+        for (double v : row.ms)
             EXPECT_GE(v, 0.0) << line;
     }
     EXPECT_EQ(takeLine(text, pos), "\n");
-    EXPECT_EQ(takeLine(text, pos), "        1024 Square Check Maximum Noise Average Noise\n");
-    EXPECT_EQ(takeLine(text, pos), "       " + expectedChecks().sp + "\n");
-    EXPECT_EQ(takeLine(text, pos), "       " + expectedChecks().dp + "\n");
+    EXPECT_EQ(takeLine(text, pos), std::string(checkHeading) + "\n");
+    EXPECT_EQ(takeLine(text, pos), checkIndent + checks.sp + "\n");
+    EXPECT_EQ(takeLine(text, pos), checkIndent + checks.dp + "\n");
     EXPECT_EQ(takeLine(text, pos), "\n");
     const std::string end = takeLine(text, pos);
-    EXPECT_EQ(end.substr(0, 22), "               End at ");
-    EXPECT_TRUE(isDateLine(end.substr(end.size() < 22 ? 0 : 22))) << end;
+    const std::size_t prefix = std::strlen(endPrefix);
+    EXPECT_EQ(end.substr(0, prefix), endPrefix);
+    EXPECT_TRUE(isDateLine(end.substr(end.size() < prefix ? 0 : prefix))) << end;
+    EXPECT_EQ(text.substr(pos, verdict.size()), verdict);
+    pos = std::min(text.size(), pos + verdict.size());
     return text.substr(start, pos - start);
 }
 
 // One run's console, checked against the frame's layout with the given host
-// texts; returns the log text that the same run must have appended.
+// texts, check lines and verdict; returns the log text that the same run
+// must have appended.
 std::string checkConsole(const std::string& console, const std::string& title,
-                         const std::string& cpu, const std::string& version)
+                         const std::string& cpu, const std::string& version,
+                         const Checks& checks = expectedChecks(), const std::string& verdict = "")
 {
-    const std::string head = "\nFrom File /proc/cpuinfo\n" + cpu + "\n" +
-                             "\nFrom File /proc/version\n" + version + "\n" + "\n" + rule + "\n" +
-                             "  " + title;
+    using namespace logformat;
+    const std::string head = cpuinfoHeading + cpu + "\n" + versionHeading + version + "\n" + "\n" +
+                             rule + "\n" + "  " + title;
     EXPECT_EQ(console.substr(0, head.size()), head);
     std::size_t pos = std::min(head.size(), console.size());
     const std::string date = takeLine(console, pos);
     EXPECT_TRUE(isDateLine(date)) << date;
     EXPECT_EQ(takeLine(console, pos), "\n");
-    const std::string report = checkReport(console, pos);
+    const std::string report = checkReport(console, pos, checks, verdict);
     EXPECT_EQ(takeLine(console, pos), "\n");
     EXPECT_EQ(pos, console.size()) << "unexpected text after the report";
 
-    return rule + "\n" + cpu + " \n" + "\nFrom File /proc/version\n" + version + " \n" + "\n" +
-           rule + "\n" + "  " + title + date + "\n" + report + "\n";
+    return rule + "\n" + cpu + " \n" + versionHeading + version + " \n" + "\n" + rule + "\n" +
+           "  " + title + date + "\n" + report + "\n";
 }
 
 std::string hostFile(const char* path)
@@ -224,8 +181,8 @@ std::string maskMhz(const std::string& text)
 // The cpuinfo text that the program printed: between the two headings.
 std::string printedCpuinfo(const std::string& console)
 {
-    const std::string open = "\nFrom File /proc/cpuinfo\n";
-    const std::string close = "\n\nFrom File /proc/version\n";
+    const std::string open = logformat::cpuinfoHeading;
+    const std::string close = std::string("\n") + logformat::versionHeading;
     const std::size_t end = console.find(close, open.size());
     if (console.compare(0, open.size(), open) != 0 || end == std::string::npos)
         return "";
@@ -361,10 +318,28 @@ TEST_P(ProgramTest, ProcFilesMissingEmptyOrLong)
     }
 }
 
+// A transform wrong in one pass at one size: the report and its check lines
+// as usual, then the verdict line naming that size, precision and pass on
+// the console and in the log, and the exit status of a wrong result.
+TEST(Verdict, AWrongPassIsNamedOnTheConsoleAndInTheLog)
+{
+    Scratch scratch;
+    ASSERT_FALSE(scratch.dir().empty());
+    const Outcome r = run(testing_support::programWords(FFTBENCH_WRONGBENCH), scratch.dir(), "");
+    EXPECT_EQ(r.status, harness::statusWrongResult);
+    char verdict[160];
+    std::snprintf(verdict, sizeof verdict, logformat::verdictFormat, 16, "SP", 2, 0.25, 0.0, 0.0);
+    const Checks exact{" SP   1.000000e+00  0.000000e+00  0.000000e+00",
+                       " DP   1.000000e+00  0.000000e+00  0.000000e+00"};
+    const std::string log = checkConsole(r.out, logformat::basebenchTitle, printedCpuinfo(r.out),
+                                         hostFile("/proc/version"), exact, verdict);
+    EXPECT_EQ(readFile(scratch.path(logName)), log);
+}
+
 const ProgramCase programs[] = {
-    {"basebench", FFTBENCH_BASEBENCH, " Velk FFT 32 Bit Benchmark Version 1.0 "},
+    {"basebench", FFTBENCH_BASEBENCH, logformat::basebenchTitle},
 #ifdef FFTBENCH_BLOCKBENCH
-    {"blockbench", FFTBENCH_BLOCKBENCH, " Velk FFT 32 Bit Benchmark Version 3c.0 "},
+    {"blockbench", FFTBENCH_BLOCKBENCH, logformat::blockbenchTitle},
 #endif
 };
 
