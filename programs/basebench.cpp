@@ -31,6 +31,7 @@ constexpr harness::Program basebench{
     prepareDP,
     reference::fftSP,
     reference::fftDP,
+    "basebench",
 };
 
 } // namespace

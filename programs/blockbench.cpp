@@ -57,6 +57,7 @@ constexpr harness::Program blockbench{
     prepareDP,
     transformSP,
     transformDP,
+    "blockbench",
 };
 
 } // namespace
