@@ -45,8 +45,7 @@ public:
 
     Output(const char* program, const char* file, std::FILE* stream, Report when)
         : program_(program), file_(file), stream_(stream), when_(when)
-    {
-    }
+    {}
 
     // Flushes what the step wrote; records the first failure.
     void flush(const char* step);
