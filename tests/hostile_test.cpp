@@ -134,13 +134,13 @@ void lockedLogAndStalledConsole(Prepared& s)
 
 Outcome releaseTheLockWhenItWaits(Running& child, Prepared& s)
 {
-    const std::string waits = waitsLine(s.program);
+    const std::string line = waitsLine(s.program);
     child.waitUntil(
         [&](const Outcome& o) {
-            return o.err.find(waits) != std::string::npos || s.log() != s.before;
+            return o.err.find(line) != std::string::npos || s.log() != s.before;
         },
         runLimitMs());
-    EXPECT_EQ(child.sofar().err, waits) << "the program did not say that it waits";
+    EXPECT_EQ(child.sofar().err, line) << "the program did not say that it waits";
     EXPECT_EQ(s.log(), s.before) << "the program wrote to a log that another run holds";
     close(s.heldLock);
     s.heldLock = -1;
