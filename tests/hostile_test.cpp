@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sstream>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -122,13 +123,18 @@ std::string waitsLine(const ProgramCase& program) { return expand(waits, program
 // Another run holds the log: the program says that it waits, touches
 // nothing, and runs once the lock is free.  Its console stalls meanwhile, so
 // the report must reach the log before the console.
-void lockedLogAndStalledConsole(Prepared& s)
+void holdTheLock(Prepared& s)
 {
     s.before = "text of an earlier run\n";
     writeFile(s.scratch.path(logName), s.before);
     s.heldLock = open(s.scratch.path(logName).c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(s.heldLock, 0);
     ASSERT_EQ(flock(s.heldLock, LOCK_EX), 0);
+}
+
+void lockedLogAndStalledConsole(Prepared& s)
+{
+    holdTheLock(s);
     s.command.stdoutRoom = consoleHeaderSize(s.program) + halfReport;
 }
 
@@ -151,12 +157,41 @@ Outcome releaseTheLockWhenItWaits(Running& child, Prepared& s)
 
 void pagerQuit(Prepared& s) { s.command.stdoutReaderGone = true; }
 void stdoutClosed(Prepared& s) { s.command.closeStdout = true; }
-void stdinAndStderrClosedConsoleFull(Prepared& s)
+// With stderr closed, a log opened as descriptor 2 would take the line that
+// says the run waits.
+void stdinAndStderrClosedLockedLog(Prepared& s)
 {
     s.command.closeStdin = true;
     s.command.closeStderr = true;
-    s.command.stdoutPath = "/dev/full";
+    holdTheLock(s);
 }
+
+// Whether /proc/locks shows process pid waiting for a flock lock.
+bool waitsForAFlock(pid_t pid)
+{
+    std::istringstream locks(readFile("/proc/locks"));
+    for (std::string line; std::getline(locks, line);) {
+        std::istringstream words(line);
+        std::string number, arrow, kind, mode, access;
+        long holder = 0;
+        if (words >> number >> arrow >> kind >> mode >> access >> holder && arrow == "->" &&
+            kind == "FLOCK" && holder == pid)
+            return true;
+    }
+    return false;
+}
+
+Outcome releaseTheLockWhenItBlocks(Running& child, Prepared& s)
+{
+    EXPECT_TRUE(
+        child.waitUntil([&](const Outcome&) { return waitsForAFlock(child.pid()); }, runLimitMs()))
+        << "the program did not wait for the lock";
+    EXPECT_EQ(s.log(), s.before) << "the program wrote to a log that another run holds";
+    close(s.heldLock);
+    s.heldLock = -1;
+    return child.finish();
+}
+
 void logOnFullDisk(Prepared& s)
 {
     ASSERT_EQ(symlink("/dev/full", s.scratch.path(logName).c_str()), 0);
@@ -206,9 +241,9 @@ const Hostile hostiles[] = {
      Log::oneRun},
     {"StdoutClosed", stdoutClosed, nullptr, harness::statusOk, noLines, 0, Console::unchecked,
      Log::oneRun},
-    // stderr is closed, so the test sees no line; it must not land in the log.
-    {"StdinAndStderrClosedConsoleFull", stdinAndStderrClosedConsoleFull, nullptr,
-     harness::statusWriteFailed, noLines, 0, Console::unchecked, Log::oneRun},
+    // stderr is closed: the test sees no line, and none may land in the log.
+    {"StdinAndStderrClosedLockedLog", stdinAndStderrClosedLockedLog, releaseTheLockWhenItBlocks,
+     harness::statusOk, noLines, 0, Console::report, Log::oneRun},
     {"LogOnFullDisk", logOnFullDisk, nullptr, harness::statusWriteFailed,
      "{program}: FFT-tests.txt: cannot write the header: {reason}\n", ENOSPC, Console::report,
      Log::unchecked},
