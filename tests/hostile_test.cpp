@@ -44,27 +44,18 @@ struct Prepared {
     }
 };
 
-// The size of the console's header, which the program writes and flushes
-// before its sweep: from the host texts that it reads too.
+// The sizes of the console's and the log's header, which the program writes
+// and flushes before its sweep: from the host texts that it reads too.
+constexpr std::size_t dateSize = 25; // "Mon Dec 21 09:00:51 2026\n"
 std::size_t consoleHeaderSize(const ProgramCase& program)
 {
-    const std::string date = "Mon Dec 21 09:00:51 2026\n";
-    const std::string cpu = hostFile("/proc/cpuinfo");
-    const std::string version = hostFile("/proc/version");
-    return ("\nFrom File /proc/cpuinfo\n" + cpu + "\n" + "\nFrom File /proc/version\n" + version +
-            "\n" + "\n" + rule + "\n" + "  " + program.title + date + "\n")
-        .size();
+    return consoleHead(program.title, hostFile("/proc/cpuinfo"), hostFile("/proc/version")).size() +
+           dateSize + 1;
 }
-
-// The same for the log's header.
 std::size_t logHeaderSize(const ProgramCase& program)
 {
-    const std::string date = "Mon Dec 21 09:00:51 2026\n";
-    const std::string cpu = hostFile("/proc/cpuinfo");
-    const std::string version = hostFile("/proc/version");
-    return (rule + "\n" + cpu + " \n" + "\nFrom File /proc/version\n" + version + " \n" + "\n" +
-            rule + "\n" + "  " + program.title + date + "\n")
-        .size();
+    return logHead(program.title, hostFile("/proc/cpuinfo"), hostFile("/proc/version")).size() +
+           dateSize + 1;
 }
 
 // A report is about 1000 bytes: room for the header and half a report holds

@@ -150,14 +150,26 @@ inline std::string checkReport(const std::string& text, std::size_t& pos)
     return text.substr(start, pos - start);
 }
 
+// The texts before the date of the header: on the console and in the log.
+inline std::string consoleHead(const std::string& title, const std::string& cpu,
+                               const std::string& version)
+{
+    return "\nFrom File /proc/cpuinfo\n" + cpu + "\n" + "\nFrom File /proc/version\n" + version +
+           "\n" + "\n" + rule + "\n" + "  " + title;
+}
+inline std::string logHead(const std::string& title, const std::string& cpu,
+                           const std::string& version)
+{
+    return rule + "\n" + cpu + " \n" + "\nFrom File /proc/version\n" + version + " \n" + "\n" +
+           rule + "\n" + "  " + title;
+}
+
 // One run's console, checked against the frame's layout with the given host
 // texts; returns the log text that the same run must have appended.
 inline std::string checkConsole(const std::string& console, const std::string& title,
                                 const std::string& cpu, const std::string& version)
 {
-    const std::string head = "\nFrom File /proc/cpuinfo\n" + cpu + "\n" +
-                             "\nFrom File /proc/version\n" + version + "\n" + "\n" + rule + "\n" +
-                             "  " + title;
+    const std::string head = consoleHead(title, cpu, version);
     EXPECT_EQ(console.substr(0, head.size()), head);
     std::size_t pos = std::min(head.size(), console.size());
     const std::string date = takeLine(console, pos);
@@ -167,8 +179,7 @@ inline std::string checkConsole(const std::string& console, const std::string& t
     EXPECT_EQ(takeLine(console, pos), "\n");
     EXPECT_EQ(pos, console.size()) << "unexpected text after the report";
 
-    return rule + "\n" + cpu + " \n" + "\nFrom File /proc/version\n" + version + " \n" + "\n" +
-           rule + "\n" + "  " + title + date + "\n" + report + "\n";
+    return logHead(title, cpu, version) + date + "\n" + report + "\n";
 }
 
 inline std::string hostFile(const char* path)
