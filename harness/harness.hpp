@@ -77,11 +77,11 @@ void formatReport(const int (&sizeK)[sizes], const double (&ms)[sizes][2 * passe
 // Exit statuses of the programs.  Where more than one applies, the highest
 // in this list wins (a wrong result is the one a user most needs to see).
 enum Status : int {
-    statusOk = 0,          // a normal run, every check within its limits
-    statusWriteFailed = 1, // the log (or the console) could not be written or closed
-    statusLogUnopened = 2, // the log could not be opened: nothing was measured
-    statusWrongResult = 3, // a pass's check lay outside its limits
-    statusNoProcessor = 4, // the processor lacks the fused multiply-add the build needs
+    statusOk = 0,           // a normal run, every check within its limits
+    statusWriteFailed = 1,  // the log (or the console) could not be written or closed
+    statusLogUnopened = 2,  // the log could not be opened: nothing was measured
+    statusWrongResult = 3,  // a pass's check lay outside its limits
+    statusNoProcessor = 4,  // the processor lacks the fused multiply-add the build needs
 };
 
 // The program's entry: opens and locks the log, writes the host details,
