@@ -1,8 +1,10 @@
 // The program frame: results log, host details, header, sweep, report.
 #include "harness/harness.hpp"
+#include "harness/logfile.hpp"
 #include "support/logformat.hpp"
 #include "support/support.hpp"
 
+#include <cerrno>
 #include <cstdio>
 
 namespace harness {
@@ -11,17 +13,27 @@ using logformat::rule;
 
 int frame(const Program& program, const char* cpuinfoPath, const char* versionPath)
 {
+    if (!guardStandardStreams(program.name))
+        return statusLogUnopened;
+    ignoreWriteSignals();
+
     char title[80] = {};
     std::snprintf(title, sizeof title, "%s", program.title);
 
     std::FILE* log = std::fopen(logformat::logName, "a+");
     if (log == nullptr) {
+        reportFailure(program.name, logformat::logName, "open", errno);
         std::printf("Cannot open results file \n\n");
         std::printf(" Press Enter\n");
         std::fflush(stdout);
         std::getchar();
-        return 0;
+        return statusLogUnopened;
     }
+    // The sweep starts once this run has the log to itself: runs in one
+    // folder neither mix their texts in the log nor time each other.
+    const bool locked = lockLog(program.name, log, logformat::logName);
+    Output logOutput(program.name, logformat::logName, log, Output::Report::atOnce);
+    Output console(program.name, "standard output", stdout, Output::Report::atEnd);
 
     support::getDetails(cpuinfoPath, versionPath);
     support::local_time();
@@ -51,23 +63,26 @@ int frame(const Program& program, const char* cpuinfoPath, const char* versionPa
 
     // The header is out before the silent sweep starts; a run stopped during
     // the sweep leaves it in the log.
-    std::fflush(stdout);
-    std::fflush(log);
+    logOutput.flush("write the header");
+    console.flush("write the header");
 
     runIt(program);
 
-    // After the report, the verdict: empty after a correct run.
-    std::printf("%s%s\n", resultchars, verdictchars);
+    // The log first: a console that fails or stalls (a pager quit or not
+    // read) never costs the log its report.  After the report, the verdict:
+    // empty after a correct run.
     std::fprintf(log, "%s%s\n", resultchars, verdictchars);
-    std::fflush(stdout);
+    logOutput.flush("write the report");
+    std::printf("%s%s\n", resultchars, verdictchars);
+    console.flush("write the report");
 
-    // A log that could not be written (a full disk) must not look like a
-    // good run: any write error or a failed close gives status 1.
-    const bool writeFailed = std::ferror(log) != 0;
-    const bool closeFailed = std::fclose(log) != 0;
+    // A log or console that could not be written (a full disk) must not
+    // look like a good run; a wrong result outranks that.
+    logOutput.close();
+    console.finish();
     if (verdictLines > 0)
         return statusWrongResult;
-    return writeFailed || closeFailed ? statusWriteFailed : statusOk;
+    return !locked || logOutput.failed() || console.failed() ? statusWriteFailed : statusOk;
 }
 
 } // namespace harness

@@ -37,6 +37,7 @@ struct Program {
     void (*prepareDP)(int p, int n);   // tables before the double-precision passes
     void (*transformSP)(int p, int n); // the timed call of a single-precision pass
     void (*transformDP)(int p, int n); // the timed call of a double-precision pass
+    const char* name = "fftbench";     // "basebench": begins every line on stderr
 };
 
 // The arrays the sweep writes the test signal into and checks the result in.
@@ -140,10 +141,9 @@ enum Status : int {
     statusNoProcessor = 4,  // the processor lacks the fused multiply-add the build needs
 };
 
-// The program's entry: opens the log, writes the host details, header,
-// sweep report and verdict, closes the log.  Returns the exit status: 0
-// after a normal run or when the log cannot be opened, 1 when the log could
-// not be written, 3 when a pass's check lay outside the limits.
+// The program's entry: opens and locks the log, writes the host details,
+// header, sweep report and verdict, closes the log.  Returns the exit status
+// (Status).
 int frame(const Program& program, const char* cpuinfoPath, const char* versionPath);
 
 } // namespace harness

@@ -38,6 +38,7 @@ inline constexpr harness::Program basebench{
     .prepareDP = basebenchHooks::prepareDP,
     .transformSP = reference::fftSP,
     .transformDP = reference::fftDP,
+    .name = "basebench",
 };
 
 } // namespace programs

@@ -65,6 +65,7 @@ inline constexpr harness::Program blockbench{
     .prepareDP = blockbenchHooks::prepareDP,
     .transformSP = blockbenchHooks::transformSP,
     .transformDP = blockbenchHooks::transformDP,
+    .name = "blockbench",
 };
 
 } // namespace programs
