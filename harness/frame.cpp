@@ -80,8 +80,14 @@ int frame(const Program& program, const char* cpuinfoPath, const char* versionPa
     // look like a good run; a wrong result outranks that.
     logOutput.close();
     console.finish();
-    if (verdictLines > 0)
+    if (verdictLines > 0) {
+        std::fprintf(stderr,
+                     "%s: wrong results: %d size%s and precision%s with a check outside the "
+                     "limits, named after the report\n",
+                     program.name, verdictLines, verdictLines == 1 ? "" : "s",
+                     verdictLines == 1 ? "" : "s");
         return statusWrongResult;
+    }
     return !locked || logOutput.failed() || console.failed() ? statusWriteFailed : statusOk;
 }
 

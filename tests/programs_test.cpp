@@ -145,6 +145,8 @@ TEST(Verdict, AWrongPassIsNamedOnTheConsoleAndInTheLog)
     ASSERT_FALSE(scratch.dir().empty());
     const Outcome r = run(testing_support::programWords(FFTBENCH_WRONGBENCH), scratch.dir(), "");
     EXPECT_EQ(r.status, harness::statusWrongResult);
+    EXPECT_EQ(r.err, "wrongbench: wrong results: 1 size and precision with a check outside the "
+                     "limits, named after the report\n");
     char verdict[160];
     std::snprintf(verdict, sizeof verdict, logformat::verdictFormat, 16, "SP", 2, 0.25, 0.0, 0.0);
     const Checks exact{" SP   1.000000e+00  0.000000e+00  0.000000e+00",

@@ -43,6 +43,7 @@ constexpr harness::Program wrongbench{
     prepare,
     transformSP,
     transformDP,
+    "wrongbench",
 };
 
 } // namespace
