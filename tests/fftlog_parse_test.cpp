@@ -89,6 +89,21 @@ TEST(FftlogEndToEnd, ReadsEveryRunThatTheProgramsWrote)
     EXPECT_EQ(lines(table.out).size(), 2 + consoles.size());
 }
 
+// A program wrong in the second SP pass at 16K: the verdict line it wrote
+// after its report makes the run bad, and names the size, precision and pass.
+TEST(FftlogEndToEnd, AProgramsVerdictLineMakesItsRunBad)
+{
+    Scratch scratch;
+    ASSERT_FALSE(scratch.dir().empty());
+    ASSERT_EQ(run(scratch.dir(), {FFTBENCH_WRONGBENCH}).status, 3);
+    const fftlog::Log log = fftlog::parseLog(readFile(scratch.path("FFT-tests.txt")));
+    EXPECT_TRUE(log.warnings.empty());
+    ASSERT_EQ(log.runs.size(), 1u);
+    const fftlog::Verdict v = fftlog::verdict(log.runs[0]);
+    EXPECT_FALSE(v.ok);
+    EXPECT_EQ(v.problems, std::vector<std::string>{"16K SP pass 2"});
+}
+
 // ------------------------------------------------------------ damaged logs
 
 struct Expected {
