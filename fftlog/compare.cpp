@@ -449,7 +449,8 @@ std::string formatComparison(const RunSet& set, const Comparison& c)
         if (std::find(c.b.begin(), c.b.end(), i) != c.b.end())
             both.push_back(i);
     if (!both.empty())
-        out += "Note: run " + idList(set, both) + " on both sides.\n";
+        out += std::string(both.size() == 1 ? "Note: run " : "Note: runs ") + idList(set, both) +
+               " on both sides.\n";
     std::vector<std::size_t> noisy;
     for (const auto* v : {&c.a, &c.b})
         for (const std::size_t i : *v)
@@ -458,8 +459,9 @@ std::string formatComparison(const RunSet& set, const Comparison& c)
                 noisy.push_back(i);
     std::sort(noisy.begin(), noisy.end());
     if (!noisy.empty())
-        out += "Note: noisy run " + idList(set, noisy) + " (passes more than " +
-               format("%.0f", noisySpread * 100) + "% apart at " + std::to_string(noisyFromK) +
+        out += std::string(noisy.size() == 1 ? "Note: noisy run " : "Note: noisy runs ") +
+               idList(set, noisy) + " (passes more than " + format("%.0f", noisySpread * 100) +
+               "% apart at " + std::to_string(noisyFromK) +
                "K or above): the machine was probably busy.\n";
     return out;
 }
