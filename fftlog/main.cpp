@@ -100,7 +100,7 @@ int fftlogMain(int argc, char** argv)
                    "narrow the choice")
         ->expected(2)
         ->allow_extra_args(false)
-        ->type_name("A B");
+        ->type_name("SIDE");
     const bool stdoutOpen = standardStreamsOpen();
     try {
         app.parse(argc, argv);
