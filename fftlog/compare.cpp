@@ -236,33 +236,42 @@ bool parseSelector(std::string_view text, Selector& sel, std::string& error)
     return true;
 }
 
+bool Matcher::operator()(const RunSet& set, const Entry& e)
+{
+    const Selector& sel = selector_;
+    file_.resize(set.files.size(), -1);
+    machine_.resize(set.machines.size(), -1);
+    signed char& file = file_[e.file];
+    if (file < 0) {
+        file = sel.files.empty();
+        for (const std::string& wanted : sel.files)
+            file = file || sameFile(set.files[e.file], wanted);
+    }
+    signed char& machine = machine_[e.machine];
+    if (machine < 0) {
+        const Machine& m = set.machines[e.machine];
+        machine = sel.machines.empty();
+        for (const std::string& text : sel.machines)
+            machine = machine || lower(m.cpu).find(text) != std::string::npos ||
+                      lower(m.kernel).find(text) != std::string::npos;
+    }
+    const bool inRange =
+        sel.ranges.empty() ||
+        std::any_of(sel.ranges.begin(), sel.ranges.end(), [&](const std::pair<int, int>& r) {
+            return r.first <= e.id && e.id <= r.second;
+        });
+    const bool program = sel.programs.empty() || std::find(sel.programs.begin(), sel.programs.end(),
+                                                           e.run.program) != sel.programs.end();
+    return inRange && program && file > 0 && machine > 0;
+}
+
 std::vector<std::size_t> select(const Selector& sel, const RunSet& set)
 {
-    std::vector<bool> fileOk(set.files.size(), sel.files.empty());
-    for (std::size_t f = 0; f < set.files.size(); ++f)
-        for (const std::string& wanted : sel.files)
-            fileOk[f] = fileOk[f] || sameFile(set.files[f], wanted);
-    std::vector<bool> machineOk(set.machines.size(), sel.machines.empty());
-    for (std::size_t m = 0; m < set.machines.size(); ++m)
-        for (const std::string& text : sel.machines)
-            machineOk[m] = machineOk[m] ||
-                           lower(set.machines[m].cpu).find(text) != std::string::npos ||
-                           lower(set.machines[m].kernel).find(text) != std::string::npos;
-
+    Matcher takes(sel);
     std::vector<std::size_t> chosen;
-    for (std::size_t i = 0; i < set.entries.size(); ++i) {
-        const Entry& e = set.entries[i];
-        const bool inRange =
-            sel.ranges.empty() ||
-            std::any_of(sel.ranges.begin(), sel.ranges.end(), [&](const std::pair<int, int>& r) {
-                return r.first <= e.id && e.id <= r.second;
-            });
-        const bool program = sel.programs.empty() ||
-                             std::find(sel.programs.begin(), sel.programs.end(), e.run.program) !=
-                                 sel.programs.end();
-        if (inRange && program && fileOk[e.file] && machineOk[e.machine])
+    for (std::size_t i = 0; i < set.entries.size(); ++i)
+        if (takes(set, set.entries[i]))
             chosen.push_back(i);
-    }
     return chosen;
 }
 

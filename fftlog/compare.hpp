@@ -58,6 +58,19 @@ struct Selector {
 // False with `error` set for a term that is none of the above.
 bool parseSelector(std::string_view text, Selector& selector, std::string& error);
 
+// Whether a selector takes a run, as the runs are read: file and machine
+// matches are worked out once per file and machine.
+class Matcher {
+public:
+    explicit Matcher(const Selector& selector) : selector_(selector) {}
+    bool operator()(const RunSet& set, const Entry& entry);
+
+private:
+    const Selector& selector_;
+    std::vector<signed char> file_; // per file: -1 not known yet, 0 no, 1 yes
+    std::vector<signed char> machine_;
+};
+
 // Indices into set.entries of the runs selected, in order.
 std::vector<std::size_t> select(const Selector& selector, const RunSet& set);
 

@@ -126,10 +126,11 @@ int fftlogMain(int argc, char** argv)
     }
 
     // The CSV rows and JSON's runs go out as the runs are read; the table
-    // waits for its column widths.  The comparison and the chart keep the
-    // runs.
+    // waits for its column widths.  The comparison keeps the runs of its
+    // two sides, the chart of the runs every run.
     const bool rowsAsRead = csv && !comparing;
-    const bool keep = comparing || !svg.empty();
+    fftlog::Matcher takenByA(a);
+    fftlog::Matcher takenByB(b);
     fftlog::Output out(stdout);
     fftlog::RunSet set;
     fftlog::Table table(files.size() > 1);
@@ -143,27 +144,28 @@ int fftlogMain(int argc, char** argv)
             return 1;
         }
         const std::size_t f = fftlog::addFile(set, file);
-        const fftlog::LogHandlers handlers{[&](fftlog::Run&& run) {
-                                               ++complete;
-                                               fftlog::Entry e = fftlog::place(set, std::move(run));
-                                               if (json) {
-                                                   jsonOut.run(set, e);
-                                               } else if (rowsAsRead) {
-                                                   if (complete == 1)
-                                                       out.write(fftlog::csvHeader());
-                                                   out.write(fftlog::csvRows(set, e));
-                                               } else if (!comparing) {
-                                                   table.add(set, e);
-                                               }
-                                               if (keep)
-                                                   set.entries.push_back(std::move(e));
-                                           },
-                                           [&](fftlog::Warning&& w) {
-                                               std::fprintf(stderr, "fftlog: %s\n",
-                                                            fftlog::formatWarning(w, file).c_str());
-                                               if (json)
-                                                   set.warnings.push_back({f, std::move(w)});
-                                           }};
+        const fftlog::LogHandlers handlers{
+            [&](fftlog::Run&& run) {
+                ++complete;
+                fftlog::Entry e = fftlog::place(set, std::move(run));
+                if (json) {
+                    jsonOut.run(set, e);
+                } else if (rowsAsRead) {
+                    if (complete == 1)
+                        out.write(fftlog::csvHeader());
+                    out.write(fftlog::csvRows(set, e));
+                } else if (!comparing) {
+                    table.add(set, e);
+                }
+                const bool keep = comparing ? takenByA(set, e) || takenByB(set, e) : !svg.empty();
+                if (keep)
+                    set.entries.push_back(std::move(e));
+            },
+            [&](fftlog::Warning&& w) {
+                std::fprintf(stderr, "fftlog: %s\n", fftlog::formatWarning(w, file).c_str());
+                if (json)
+                    set.warnings.push_back({f, std::move(w)});
+            }};
         errno = 0;
         const fftlog::ReadSummary summary = fftlog::readLog(in, handlers);
         const bool readFailed = std::ferror(in) != 0;
