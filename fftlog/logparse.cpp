@@ -32,6 +32,7 @@
 // warning is held back ("pending") until the next anchor shows whether host
 // details span it.
 #include "fftlog/logparse.hpp"
+#include "fftlog/cpuname.hpp"
 #include "support/logformat.hpp"
 
 #include <algorithm>
@@ -527,7 +528,7 @@ private:
             hostOk = findHost(held_, floor_, a, std::string::npos, host);
         if (hostOk) {
             leftovers(region, host.start);
-            run.cpu = cpuName(host.cpuinfo);
+            run.cpu = machineCpuName(host.cpuinfo);
             run.kernel = kernelLine(host.version);
         }
 

@@ -61,7 +61,7 @@ struct Run {
     std::string program;   // "basebench", "blockbench" or "unknown"
     std::string startDate; // asctime text, 24 characters
     std::string endDate;   // the date after "End at"
-    std::string cpu;       // cpuName() of the cpuinfo text
+    std::string cpu;       // machineCpuName() of the cpuinfo text (cpuname.hpp)
     std::string kernel;    // kernelLine() of the /proc/version text
     // Pass times in ms: ms[row][precision][pass].
     std::array<std::array<std::array<double, passCount>, precisionCount>, sizeCount> ms{};

@@ -1,6 +1,8 @@
 // The fftlog program: its command line, exit statuses and messages.
+#include "fftlog/chart.hpp"
 #include "fftlog/logparse.hpp"
 #include "fftlog/report.hpp"
+#include "fftlog/runset.hpp"
 #include "fftlog_fixture.hpp"
 
 #include <gtest/gtest.h>
@@ -30,23 +32,23 @@ TEST(FftlogCli, StatusOutputAndErrors)
     const std::string oneBad = runText(0) + headerOnly(runText(1));
     const std::string noneComplete = headerOnly(runText(0));
     const std::vector<CliCase> cases = {
-        {"default file", {}, good.c_str(), 0, 4, 0, ""},
-        {"named file", {"FFT-tests.txt"}, good.c_str(), 0, 4, 0, ""},
+        {"default file", {}, good.c_str(), 0, 5, 0, ""},
+        {"named file", {"FFT-tests.txt"}, good.c_str(), 0, 5, 0, ""},
         {"csv", {"--csv"}, good.c_str(), 0, 1 + 2 * 66, 0, ""},
         {"missing file", {"nothere.txt"}, nullptr, 1, 0, 1, "nothere.txt"},
         {"missing default file", {}, nullptr, 1, 0, 1, "FFT-tests.txt"},
         {"folder", {"."}, nullptr, 1, 0, 1, "cannot read"},
         {"empty file", {}, "", 1, 0, 1, "no complete run"},
         {"no complete run", {}, noneComplete.c_str(), 1, 0, 2, "no complete run"},
-        {"a damaged run beside a good one", {}, oneBad.c_str(), 0, 3, 1, "run 2: cut short"},
+        {"a damaged run beside a good one", {}, oneBad.c_str(), 0, 4, 1, "run 2: cut short"},
         {"unknown option", {"--bogus"}, good.c_str(), 2, 0, 2, "--bogus"},
-        {"two files", {"a", "b"}, good.c_str(), 2, 0, 2, "b"},
+        {"two files, one missing", {"FFT-tests.txt", "b"}, good.c_str(), 1, 0, 1, "cannot read b"},
         {"--svg without a file", {"--svg"}, good.c_str(), 2, 0, 2, "--svg"},
         {"svg into a missing folder",
          {"--svg", "no/such/dir.svg"},
          good.c_str(),
          1,
-         4,
+         5,
          1,
          "no/such/dir.svg"},
     };
@@ -122,8 +124,8 @@ TEST(FftlogCli, OutOfMemory)
     if (!testing_support::emulator().empty())
         GTEST_SKIP() << "the emulator needs the address space";
     Scratch scratch;
-    // The chart keeps every run: 20000 runs need far more than 64 MiB.
-    writeFile(scratch.path("FFT-tests.txt"), sample::logOf(20000));
+    // The chart keeps every run: 60000 runs need far more than 64 MiB.
+    writeFile(scratch.path("FFT-tests.txt"), sample::logOf(60000));
     const Outcome r = run(scratch.dir(), {FFTLOG_EXE, "--svg", "chart.svg"}, Where::target,
                           [](testing_support::Command& cmd) {
                               cmd.stdoutPath = "/dev/null";
@@ -148,7 +150,8 @@ TEST(FftlogCli, HelpAndChart)
     EXPECT_EQ(chart.status, 0);
     EXPECT_EQ(lines(chart.out).size(), 1u + 2 * 66);
     EXPECT_EQ(readFile(scratch.path("chart.svg")),
-              fftlog::formatSvg(fftlog::parseLog(runText(0) + runText(1)), "FFT-tests.txt"));
+              fftlog::formatSvg(fftlog::runSetOf(fftlog::parseLog(runText(0) + runText(1))),
+                                "FFT-tests.txt"));
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 // What fftlog writes: the CSV rows, the table and the SVG chart.
+#include "fftlog/chart.hpp"
 #include "fftlog/figures.hpp"
 #include "fftlog/logparse.hpp"
 #include "fftlog/report.hpp"
+#include "fftlog/runset.hpp"
 #include "fftlog_fixture.hpp"
 
 #include <gtest/gtest.h>
@@ -42,11 +44,13 @@ TEST(FftlogCsv, OneRowPerRunSizePrecisionAndPass)
 {
     const std::string odd = "model name\t: Foo, \"Bar\" CPU\n";
     const std::string text = runText(0) + withCpuinfo(1, odd, "Linux\n");
-    const std::vector<std::string> rows = lines(fftlog::formatCsv(fftlog::parseLog(text)));
+    const std::vector<std::string> rows =
+        lines(fftlog::formatCsv(fftlog::runSetOf(fftlog::parseLog(text))));
     ASSERT_EQ(rows.size(), 1u + 2 * 66);
-    EXPECT_EQ(rows[0], "run,date,program,version,cpu,size_k,precision,pass,ms,mflops");
+    EXPECT_EQ(rows[0],
+              "run,date,program,version,cpu,size_k,precision,pass,ms,mflops,file,machine,kernel");
     for (std::size_t i = 1; i < rows.size(); ++i)
-        ASSERT_EQ(csvFields(rows[i]).size(), 10u) << rows[i];
+        ASSERT_EQ(csvFields(rows[i]).size(), 13u) << rows[i];
 
     // Rows go by size, then precision, then pass: run 2, 64K, DP, pass 2.
     const sample::Run want = sample::makeRun(1);
@@ -56,8 +60,8 @@ TEST(FftlogCsv, OneRowPerRunSizePrecisionAndPass)
     char rate[32];
     std::snprintf(rate, sizeof rate, "%.1f", 5.0 * 65536 * 16 / (std::atof(ms) * 1000));
     const std::vector<std::string> expected = {
-        "2", "2026-12-21 00:01:14", "blockbench", "3c.0", "Foo, \"Bar\" CPU", "64", "DP", "2", ms,
-        rate};
+        "2",  "2026-12-21 00:01:14", "blockbench", "3c.0", "Foo, \"Bar\" CPU", "64", "DP", "2", ms,
+        rate, "FFT-tests.txt",       "m2",         "Linux"};
     EXPECT_EQ(f, expected);
     // The first row of the first run.
     std::snprintf(ms, sizeof ms, "%.3f", sample::makeRun(0).ms[0][0]);
@@ -70,14 +74,17 @@ TEST(FftlogTable, OneLinePerRunWithBestTimesAndVerdict)
     sample::Run bad = sample::makeRun(1);
     bad.checkSP = checkLine("SP", 0, 1, 1e-6);
     const std::string text = runText(0) + sample::logText(bad);
-    const std::vector<std::string> table = lines(fftlog::formatTable(fftlog::parseLog(text)));
-    ASSERT_EQ(table.size(), 2u + 2 + 1); // two heading lines, two runs, the note on BAD
+    const std::vector<std::string> table =
+        lines(fftlog::formatTable(fftlog::runSetOf(fftlog::parseLog(text))));
+    // two heading lines, two runs, the note on BAD, the machine
+    ASSERT_EQ(table.size(), 2u + 2 + 1 + 1);
     std::stringstream first(table[2]);
     std::vector<std::string> words;
     for (std::string w; first >> w;)
         words.push_back(w);
-    // run, date (2 words), program, CPU (5 words), 6 times, 2 MFLOPS, verdict
-    ASSERT_EQ(words.size(), 18u) << table[2];
+    // run, date (2 words), program, machine, CPU (5 words), 6 times, 2 MFLOPS,
+    // spread, verdict
+    ASSERT_EQ(words.size(), 20u) << table[2];
     EXPECT_EQ(words[0], "1");
     EXPECT_EQ(words[1] + " " + words[2], "2026-12-21 00:00:14");
     EXPECT_EQ(words[3], "basebench");
@@ -90,9 +97,10 @@ TEST(FftlogTable, OneLinePerRunWithBestTimesAndVerdict)
                 best = std::min(best, std::round(want.ms[rows[i]][3 * p + k] * 1000) / 1000);
             char cell[32];
             std::snprintf(cell, sizeof cell, "%.3f", best);
-            EXPECT_EQ(words[static_cast<std::size_t>(9 + 2 * i + p)], cell);
+            EXPECT_EQ(words[static_cast<std::size_t>(10 + 2 * i + p)], cell);
         }
-    EXPECT_EQ(words[17], "ok");
+    EXPECT_EQ(words[4], "m1");
+    EXPECT_EQ(words[19], "ok");
     EXPECT_NE(table[3].find("BAD: SP square, SP noise"), std::string::npos) << table[3];
     EXPECT_EQ(table[4].rfind("BAD:", 0), 0u);
 }
@@ -136,8 +144,8 @@ std::vector<std::string> texts(const std::string& svg, const std::string& cls)
 
 TEST(FftlogSvg, OneSeriesPerRunAndPrecisionOnASizeAxis)
 {
-    const std::string svg =
-        fftlog::formatSvg(fftlog::parseLog(runText(0) + runText(1) + runText(2)), "x.txt");
+    const std::string svg = fftlog::formatSvg(
+        fftlog::runSetOf(fftlog::parseLog(runText(0) + runText(1) + runText(2))), "x.txt");
     const std::vector<std::string> runs = attributes(svg, "series", "data-run");
     const std::vector<std::string> precisions = attributes(svg, "series", "data-precision");
     ASSERT_EQ(runs.size(), 6u);
@@ -178,7 +186,8 @@ TEST(FftlogSvg, WellFormedForXmllint)
     Scratch scratch;
     const std::string odd = "model name\t: <&> \"quoted\" 'CPU'\n";
     const std::string text = runText(0) + withCpuinfo(1, odd, "Linux\n");
-    writeFile(scratch.path("chart.svg"), fftlog::formatSvg(fftlog::parseLog(text), "a&b<c>.txt"));
+    writeFile(scratch.path("chart.svg"),
+              fftlog::formatSvg(fftlog::runSetOf(fftlog::parseLog(text)), "a&b<c>.txt"));
     const Outcome r = run(scratch.dir(), {"xmllint", "--noout", "chart.svg"}, Where::host);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");

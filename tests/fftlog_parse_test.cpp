@@ -82,11 +82,20 @@ TEST(FftlogEndToEnd, ReadsEveryRunThatTheProgramsWrote)
         EXPECT_TRUE(fftlog::verdict(run).ok);
     }
 
-    // The program on the same log: a table line per run, nothing on stderr.
+    // The program on the same log: a table line per run and one naming the
+    // machine (a note on noisy runs may come between), nothing on stderr.
     const Outcome table = run(scratch.dir(), {FFTLOG_EXE});
     EXPECT_EQ(table.status, 0);
     EXPECT_EQ(table.err, "");
-    EXPECT_EQ(lines(table.out).size(), 2 + consoles.size());
+    std::size_t runLines = 0;
+    std::size_t machineLines = 0;
+    for (const std::string& line : lines(table.out)) {
+        const std::size_t first = line.find_first_not_of(' ');
+        runLines += first < line.size() && std::isdigit(static_cast<unsigned char>(line[first]));
+        machineLines += line.rfind("m1: ", 0) == 0;
+    }
+    EXPECT_EQ(runLines, consoles.size()) << table.out;
+    EXPECT_EQ(machineLines, 1u) << table.out;
 }
 
 // A program wrong in the second SP pass at 16K: the verdict line it wrote
@@ -206,12 +215,13 @@ std::vector<DamageCase> damageCases()
         // One machine's log lost its last newlines; the next machine's log
         // follows at once.
         const std::string first = r0.substr(0, r0.size() - 2);
-        cases.push_back({"several machines pasted together",
-                         first + r2 + r4 + r1,
-                         {1, 2, 3, 4},
-                         {},
-                         {"AMD EPYC 9454P 48-Core Processor", "ARMv7 Processor rev 5 (v7l)",
-                          "sun7i", "AMD EPYC 9454P 48-Core Processor"}});
+        cases.push_back(
+            {"several machines pasted together",
+             first + r2 + r4 + r1,
+             {1, 2, 3, 4},
+             {},
+             {"AMD EPYC 9454P 48-Core Processor", "Cortex-A7 (ARMv7 Processor rev 5 (v7l))",
+              "Cortex-A7 (sun7i)", "AMD EPYC 9454P 48-Core Processor"}});
     }
     {
         // A log cut inside a row, the next log pasted straight after it.
@@ -247,12 +257,12 @@ std::vector<DamageCase> damageCases()
         const std::string odd = std::string("model name\t: Odd CPU\n") + sample::rule + "\n  " +
                                 sample::baseTitle + "Mon Dec 21 08:50:14 2026\n\n" +
                                 "\nFrom File /proc/version\nx\n" + sample::rule + "\nflags\t: x\n";
-        cases.push_back(
-            {"host text holding a rule and a header",
-             r0 + withCpuinfo(1, odd, "Linux\n") + r2,
-             {1, 2, 3},
-             {},
-             {"AMD EPYC 9454P 48-Core Processor", "Odd CPU", "ARMv7 Processor rev 5 (v7l)"}});
+        cases.push_back({"host text holding a rule and a header",
+                         r0 + withCpuinfo(1, odd, "Linux\n") + r2,
+                         {1, 2, 3},
+                         {},
+                         {"AMD EPYC 9454P 48-Core Processor", "Odd CPU",
+                          "Cortex-A7 (ARMv7 Processor rev 5 (v7l))"}});
     }
     cases.push_back(
         {"notes before and after the runs", "my notes\n\n" + r0 + r1 + "more notes\n", {1, 2}, {}});
@@ -344,8 +354,8 @@ TEST(FftlogRead, TakesTheFiguresAndHostOfEachRun)
     const fftlog::Log crlfLog = fftlog::parseLog(crlf(text));
     ASSERT_EQ(lf.runs.size(), 3u);
     ASSERT_EQ(crlfLog.runs.size(), 3u);
-    const char* cpus[] = {"AMD EPYC 9454P 48-Core Processor", "ARMv7 Processor rev 5 (v7l)",
-                          "sun7i"};
+    const char* cpus[] = {"AMD EPYC 9454P 48-Core Processor",
+                          "Cortex-A7 (ARMv7 Processor rev 5 (v7l))", "Cortex-A7 (sun7i)"};
     const char* programs[] = {"basebench", "blockbench", "basebench"};
     const int seeds[] = {0, 3, 4};
     for (std::size_t i = 0; i < 3; ++i) {

@@ -1,8 +1,12 @@
-// libFuzzer target: any bytes through the log reader and all three writers.
+// libFuzzer target: any bytes through the log reader and all the writers.
 // Beyond the sanitizers it checks what the reader promises about its
 // result, and traps when a promise is broken.
+#include "fftlog/chart.hpp"
+#include "fftlog/compare.hpp"
+#include "fftlog/json.hpp"
 #include "fftlog/logparse.hpp"
 #include "fftlog/report.hpp"
+#include "fftlog/runset.hpp"
 
 #include <cmath>
 #include <cstddef>
@@ -51,9 +55,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(run.failedChecks.size() <= 2 * fftlog::sizeCount);
     }
 
-    const std::string table = fftlog::formatTable(log);
-    const std::string csv = fftlog::formatCsv(log);
-    const std::string svg = fftlog::formatSvg(log, "fuzz");
+    const fftlog::RunSet set = fftlog::runSetOf(log, "fuzz");
+    const std::string table = fftlog::formatTable(set);
+    const std::string csv = fftlog::formatCsv(set);
+    const std::string svg = fftlog::formatSvg(set, "fuzz");
+    fftlog::Selector a;
+    fftlog::Selector b;
+    std::string error;
+    require(fftlog::parseSelector("1-2,machine:a", a, error) &&
+            fftlog::parseSelector("program:blockbench", b, error));
+    const fftlog::Comparison c = fftlog::compare(set, a, b);
+    require(!fftlog::formatComparison(set, c).empty() &&
+            !fftlog::formatCompareSvg(set, c, "fuzz").empty() &&
+            !fftlog::formatJson(set, &c).empty());
     for (const fftlog::Warning& warning : log.warnings)
         require(!fftlog::formatWarning(warning, "fuzz").empty());
     require(!csv.empty() && !svg.empty() && (log.runs.empty() || !table.empty()));
