@@ -5,6 +5,7 @@
 #include "fftlog/logparse.hpp"
 #include "fftlog/tools/samplelog.hpp"
 #include "scratch.hpp"
+#include "support/logformat.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -71,8 +72,8 @@ inline std::string rowText(const fftlog::Run& run, int r)
 {
     const auto& ms = run.ms[static_cast<std::size_t>(r)];
     char row[128];
-    std::snprintf(row, sizeof row, "%5d%10.3f%10.3f%10.3f%10.3f%10.3f%10.3f", fftlog::sizeK(r),
-                  ms[0][0], ms[0][1], ms[0][2], ms[1][0], ms[1][1], ms[1][2]);
+    std::snprintf(row, sizeof row, logformat::rowFormat, fftlog::sizeK(r), ms[0][0], ms[0][1],
+                  ms[0][2], ms[1][0], ms[1][1], ms[1][2]);
     return row;
 }
 
@@ -112,13 +113,13 @@ inline std::size_t lineAfter(const std::string& text)
 // stopped during the sweep leaves.
 inline std::string headerOnly(const std::string& run)
 {
-    return run.substr(0, run.find("  Size                     milliseconds"));
+    return run.substr(0, run.find(logformat::sizeHeading));
 }
 
 // From the report on: what the second of two runs at once writes last.
 inline std::string reportOnly(const std::string& run)
 {
-    return run.substr(run.find("  Size                     milliseconds"));
+    return run.substr(run.find(logformat::sizeHeading));
 }
 
 inline std::string withCpuinfo(int seed, const std::string& cpuinfo, const std::string& version)

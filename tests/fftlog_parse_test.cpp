@@ -16,6 +16,7 @@
 namespace {
 
 using namespace fftlog_test;
+using namespace std::string_literals;
 
 std::vector<int> runNumbers(const fftlog::Log& log)
 {
@@ -62,23 +63,22 @@ TEST(FftlogEndToEnd, ReadsEveryRunThatTheProgramsWrote)
         EXPECT_EQ(run.number, static_cast<int>(i + 1));
         EXPECT_EQ(run.version, program.version);
         EXPECT_EQ(run.program, program.name);
-        EXPECT_EQ(run.cpu, fftlog::cpuName(between(console, "\nFrom File /proc/cpuinfo\n",
-                                                   "\n\nFrom File /proc/version\n")));
-        EXPECT_EQ(run.kernel, fftlog::kernelLine(between(
-                                  console, "\nFrom File /proc/version\n",
-                                  "\n\n ###################################################\n")));
+        EXPECT_EQ(run.cpu, fftlog::cpuName(between(console, logformat::cpuinfoHeading,
+                                                   "\n"s + logformat::versionHeading)));
+        EXPECT_EQ(run.kernel, fftlog::kernelLine(between(console, logformat::versionHeading,
+                                                         "\n\n"s + logformat::rule)));
         EXPECT_NE(run.kernel, "unknown");
         EXPECT_EQ(run.startDate,
                   between(console, std::string("Version ") + program.version + " ", "\n"));
 
         const std::vector<std::string> report =
-            lines(console.substr(console.find("  Size                     milliseconds")));
+            lines(console.substr(console.find(logformat::sizeHeading)));
         ASSERT_GE(report.size(), 19u);
         for (int r = 0; r < fftlog::sizeCount; ++r)
             EXPECT_EQ(rowText(run, r), report[static_cast<std::size_t>(2 + r)]);
         EXPECT_EQ("       " + run.check[fftlog::SP].line, report[15]);
         EXPECT_EQ("       " + run.check[fftlog::DP].line, report[16]);
-        EXPECT_EQ("               End at " + run.endDate, report[18]);
+        EXPECT_EQ(logformat::endPrefix + run.endDate, report[18]);
         EXPECT_TRUE(fftlog::verdict(run).ok);
     }
 
@@ -256,7 +256,8 @@ std::vector<DamageCase> damageCases()
         // A cpuinfo text holding a rule, a header and the version heading.
         const std::string odd = std::string("model name\t: Odd CPU\n") + sample::rule + "\n  " +
                                 sample::baseTitle + "Mon Dec 21 08:50:14 2026\n\n" +
-                                "\nFrom File /proc/version\nx\n" + sample::rule + "\nflags\t: x\n";
+                                logformat::versionHeading + "x\n"s + sample::rule +
+                                "\nflags\t: x\n";
         cases.push_back({"host text holding a rule and a header",
                          r0 + withCpuinfo(1, odd, "Linux\n") + r2,
                          {1, 2, 3},
@@ -374,8 +375,8 @@ TEST(FftlogRead, TakesTheFiguresAndHostOfEachRun)
             EXPECT_EQ(rowText(a, r), rowText(b, r));
             char row[128];
             const auto& ms = want.ms[r];
-            std::snprintf(row, sizeof row, "%5d%10.3f%10.3f%10.3f%10.3f%10.3f%10.3f", 1 << r, ms[0],
-                          ms[1], ms[2], ms[3], ms[4], ms[5]);
+            std::snprintf(row, sizeof row, logformat::rowFormat, 1 << r, ms[0], ms[1], ms[2], ms[3],
+                          ms[4], ms[5]);
             EXPECT_EQ(rowText(a, r), row);
         }
         EXPECT_EQ(a.cpu, b.cpu);

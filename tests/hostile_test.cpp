@@ -67,7 +67,7 @@ bool reportLogged(const Prepared& s)
 {
     const std::string log = s.log();
     return log.size() > s.before.size() &&
-           log.find("               End at ", s.before.size()) != std::string::npos &&
+           log.find(logformat::endPrefix, s.before.size()) != std::string::npos &&
            log.compare(log.size() - 2, 2, "\n\n") == 0;
 }
 
