@@ -32,6 +32,7 @@
 // from the medians when the run has repetitions.
 #include "blocked/blocked.hpp"
 #include "harness/harness.hpp"
+#include "programs/blockbench.hpp"
 #include "reference/reference.hpp"
 
 #include <benchmark/benchmark.h>
@@ -106,25 +107,16 @@ double caseGHz() { return estimateCoreGHz(2000, 4); }
 // cycles = n / 16, formed in single precision for both precisions.
 float sweepCycles(int n) { return static_cast<float>(n) * 0.0625f; }
 
-template <class Real> struct Precision;
+template <class Real> void signal(int n) { harness::ops<Real>::createRealData(n, sweepCycles(n)); }
 
-template <> struct Precision<float> {
-    static constexpr const char* tag = "SP";
-    static void signal(int n) { harness::createRealDataSP(n, sweepCycles(n)); }
-    static void bind(Complex<float>* input, Complex<float>* result)
-    {
+// Binds the arrays of one precision; the other's stay unbound.
+template <class Real> void bind(Complex<Real>* input, Complex<Real>* result)
+{
+    if constexpr (sizeof(Real) == sizeof(float))
         harness::bindArrays({input, result}, {nullptr, nullptr});
-    }
-};
-
-template <> struct Precision<double> {
-    static constexpr const char* tag = "DP";
-    static void signal(int n) { harness::createRealDataDP(n, static_cast<double>(sweepCycles(n))); }
-    static void bind(Complex<double>* input, Complex<double>* result)
-    {
+    else
         harness::bindArrays({nullptr, nullptr}, {input, result});
-    }
-};
+}
 
 // The spectrum of the test signal is `peak` at bin n/16 and 0 elsewhere; a
 // case whose result is far from it reports an error instead of a time.  The
@@ -161,52 +153,12 @@ void setCounters(benchmark::State& state, int p, int n, double totalSeconds, dou
 // ---------------------------------------------------------------------------
 // The kernels of both programs
 
-template <class Real> struct Kernels;
-
-template <> struct Kernels<float> {
-    static Complex<float>* referenceData() { return reference::cDataSP; }
-    static void referenceTables(int p, int n)
-    {
-        reference::bitrev(p, n);
-        reference::createExpTableSP(n, -1);
-    }
-    static void referenceFft(int p, int n) { reference::fftSP(p, n); }
-    static Complex<float>* blockedSource() { return blocked::cSourceSP; }
-    static Complex<float>* blockedData() { return blocked::cDataSP; }
-    static void blockedTables(int p, int n)
-    {
-        blocked::bitrev(p);
-        blocked::createExpTableSP(n, -1);
-    }
-    static void blockedSmall(int p, int n) { blocked::fftSP2(p, n); }
-    static void blockedLarge(int p, int n) { blocked::fftSP(p, n); }
-};
-
-template <> struct Kernels<double> {
-    static Complex<double>* referenceData() { return reference::cDataDP; }
-    static void referenceTables(int p, int n)
-    {
-        reference::bitrev(p, n);
-        reference::createExpTableDP(n, -1);
-    }
-    static void referenceFft(int p, int n) { reference::fftDP(p, n); }
-    static Complex<double>* blockedSource() { return blocked::cSourceDP; }
-    static Complex<double>* blockedData() { return blocked::cDataDP; }
-    static void blockedTables(int p, int n)
-    {
-        blocked::bitrev(p);
-        blocked::createExpTableDP(n, -1);
-    }
-    static void blockedSmall(int p, int n) { blocked::fftDP2(p, n); }
-    static void blockedLarge(int p, int n) { blocked::fftDP(p, n); }
-};
-
 enum class Kind { reference, blockedSmall, blockedLarge };
 
 template <class Real> void kernelCase(benchmark::State& state, Kind kind, int p)
 {
-    using K = Kernels<Real>;
-    using P = Precision<Real>;
+    using R = reference::ops<Real>;
+    using B = blocked::ops<Real>;
     const int n = 1 << p;
     const double sample = sizeof(Complex<Real>);
     void (*transform)(int, int) = nullptr;
@@ -217,22 +169,24 @@ template <class Real> void kernelCase(benchmark::State& state, Kind kind, int p)
     switch (kind) {
     case Kind::reference:
         // In place: the signal goes into the data array itself.
-        P::bind(K::referenceData(), K::referenceData());
-        K::referenceTables(p, n);
-        transform = K::referenceFft;
-        result = K::referenceData();
+        bind<Real>(R::data(), R::data());
+        reference::bitrev(p, n);
+        R::createExpTable(n, -1);
+        transform = R::fft;
+        result = R::data();
         bytes = n * sample + n * 4.0 + n / 2 * sample; // data, table, twiddles
         break;
     case Kind::blockedSmall:
     case Kind::blockedLarge:
-        P::bind(K::blockedSource(), K::blockedData());
-        K::blockedTables(p, n);
-        result = K::blockedData();
+        bind<Real>(B::source(), B::data());
+        blocked::bitrev(p);
+        B::createExpTable(n, -1);
+        result = B::data();
         if (kind == Kind::blockedSmall) {
-            transform = K::blockedSmall;
+            transform = B::fft2;
             bytes = 2 * n * sample + n * 4.0 + n / 2 * sample; // source, data, tables
         } else {
-            transform = K::blockedLarge;
+            transform = B::fft;
             // source, data, 8192-entry table, block and full twiddles
             bytes = 2 * n * sample + 8192 * 4.0 + 4096 * sample + n / 2 * sample;
         }
@@ -242,7 +196,7 @@ template <class Real> void kernelCase(benchmark::State& state, Kind kind, int p)
     const double ghzBefore = caseGHz();
     double total = 0;
     for (auto _ : state) {
-        P::signal(n);
+        signal<Real>(n);
         const Clock::time_point t0 = Clock::now();
         transform(p, n);
         const Clock::time_point t1 = Clock::now();
@@ -292,7 +246,6 @@ template <> struct Fftw<double> {
 template <class Real> void fftwCase(benchmark::State& state, bool simd, int p)
 {
     using F = Fftw<Real>;
-    using P = Precision<Real>;
     const int n = 1 << p;
     // Planning overwrites the array; FFTW keeps the wisdom of a size, so a
     // repetition plans again at once.
@@ -301,11 +254,11 @@ template <class Real> void fftwCase(benchmark::State& state, bool simd, int p)
         state.SkipWithError("FFTW could not plan this size");
         return;
     }
-    P::bind(F::data(), F::data());
+    bind<Real>(F::data(), F::data());
     const double ghzBefore = caseGHz();
     double total = 0;
     for (auto _ : state) {
-        P::signal(n);
+        signal<Real>(n);
         const Clock::time_point t0 = Clock::now();
         F::execute(plan);
         const Clock::time_point t1 = Clock::now();
@@ -396,7 +349,7 @@ template <class F> void timed(double& into, F&& f)
 template <class Real> void passes3(RunParts& parts, void (*transform)(int, int), int p, int n)
 {
     for (int i = 0; i < harness::passes; ++i) {
-        timed(parts.signal, [n] { Precision<Real>::signal(n); });
+        timed(parts.signal, [n] { signal<Real>(n); });
         timed(parts.transform, [=] { transform(p, n); });
         if constexpr (sizeof(Real) == sizeof(float))
             timed(parts.check, [] { harness::checkNoiseSP(); });
@@ -423,22 +376,6 @@ void basebenchRun(RunParts& parts)
     }
 }
 
-void blockedTransformSP(int p, int n)
-{
-    if (p <= lastSmallP)
-        blocked::fftSP2(p, n);
-    else
-        blocked::fftSP(p, n);
-}
-
-void blockedTransformDP(int p, int n)
-{
-    if (p <= lastSmallP)
-        blocked::fftDP2(p, n);
-    else
-        blocked::fftDP(p, n);
-}
-
 void blockbenchRun(RunParts& parts)
 {
     blocked::setupArena();
@@ -451,7 +388,7 @@ void blockbenchRun(RunParts& parts)
             blocked::bitrev(p);
             blocked::createExpTableSP(n, -1);
         });
-        passes3<float>(parts, blockedTransformSP, p, n);
+        passes3<float>(parts, programs::blockbench.transformSP, p, n);
     }
     for (int p = firstP; p <= lastP; ++p) {
         const int n = 1 << p;
@@ -460,7 +397,7 @@ void blockbenchRun(RunParts& parts)
             blocked::bitrev(p);
             blocked::createExpTableDP(n, -1);
         });
-        passes3<double>(parts, blockedTransformDP, p, n);
+        passes3<double>(parts, programs::blockbench.transformDP, p, n);
     }
 }
 
@@ -496,7 +433,7 @@ benchmark::internal::Benchmark* kernel(benchmark::internal::Benchmark* b)
 
 template <class Real> void registerPrecision()
 {
-    const std::string tag = Precision<Real>::tag;
+    const std::string tag = harness::ops<Real>::tag;
     for (int p = firstP; p <= lastP; ++p)
         kernel(benchmark::RegisterBenchmark(("reference::fft" + tag + "/" + sizeName(p)).c_str(),
                                             kernelCase<Real>, Kind::reference, p));

@@ -82,4 +82,26 @@ void fftDP2(int p, int n);
 void fftSP(int p, int n);
 void fftDP(int p, int n);
 
+// The regions and calls of one precision under one name, for code written
+// once for both (ops<float>, ops<double>).
+template <class Real> struct ops;
+template <> struct ops<float> {
+    static SampleSP* data() { return cDataSP; }
+    static SampleSP* source() { return cSourceSP; }
+    static SampleSP* full() { return cExpSP; }
+    static SampleSP* block() { return dExpSP; }
+    static void createExpTable(int N, int s) { createExpTableSP(N, s); }
+    static void fft2(int p, int n) { fftSP2(p, n); }
+    static void fft(int p, int n) { fftSP(p, n); }
+};
+template <> struct ops<double> {
+    static SampleDP* data() { return cDataDP; }
+    static SampleDP* source() { return cSourceDP; }
+    static SampleDP* full() { return cExpDP; }
+    static SampleDP* block() { return dExpDP; }
+    static void createExpTable(int N, int s) { createExpTableDP(N, s); }
+    static void fft2(int p, int n) { fftDP2(p, n); }
+    static void fft(int p, int n) { fftDP(p, n); }
+};
+
 } // namespace blocked

@@ -107,6 +107,28 @@ int main()
   add_compile_options(-Wno-psabi)
 endif()
 
+# 32-bit targets (the board): 64-bit time_t and file offsets, so that dates
+# go on past January 2038 and a log of 2 GiB or more still opens.  glibc
+# takes _TIME_BITS=64 from 2.34 on; an older one ignores it, which the probe
+# catches.
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  set(_wide_abi _FILE_OFFSET_BITS=64 _TIME_BITS=64)
+  list(TRANSFORM _wide_abi PREPEND -D OUTPUT_VARIABLE CMAKE_REQUIRED_DEFINITIONS)
+  check_cxx_source_compiles("
+#include <ctime>
+#include <sys/types.h>
+static_assert(sizeof(std::time_t) == 8, \"32-bit time_t\");
+static_assert(sizeof(off_t) == 8, \"32-bit off_t\");
+int main() { return 0; }" FFTBENCH_WIDE_TIME_AND_OFFSETS)
+  unset(CMAKE_REQUIRED_DEFINITIONS)
+  if(NOT FFTBENCH_WIDE_TIME_AND_OFFSETS)
+    message(FATAL_ERROR
+      "\n*** 32-bit target whose C library does not give a 64-bit time_t and off_t "
+      "with -D_FILE_OFFSET_BITS=64 -D_TIME_BITS=64 (glibc 2.34 or later does).\n")
+  endif()
+  add_compile_definitions(${_wide_abi})
+endif()
+
 # 64-bit ARM: std::fma is one fmadd/fmsub/fnmadd/fnmsub without any flag.
 check_cxx_source_compiles("
 #if !defined(__aarch64__)

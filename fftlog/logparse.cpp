@@ -8,7 +8,8 @@
 //   "  " title date "\n"             title = " Velk FFT 32 Bit Benchmark Version 1.0 "
 //   "\n"
 //   report: 2 heading lines, 11 rows, blank, check heading, SP and DP check
-//   lines, blank, "End at" line
+//   lines, blank, "End at" line, and one verdict line per size and precision
+//   with a pass outside the limits (none in a correct run)
 //   "\n"
 //
 // The host texts are whatever the machine's /proc files held, so they may
@@ -16,11 +17,26 @@
 // each run on the one sequence that only the program writes in one piece,
 // the second rule, the blank line and the title ("anchor" below), checks the
 // report after it line by line, and then finds the host details in the
-// bounded stretch of text before it, using the 1024-byte limit of each host
-// text.
+// stretch of text before it, using the 1024-byte limit of each host text.
+//
+// How it streams: the log goes by line by line.  Lines outside a report are
+// "held": the text since the last complete run, of which only the last few
+// KiB are kept, because no host details reach further back than
+// `hostSpan` bytes before their anchor.  When a held line completes an
+// anchor, the reader looks for the host details in the held text and reads
+// the report from the lines that follow.  A complete run clears the held
+// text.  A report that cannot be read leaves its lines held, hands its
+// failing line back to be read again (it may start the next run) and gives a
+// warning.  One case waits: a run with neither host details nor a report
+// may be the rule and header that a host text of the next run contains; its
+// warning is held back ("pending") until the next anchor shows whether host
+// details span it.
 #include "fftlog/logparse.hpp"
+#include "fftlog/cpuname.hpp"
+#include "support/logformat.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -30,61 +46,31 @@ namespace fftlog {
 
 namespace {
 
-constexpr std::string_view ruleBlank =
-    " ###################################################\n\n"; // rule and blank line
-constexpr std::string_view titlePrefix = "   Velk FFT 32 Bit Benchmark Version ";
-constexpr std::string_view anchor =
-    " ###################################################\n\n   Velk FFT 32 Bit Benchmark Version ";
-constexpr std::string_view versionHeading = "\nFrom File /proc/version\n";
-constexpr std::string_view sizeHeading = "  Size                     milliseconds";
-constexpr std::string_view precisionHeading =
-    "    K     Single Precision              Double Precision";
-constexpr std::string_view checkHeading = "        1024 Square Check Maximum Noise Average Noise";
-constexpr std::string_view checkIndent = "       ";
-constexpr std::string_view endPrefix = "               End at ";
+using namespace std::string_literals;
+// The run's texts, as the programs write them.
+const std::string ruleBlank = logformat::rule + "\n"s; // rule and blank line
+const std::string titlePrefix = "  "s + logformat::titlePrefix;
+const std::string anchor = ruleBlank + titlePrefix;
+constexpr std::string_view versionHeading = logformat::versionHeading;
+constexpr std::string_view sizeHeading = logformat::sizeHeading;
+constexpr std::string_view precisionHeading = logformat::precisionHeading;
+constexpr std::string_view checkHeading = logformat::checkHeading;
+constexpr std::string_view checkIndent = logformat::checkIndent;
+constexpr std::string_view endPrefix = logformat::endPrefix;
+constexpr std::string_view verdictPrefix = logformat::verdictPrefix;
 
 constexpr std::size_t hostLimit = 1024;
 constexpr std::size_t dateLength = 24;
+constexpr std::size_t verdictLinesMax = 2 * sizeCount;
 // Longest stretch from the first rule of a run to its anchor: rule and blank,
 // cpuinfo text and " \n", the version heading, version text, " \n" and "\n".
-constexpr std::size_t hostSpan =
+const std::size_t hostSpan =
     ruleBlank.size() + hostLimit + 2 + versionHeading.size() + hostLimit + 3;
-
-// Line numbers of byte positions.
-class LineIndex {
-public:
-    explicit LineIndex(std::string_view t)
-    {
-        starts_.push_back(0);
-        for (std::size_t i = 0; i < t.size(); ++i)
-            if (t[i] == '\n')
-                starts_.push_back(i + 1);
-    }
-    std::size_t lineOf(std::size_t pos) const
-    {
-        return static_cast<std::size_t>(std::upper_bound(starts_.begin(), starts_.end(), pos) -
-                                        starts_.begin());
-    }
-
-private:
-    std::vector<std::size_t> starts_;
-};
-
-struct Line {
-    std::string_view text; // without its newline
-    std::size_t next;      // position after the newline (or the end of the input)
-    bool terminated;       // a newline ends it
-};
-
-Line lineAt(std::string_view t, std::size_t pos)
-{
-    if (pos >= t.size())
-        return {{}, t.size(), false};
-    const std::size_t end = t.find('\n', pos);
-    if (end == std::string_view::npos)
-        return {t.substr(pos), t.size(), false};
-    return {t.substr(pos, end - pos), end + 1, true};
-}
+// The longest line kept whole (no line of a run comes near it).
+constexpr std::size_t lineLimit = 4096;
+// Held text is cut back to this many bytes when it has grown to twice as
+// many: host details, an anchor and the line that completes it fit.
+const std::size_t heldKeep = hostSpan + 2 * lineLimit;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -169,8 +155,8 @@ bool parseRow(std::string_view line, int row, std::array<double, 6>& ms)
     }
     if (p != line.size())
         return false;
-    std::snprintf(expected, sizeof expected, "%5d%10.3f%10.3f%10.3f%10.3f%10.3f%10.3f", sizeK(row),
-                  ms[0], ms[1], ms[2], ms[3], ms[4], ms[5]);
+    std::snprintf(expected, sizeof expected, logformat::rowFormat, sizeK(row), ms[0], ms[1], ms[2],
+                  ms[3], ms[4], ms[5]);
     return line == expected;
 }
 
@@ -197,7 +183,8 @@ bool parseCheck(std::string_view line, int precision, Check& check)
     if (p != body.size())
         return false;
     char again[128];
-    std::snprintf(again, sizeof again, " %s %14e  %10e  %10e", precisionName(precision), values[0],
+    std::snprintf(again, sizeof again,
+                  precision == SP ? logformat::checkFormatSP : logformat::checkFormatDP, values[0],
                   values[1], values[2]);
     if (body != again)
         return false;
@@ -207,6 +194,144 @@ bool parseCheck(std::string_view line, int precision, Check& check)
     check.line = std::string(body);
     return true;
 }
+
+// Blanks squeezed to one, none at the ends, bytes outside printable ASCII
+// as '?', at most `limit` characters.
+std::string squeezed(std::string_view text, std::size_t limit)
+{
+    std::string out;
+    bool gap = false;
+    for (const char c : text) {
+        if (c == ' ' || c == '\t' || c == '\r') {
+            gap = !out.empty();
+            continue;
+        }
+        if (gap)
+            out += ' ';
+        gap = false;
+        out += c > ' ' && c < 127 ? c : '?';
+        if (out.size() >= limit)
+            break;
+    }
+    return out;
+}
+
+// A verdict line: " Check outside the limits: %4dK %s pass %d %14e  %10e  %10e".
+bool parseVerdict(std::string_view line, FailedCheck& f)
+{
+    std::string_view rest = line.substr(verdictPrefix.size());
+    std::string_view words[7];
+    for (std::string_view& w : words) {
+        while (!rest.empty() && rest.front() == ' ')
+            rest.remove_prefix(1);
+        const std::size_t end = std::min(rest.find(' '), rest.size());
+        w = rest.substr(0, end);
+        rest.remove_prefix(end);
+        if (w.empty())
+            return false;
+    }
+    if (!rest.empty() || words[0].size() < 2 || words[0].back() != 'K' || words[2] != "pass")
+        return false;
+    int row = 0;
+    while (row < sizeCount && words[0] != std::to_string(sizeK(row)) + "K")
+        ++row;
+    const int precision = words[1] == "SP" ? SP : words[1] == "DP" ? DP : -1;
+    const int pass = words[3].size() == 1 ? words[3][0] - '0' : 0;
+    if (row == sizeCount || precision < 0 || pass < 1 || pass > passCount ||
+        !parseDouble(words[4], f.square) || !parseDouble(words[5], f.maximum) ||
+        !parseDouble(words[6], f.average))
+        return false;
+    f.sizeK = sizeK(row);
+    f.precision = precision;
+    f.pass = pass;
+    char again[192];
+    std::snprintf(again, sizeof again, logformat::verdictFormat, f.sizeK, precisionName(precision),
+                  pass, f.square, f.maximum, f.average);
+    const std::string_view printed = again;
+    return printed.size() == line.size() + 1 && printed.substr(0, line.size()) == line;
+}
+
+// ------------------------------------------------------------------ lines
+
+// Where the bytes come from: fills the buffer, returns how many; 0 at the end.
+using Source = std::function<std::size_t(char*, std::size_t)>;
+
+struct Line {
+    std::string text;        // without its newline, or the CR before it
+    std::size_t number = 0;  // from 1
+    bool terminated = false; // a newline ends it
+    bool end = false;        // no line: the input has ended
+};
+
+// The log's lines, one at a time.  A line longer than lineLimit keeps only
+// its last lineLimit bytes: no part of a run is that long, but its end may
+// be a rule where logs were pasted together.
+class LineReader {
+public:
+    explicit LineReader(Source source) : source_(std::move(source)), buffer_(65536) {}
+
+    Line next()
+    {
+        if (handedBack_) {
+            handedBack_ = false;
+            return std::move(back_);
+        }
+        Line line;
+        line.number = newlines_ + 1;
+        while (!line.terminated) {
+            if (pos_ == size_ && !fill())
+                break;
+            const char* start = buffer_.data() + pos_;
+            const void* newline = std::memchr(start, '\n', size_ - pos_);
+            const std::size_t length =
+                newline != nullptr
+                    ? static_cast<std::size_t>(static_cast<const char*>(newline) - start)
+                    : size_ - pos_;
+            line.text.append(start, length);
+            pos_ += length;
+            if (newline != nullptr) {
+                ++pos_;
+                ++newlines_;
+                line.terminated = true;
+            }
+            if (line.text.size() > 2 * lineLimit)
+                line.text.erase(0, line.text.size() - lineLimit);
+        }
+        if (line.text.size() > lineLimit)
+            line.text.erase(0, line.text.size() - lineLimit);
+        if (line.terminated && !line.text.empty() && line.text.back() == '\r')
+            line.text.pop_back();
+        line.end = !line.terminated && line.text.empty();
+        return line;
+    }
+
+    // Hands a line back: next() returns it again.
+    void handBack(Line line)
+    {
+        back_ = std::move(line);
+        handedBack_ = true;
+    }
+
+private:
+    bool fill()
+    {
+        pos_ = 0;
+        size_ = ended_ ? 0 : source_(buffer_.data(), buffer_.size());
+        ended_ = size_ == 0;
+        return size_ > 0;
+    }
+
+    Source source_;
+    std::vector<char> buffer_;
+    std::size_t pos_ = 0;
+    std::size_t size_ = 0;
+    bool ended_ = false;
+    std::size_t newlines_ = 0;
+    Line back_;
+    bool handedBack_ = false;
+};
+
+// ------------------------------------------------------------- host details
 
 // The host details of a run: where its first rule starts, and its two texts.
 struct Host {
@@ -223,162 +348,345 @@ std::string_view dropTrailer(std::string_view s)
     return s;
 }
 
-// Whether the host details of the run whose anchor is at `anchorPos` read
-// from a run start (rule and blank) at `s`.
-bool hostFrom(std::string_view t, std::size_t s, std::size_t anchorPos, Host& host)
+// The host details of the run whose anchor is at `a` in `t`: from the first
+// run start (rule and blank line) in [from, min(a, before)) from which both
+// texts read within their limits, no further back than hostSpan.  Of the
+// version headings, the last that fits is taken: version texts are a single
+// line in practice, while a cpuinfo text is long and the likelier of the two
+// to hold odd lines.
+bool findHost(std::string_view t, std::size_t from, std::size_t a, std::size_t before, Host& host)
 {
-    const std::size_t c0 = s + ruleBlank.size();
-    // The last version heading for which both texts fit their limits:
-    // version texts are a single line in practice, while a cpuinfo text is
-    // long and the likelier of the two to hold odd lines.
-    if (anchorPos < c0 + versionHeading.size() + 1)
+    if (a > from + hostSpan)
+        from = a - hostSpan;
+    if (a < from + ruleBlank.size() + versionHeading.size() + 1)
         return false;
-    const std::size_t lastHeading = anchorPos - versionHeading.size() - 1;
-    for (std::size_t h = t.rfind(versionHeading, lastHeading);
-         h != std::string_view::npos && h > c0;
-         h = h == 0 ? std::string_view::npos : t.rfind(versionHeading, h - 1)) {
-        // cpuinfo text and " \n" lie in [c0, h), the version text and " \n\n"
-        // in [h + heading, anchorPos).
-        if (t[h - 1] != '\n')
-            continue;
+    // The version headings after which the text up to the anchor is a version
+    // text, " \n" and "\n", latest first.  The version text holds no anchor.
+    struct Heading {
+        std::size_t at;
+        std::string_view version;
+    };
+    std::array<Heading, (hostLimit + 3) / (versionHeading.size() - 1) + 2> headings{};
+    std::size_t count = 0;
+    const std::size_t inner =
+        a >= anchor.size() ? t.rfind(anchor, a - anchor.size()) : std::string_view::npos;
+    for (std::size_t h = t.rfind(versionHeading, a - versionHeading.size() - 1);
+         h != std::string_view::npos && h > from && count < headings.size();
+         h = t.rfind(versionHeading, h - 1)) {
         const std::size_t v0 = h + versionHeading.size();
-        if (anchorPos - v0 > hostLimit + 3)
+        if (a - v0 > hostLimit + 3)
             break; // earlier headings only make the version text longer
-        const std::string_view cpu = dropTrailer(t.substr(c0, h - 1 - c0));
-        if (cpu.size() > hostLimit)
-            continue;
-        std::string_view ver = t.substr(v0, anchorPos - v0);
-        if (ver.size() < 2 || ver[ver.size() - 1] != '\n' || ver[ver.size() - 2] != '\n')
+        std::string_view ver = t.substr(v0, a - v0);
+        if (t[h - 1] != '\n' || ver.size() < 2 || ver[ver.size() - 1] != '\n' ||
+            ver[ver.size() - 2] != '\n')
             continue;
         ver = dropTrailer(ver.substr(0, ver.size() - 2));
-        if (ver.size() > hostLimit || ver.find(anchor) != std::string_view::npos)
+        if (ver.size() > hostLimit || (inner != std::string_view::npos && inner >= v0))
             continue;
-        host.start = s;
-        host.cpuinfo = cpu;
-        host.version = ver;
-        return true;
+        headings[count++] = {h, ver};
     }
-    return false;
-}
-
-// The host details of the run whose anchor is at `anchorPos`, from the first
-// run start in [from, anchorPos) (and before `before`) from which they read,
-// no further back than the longest host details reach.
-bool findHost(std::string_view t, std::size_t from, std::size_t anchorPos, Host& host,
-              std::size_t before = std::string_view::npos)
-{
-    if (anchorPos > from + hostSpan)
-        from = anchorPos - hostSpan;
-    for (std::size_t s = t.find(ruleBlank, from); s != std::string_view::npos && s < anchorPos;
-         s = t.find(ruleBlank, s + 1)) {
-        if (s >= before)
-            return false;
-        if (hostFrom(t, s, anchorPos, host))
+    for (std::size_t s = t.find(ruleBlank, from);
+         s != std::string_view::npos && s < a && s < before; s = t.find(ruleBlank, s + 1)) {
+        const std::size_t c0 = s + ruleBlank.size();
+        for (std::size_t i = 0; i < count && headings[i].at > c0; ++i) {
+            const std::string_view cpu = dropTrailer(t.substr(c0, headings[i].at - 1 - c0));
+            if (cpu.size() > hostLimit)
+                continue;
+            host = {s, cpu, headings[i].version};
             return true;
+        }
     }
     return false;
 }
 
-struct Failure {
-    std::size_t pos = 0; // start of the line where reading stopped
-    std::string what;
-};
+// ------------------------------------------------------------------ reader
 
-// Reads header and report from the title line at `pos`.  On success `end`
-// is just past the run.
-bool readReport(std::string_view t, std::size_t pos, Run& run, std::size_t& end, Failure& fail)
-{
-    bool reportStarted = false;
-    // A line that is not what the program writes: the file ends there or the
-    // next run starts there (cut short), or it is damaged (garbled).
-    auto stop = [&](const Line& line, std::size_t at, const std::string& item) {
-        fail.pos = at;
-        const bool cut = !line.terminated || line.text.substr(0, 5) == " ####";
-        if (cut)
-            fail.what =
-                reportStarted ? "cut short in the report" : "cut short after the header: no report";
-        else
-            fail.what = "garbled " + item;
-        return false;
-    };
-    auto expect = [&](std::string_view want, const std::string& item) {
-        const Line line = lineAt(t, pos);
-        if (!line.terminated || line.text != want)
-            return stop(line, pos, item);
-        pos = line.next;
-        return true;
-    };
+class Reader {
+public:
+    Reader(LineReader& lines, const LogHandlers& handlers) : lines_(lines), handlers_(handlers) {}
 
-    const Line title = lineAt(t, pos);
-    const std::string_view rest = title.text.substr(titlePrefix.size());
-    const std::size_t blank = rest.find(' ');
-    const std::string_view version = rest.substr(0, blank == std::string_view::npos ? 0 : blank);
-    const std::string_view date =
-        blank == std::string_view::npos ? std::string_view() : rest.substr(blank + 1);
-    bool versionOk = !version.empty() && version.size() <= 16;
-    for (char c : version)
-        versionOk = versionOk && c > ' ' && c < 127;
-    if (!title.terminated || !versionOk || !validDate(date)) {
-        fail.pos = pos;
-        fail.what = title.terminated ? "garbled header line" : "cut short in the header line";
-        return false;
+    ReadSummary read()
+    {
+        for (Line line = lines_.next(); !line.end; line = lines_.next())
+            take(std::move(line));
+        givePending();
+        leftovers(floor_, held_.size());
+        return {found_, mostHeld_};
     }
-    run.version = std::string(version);
-    run.startDate = std::string(date);
-    pos = title.next;
 
-    if (!expect("", "line after the header") || !expect(sizeHeading, "report heading"))
-        return false;
-    reportStarted = true;
-    if (!expect(precisionHeading, "report heading"))
-        return false;
-    for (int r = 0; r < sizeCount; ++r) {
-        const Line line = lineAt(t, pos);
-        std::array<double, 6> ms{};
-        if (!line.terminated || !parseRow(line.text, r, ms))
-            return stop(line, pos, "report row " + std::to_string(sizeK(r)) + "K");
-        for (int i = 0; i < passCount; ++i) {
-            run.ms[static_cast<std::size_t>(r)][SP][static_cast<std::size_t>(i)] =
-                ms[static_cast<std::size_t>(i)];
-            run.ms[static_cast<std::size_t>(r)][DP][static_cast<std::size_t>(i)] =
-                ms[static_cast<std::size_t>(3 + i)];
+private:
+    // Where a report could not be read: the line (handed back unless the
+    // header line itself failed, which is held already) and what was wrong.
+    struct Failure {
+        Line at;
+        bool inHeader = false;
+        std::string what;
+    };
+
+    void hold(const Line& line)
+    {
+        if (held_.empty())
+            heldLine_ = line.number;
+        held_ += line.text;
+        if (line.terminated)
+            held_ += '\n';
+        mostHeld_ = std::max(mostHeld_, held_.size());
+    }
+
+    // Line number of a held byte.
+    std::size_t lineAt(std::size_t pos) const
+    {
+        return heldLine_ +
+               static_cast<std::size_t>(std::count(
+                   held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(pos), '\n'));
+    }
+
+    void warn(std::size_t line, std::string what)
+    {
+        handlers_.warning({++found_, line, std::move(what)});
+    }
+
+    // A line outside any report.
+    void take(Line line)
+    {
+        const std::size_t start = held_.size();
+        hold(line);
+        if (line.text == sizeHeading && !leftOut_) {
+            // A report with no header before it, unless the header of a run
+            // left out in this stretch of the log was damaged.
+            if (lostStart_ == 0 && held_.find(ruleBlank, floor_) == std::string::npos)
+                warn(line.number, "a report that follows no header of its own (two runs at once?)");
+            leftOut_ = true;
         }
-        pos = line.next;
+        if (line.text.compare(0, titlePrefix.size(), titlePrefix) == 0 &&
+            start >= floor_ + ruleBlank.size() &&
+            held_.compare(start - ruleBlank.size(), ruleBlank.size(), ruleBlank) == 0) {
+            onAnchor(start - ruleBlank.size(), start, line);
+            return;
+        }
+        if (held_.size() > 2 * heldKeep)
+            trim();
     }
-    if (!expect("", "line after the rows") || !expect(checkHeading, "check heading"))
-        return false;
-    for (int p = 0; p < precisionCount; ++p) {
-        const Line line = lineAt(t, pos);
-        if (!line.terminated || !parseCheck(line.text, p, run.check[static_cast<std::size_t>(p)]))
-            return stop(line, pos, std::string(precisionName(p)) + " check line");
-        pos = line.next;
+
+    // Drops all but the last heldKeep bytes of the held text, none of which
+    // can be host details of a run still to come.
+    void trim()
+    {
+        const std::size_t cut = held_.size() - heldKeep;
+        const std::size_t s = held_.find(ruleBlank, floor_);
+        if (lostStart_ == 0 && s < cut)
+            lostStart_ = lineAt(s);
+        if (pending_.active && pending_.anchor < cut)
+            givePending();
+        pending_.anchor = pending_.anchor > cut ? pending_.anchor - cut : 0;
+        pending_.floor = pending_.floor > cut ? pending_.floor - cut : 0;
+        floor_ = floor_ > cut ? floor_ - cut : 0;
+        heldLine_ = lineAt(cut);
+        held_.erase(0, cut);
     }
-    if (!expect("", "line after the checks"))
-        return false;
 
-    // "End at" and the date.  The run ends with the date: the newline after
-    // it and the blank line that closes the run may be missing at the end of
-    // a file, or the next run may follow at once where files were pasted
-    // together.
-    const Line line = lineAt(t, pos);
-    const std::string_view endDate = line.text.substr(0, endPrefix.size() + dateLength);
-    if (line.text.substr(0, endPrefix.size()) != endPrefix ||
-        !validDate(endDate.substr(std::min(endDate.size(), endPrefix.size()))))
-        return stop(line, pos, "End at line");
-    run.endDate = std::string(endDate.substr(endPrefix.size()));
-    end = pos + endDate.size();
-    return true;
-}
+    // Names a run start in [from, to) of the held text, where a run was cut
+    // short before its header or its header is damaged.
+    void leftovers(std::size_t from, std::size_t to)
+    {
+        if (lostStart_ != 0) {
+            warn(lostStart_, "cut short in the host details: no header");
+            lostStart_ = 0;
+            return;
+        }
+        const std::size_t s = std::string_view(held_).substr(0, to).find(ruleBlank, from);
+        if (s != std::string_view::npos)
+            warn(lineAt(s), "cut short in the host details: no header");
+    }
 
-std::string normalise(std::string_view input)
-{
-    std::string text;
-    text.reserve(input.size());
-    for (std::size_t i = 0; i < input.size(); ++i)
-        if (!(input[i] == '\r' && i + 1 < input.size() && input[i + 1] == '\n'))
-            text += input[i];
-    return text;
-}
+    void givePending()
+    {
+        if (pending_.active)
+            warn(pending_.line, pending_.what);
+        pending_.active = false;
+    }
+
+    // The anchor at `a` of the held text; its header line starts at `title`.
+    void onAnchor(std::size_t a, std::size_t title, const Line& header)
+    {
+        Run run;
+        Host host;
+        bool hostOk = false;
+        std::size_t region = floor_;
+        if (pending_.active) {
+            if (findHost(held_, pending_.floor, a, pending_.anchor, host)) {
+                // The run left out before had neither host details nor a
+                // report: its header lies in the host details of this run.
+                hostOk = true;
+                region = pending_.floor;
+                pending_.active = false;
+            } else {
+                givePending();
+            }
+        }
+        if (!hostOk)
+            hostOk = findHost(held_, floor_, a, std::string::npos, host);
+        if (hostOk) {
+            leftovers(region, host.start);
+            run.cpu = machineCpuName(host.cpuinfo);
+            run.kernel = kernelLine(host.version);
+        }
+
+        Failure fail;
+        if (!readReport(header, run, fail)) {
+            if (hostOk)
+                warn(fail.at.number, fail.what);
+            else
+                pending_ = {true, a, region, fail.at.number, fail.what};
+            leftOut_ = true;
+            floor_ = fail.inHeader ? title : held_.size();
+            if (!fail.inHeader && !fail.at.end)
+                lines_.handBack(std::move(fail.at));
+            return;
+        }
+        if (!hostOk) {
+            warn(header.number, "host details missing or damaged");
+        } else {
+            run.number = ++found_;
+            run.line = header.number;
+            run.program = programName(run.version);
+            handlers_.run(std::move(run));
+        }
+        held_.clear();
+        floor_ = 0;
+        lostStart_ = 0;
+        leftOut_ = false;
+    }
+
+    // Reads the header line and the report after it.
+    bool readReport(const Line& header, Run& run, Failure& fail)
+    {
+        bool reportStarted = false;
+        // A line that is not what the program writes: the file ends there or
+        // the next run starts there (cut short), or it is damaged (garbled).
+        auto stop = [&](Line line, const std::string& item) {
+            const bool cut = !line.terminated || line.text.compare(0, 5, " ####") == 0;
+            if (cut)
+                fail.what = reportStarted ? "cut short in the report"
+                                          : "cut short after the header: no report";
+            else
+                fail.what = "garbled " + item;
+            fail.at = std::move(line);
+            return false;
+        };
+        auto expect = [&](std::string_view want, const std::string& item) {
+            Line line = lines_.next();
+            if (!line.terminated || line.text != want)
+                return stop(std::move(line), item);
+            hold(line);
+            return true;
+        };
+
+        const std::string_view rest = std::string_view(header.text).substr(titlePrefix.size());
+        const std::size_t blank = rest.find(' ');
+        const std::string_view version =
+            rest.substr(0, blank == std::string_view::npos ? 0 : blank);
+        const std::string_view date =
+            blank == std::string_view::npos ? std::string_view() : rest.substr(blank + 1);
+        bool versionOk = !version.empty() && version.size() <= 16;
+        for (char c : version)
+            versionOk = versionOk && c > ' ' && c < 127;
+        if (!header.terminated || !versionOk || !validDate(date)) {
+            fail.at.number = header.number;
+            fail.inHeader = true;
+            fail.what = header.terminated ? "garbled header line" : "cut short in the header line";
+            return false;
+        }
+        run.version = std::string(version);
+        run.startDate = std::string(date);
+
+        if (!expect("", "line after the header") || !expect(sizeHeading, "report heading"))
+            return false;
+        reportStarted = true;
+        if (!expect(precisionHeading, "report heading"))
+            return false;
+        for (int r = 0; r < sizeCount; ++r) {
+            Line line = lines_.next();
+            std::array<double, 6> ms{};
+            if (!line.terminated || !parseRow(line.text, r, ms))
+                return stop(std::move(line), "report row " + std::to_string(sizeK(r)) + "K");
+            for (std::size_t i = 0; i < passCount; ++i) {
+                run.ms[static_cast<std::size_t>(r)][SP][i] = ms[i];
+                run.ms[static_cast<std::size_t>(r)][DP][i] = ms[3 + i];
+            }
+            hold(line);
+        }
+        if (!expect("", "line after the rows") || !expect(checkHeading, "check heading"))
+            return false;
+        for (int p = 0; p < precisionCount; ++p) {
+            Line line = lines_.next();
+            if (!line.terminated ||
+                !parseCheck(line.text, p, run.check[static_cast<std::size_t>(p)]))
+                return stop(std::move(line), std::string(precisionName(p)) + " check line");
+            hold(line);
+        }
+        if (!expect("", "line after the checks"))
+            return false;
+
+        // "End at" and the date.  The run ends with the date: the newline
+        // after it and the blank line that closes the run may be missing at
+        // the end of a file, or the next run may follow at once where files
+        // were pasted together; what follows the date is then read again as
+        // a line of its own.
+        Line line = lines_.next();
+        const std::string_view text = line.text;
+        const std::string_view endDate = text.substr(0, endPrefix.size() + dateLength);
+        if (text.substr(0, endPrefix.size()) != endPrefix ||
+            !validDate(endDate.substr(std::min(endDate.size(), endPrefix.size()))))
+            return stop(std::move(line), "End at line");
+        run.endDate = std::string(endDate.substr(endPrefix.size()));
+        if (text.size() > endDate.size()) {
+            Line after;
+            after.text = std::string(text.substr(endDate.size()));
+            after.number = line.number;
+            after.terminated = line.terminated;
+            lines_.handBack(std::move(after));
+            return true;
+        }
+        if (!line.terminated)
+            return true;
+        hold(line);
+
+        // The program's verdict lines, if any.
+        for (;;) {
+            Line verdict = lines_.next();
+            if (verdict.text.compare(0, verdictPrefix.size(), verdictPrefix) != 0) {
+                if (!verdict.end)
+                    lines_.handBack(std::move(verdict));
+                return true;
+            }
+            FailedCheck f;
+            if (!verdict.terminated || run.failedChecks.size() == verdictLinesMax ||
+                !parseVerdict(verdict.text, f))
+                return stop(std::move(verdict), "verdict line");
+            run.failedChecks.push_back(f);
+            hold(verdict);
+        }
+    }
+
+    LineReader& lines_;
+    const LogHandlers& handlers_;
+    int found_ = 0;
+    std::size_t mostHeld_ = 0;
+
+    std::string held_;          // held text: the log since the last complete run, its last part
+    std::size_t heldLine_ = 1;  // the line of its first byte
+    std::size_t floor_ = 0;     // run starts before it belong to a run left out
+    std::size_t lostStart_ = 0; // the line of a run start trimmed off unnamed, or 0
+    bool leftOut_ = false;      // a run was left out since the last complete run
+    struct Pending {
+        bool active = false;
+        std::size_t anchor = 0; // its anchor in the held text
+        std::size_t floor = 0;  // the floor before it
+        std::size_t line = 0;   // its warning
+        std::string what;
+    } pending_;
+};
 
 } // namespace
 
@@ -403,6 +711,12 @@ std::string isoDate(std::string_view d)
     return iso;
 }
 
+std::string kernelLine(std::string_view versionText)
+{
+    const std::string line = squeezed(versionText.substr(0, versionText.find('\n')), 200);
+    return line.empty() ? "unknown" : line;
+}
+
 std::string cpuName(std::string_view cpuinfo)
 {
     static constexpr std::string_view keys[] = {"model name", "Hardware", "Model", "Processor",
@@ -422,20 +736,7 @@ std::string cpuName(std::string_view cpuinfo)
             if (line.empty() || line.front() != ':')
                 continue;
             line.remove_prefix(1);
-            std::string name;
-            bool gap = false;
-            for (const char c : line) {
-                if (c == ' ' || c == '\t' || c == '\r') {
-                    gap = !name.empty();
-                    continue;
-                }
-                if (gap)
-                    name += ' ';
-                gap = false;
-                name += c > ' ' && c < 127 ? c : '?';
-                if (name.size() >= 80)
-                    break;
-            }
+            const std::string name = squeezed(line, 80);
             if (!name.empty())
                 return name;
         }
@@ -443,126 +744,39 @@ std::string cpuName(std::string_view cpuinfo)
     return "unknown";
 }
 
-Log parseLog(std::string_view input)
+ReadSummary readLog(std::string_view text, const LogHandlers& handlers)
 {
-    const std::string text = normalise(input);
-    const std::string_view t = text;
-    const LineIndex lines(t);
+    LineReader lines([&text](char* buffer, std::size_t size) {
+        const std::size_t n = std::min(size, text.size());
+        std::memcpy(buffer, text.data(), n);
+        text.remove_prefix(n);
+        return n;
+    });
+    return Reader(lines, handlers).read();
+}
+
+ReadSummary readLog(std::FILE* in, const LogHandlers& handlers)
+{
+    int error = 0;
+    LineReader lines([in, &error](char* buffer, std::size_t size) {
+        const std::size_t n = error != 0 ? 0 : std::fread(buffer, 1, size, in);
+        if (n == 0 && std::ferror(in) != 0 && error == 0)
+            error = errno != 0 ? errno : EIO;
+        return n;
+    });
+    const ReadSummary summary = Reader(lines, handlers).read();
+    if (error != 0)
+        errno = error;
+    return summary;
+}
+
+Log parseLog(std::string_view text)
+{
     Log log;
-
-    auto warn = [&](std::size_t pos, std::string what) {
-        log.warnings.push_back({++log.runsFound, lines.lineOf(pos), std::move(what)});
-    };
-    // Text that holds a run start but no run that could be read: a run cut
-    // short before its header, or one whose header is damaged.
-    auto leftovers = [&](std::size_t from, std::size_t to) {
-        const std::size_t s = t.substr(0, to).find(ruleBlank, from);
-        if (s != std::string_view::npos)
-            warn(s, "cut short in the host details: no header");
-    };
-
-    std::size_t regionStart = 0; // text before it belongs to runs already read
-    // The run read last, when its report could not be read: its anchor may
-    // have been host text of the next run.
-    struct Pending {
-        std::size_t anchorPos;
-        std::size_t regionStart;
-        bool hostOk;
-    };
-    bool pending = false;
-    Pending last{};
-
-    for (std::size_t a = t.find(anchor); a != std::string_view::npos;
-         a = t.find(anchor, std::max(regionStart, a + 1))) {
-        Host host;
-        std::size_t hostRegion = regionStart;
-        bool hostOk = false;
-        if (pending && !last.hostOk && findHost(t, last.regionStart, a, host, last.anchorPos)) {
-            // The run before this one had neither host details nor a report:
-            // its "header" lies inside the host details of this run, so it
-            // was no run.
-            log.warnings.pop_back();
-            --log.runsFound;
-            hostOk = true;
-            hostRegion = last.regionStart;
-        } else {
-            hostOk = findHost(t, regionStart, a, host);
-        }
-        if (hostOk)
-            leftovers(hostRegion, host.start);
-
-        Run run;
-        const std::size_t titlePos = a + ruleBlank.size();
-        std::size_t end = 0;
-        Failure fail;
-        if (!readReport(t, titlePos, run, end, fail)) {
-            warn(fail.pos, fail.what);
-            pending = true;
-            last = {a, regionStart, hostOk};
-            regionStart = fail.pos;
-            continue;
-        }
-        pending = false;
-        regionStart = end;
-        if (!hostOk) {
-            warn(titlePos, "host details missing or damaged");
-            continue;
-        }
-        run.number = ++log.runsFound;
-        run.line = lines.lineOf(titlePos);
-        run.program = programName(run.version);
-        run.cpuinfo = std::string(host.cpuinfo);
-        run.versionText = std::string(host.version);
-        run.cpu = cpuName(host.cpuinfo);
-        log.runs.push_back(std::move(run));
-    }
-    leftovers(regionStart, t.size());
+    log.runsFound = readLog(text, {[&](Run&& run) { log.runs.push_back(std::move(run)); },
+                                   [&](Warning&& w) { log.warnings.push_back(std::move(w)); }})
+                        .runsFound;
     return log;
-}
-
-double bestMs(const Run& run, int row, int precision)
-{
-    double best = 0;
-    for (const double ms :
-         run.ms[static_cast<std::size_t>(row)][static_cast<std::size_t>(precision)])
-        if (ms > 0 && (best == 0 || ms < best))
-            best = ms;
-    return best;
-}
-
-double mflops(int k, double ms)
-{
-    if (!(ms > 0))
-        return 0;
-    const double n = 1024.0 * k;
-    return 5.0 * n * std::log2(n) / (ms * 1000.0);
-}
-
-CheckLimits checkLimits(int precision)
-{
-    // Clean runs at 1024K: SP square 0.99995, maximum 3e-6, average 5e-11;
-    // DP square 1.000000, maximum 1e-23, average 1e-28.  The DP square
-    // tolerance is set by the seven digits that the line prints.
-    if (precision == SP)
-        return {1e-3, 1e-4, 1e-8};
-    return {1e-5, 1e-16, 1e-20};
-}
-
-Verdict verdict(const Run& run)
-{
-    Verdict v;
-    for (int p = 0; p < precisionCount; ++p) {
-        const Check& c = run.check[static_cast<std::size_t>(p)];
-        const CheckLimits lim = checkLimits(p);
-        // Written so that a NaN fails every test.
-        if (!(std::fabs(c.square - 1.0) <= lim.squareTolerance))
-            v.problems.push_back(std::string(precisionName(p)) + " square");
-        if (!(c.maximum >= 0 && c.maximum <= lim.maximumNoise && c.average >= 0 &&
-              c.average <= lim.averageNoise))
-            v.problems.push_back(std::string(precisionName(p)) + " noise");
-    }
-    v.ok = v.problems.empty();
-    return v;
 }
 
 } // namespace fftlog

@@ -1,15 +1,21 @@
 // Reading the results log "FFT-tests.txt" that basebench and blockbench
-// append to, and the figures fftlog derives from each run.
+// append to.
 //
 // The log is untrusted text: runs may be cut short, garbled, converted to
-// CRLF, or pasted together from several machines.  The parser only ever
-// looks at the bytes it is given, takes no length or count from the file,
-// reads every complete run and names every incomplete or garbled one in a
-// warning.
+// CRLF, interleaved by two runs at once, or pasted together from several
+// machines.  The reader only ever looks at the bytes it is given, takes no
+// length or count from the file, hands on every complete run and names every
+// incomplete or garbled one in a warning.
+//
+// The reader streams: it holds at most one run and the host text before it,
+// so its memory does not grow with the log, and its time is linear in the
+// log's size, damaged or not.
 #pragma once
 
 #include <array>
 #include <cstddef>
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,7 +41,19 @@ struct Check {
     std::string line; // as printed, e.g. " SP   9.999520e-01  3.346482e-06  4.565234e-11"
 };
 
-// One complete run, as read from the log.
+// A verdict line of the program ("Check outside the limits: ..."): a size
+// and precision with a pass whose check lay outside the limits.
+struct FailedCheck {
+    int sizeK = 0;
+    int precision = SP;
+    int pass = 0; // the first failing pass, 1 to 3
+    double square = 0;
+    double maximum = 0;
+    double average = 0;
+};
+
+// One complete run, as read from the log: what the outputs need, not the
+// whole host texts.
 struct Run {
     int number = 0;        // position among all runs found in the file, from 1
     std::size_t line = 0;  // line of the header ("... Version 1.0 <date>"), from 1
@@ -43,12 +61,12 @@ struct Run {
     std::string program;   // "basebench", "blockbench" or "unknown"
     std::string startDate; // asctime text, 24 characters
     std::string endDate;   // the date after "End at"
-    std::string cpuinfo;   // host texts as logged (at most 1024 bytes each)
-    std::string versionText;
-    std::string cpu; // CPU name taken from cpuinfo, or "unknown"
+    std::string cpu;       // machineCpuName() of the cpuinfo text (cpuname.hpp)
+    std::string kernel;    // kernelLine() of the /proc/version text
     // Pass times in ms: ms[row][precision][pass].
     std::array<std::array<std::array<double, passCount>, precisionCount>, sizeCount> ms{};
     std::array<Check, precisionCount> check;
+    std::vector<FailedCheck> failedChecks; // the program's verdict lines, in log order
 };
 
 // A run that could not be read completely.
@@ -58,13 +76,32 @@ struct Warning {
     std::string what;     // e.g. "cut short after the header: no report"
 };
 
+// What the reader hands on, in file order.  Each is called once per run
+// found: a complete run goes to `run`, any other to `warning`.
+struct LogHandlers {
+    std::function<void(Run&&)> run;
+    std::function<void(Warning&&)> warning;
+};
+
+struct ReadSummary {
+    int runsFound = 0;        // complete and left out
+    std::size_t mostHeld = 0; // the most bytes of the log held at once
+};
+
+// Reads the log from `in` to its end.  A read error ends the reading like
+// the end of the file; the caller tells them apart with ferror(in), and
+// errno is then the read's.  CRLF line ends are accepted.
+ReadSummary readLog(std::FILE* in, const LogHandlers& handlers);
+
+// The same on a text in memory.
+ReadSummary readLog(std::string_view text, const LogHandlers& handlers);
+
+// Every run and warning of a text in memory, collected.
 struct Log {
     std::vector<Run> runs; // complete runs, in file order
     std::vector<Warning> warnings;
     int runsFound = 0; // complete and incomplete
 };
-
-// Reads every run in `text`.  CRLF line ends are accepted.
 Log parseLog(std::string_view text);
 
 // The CPU name in a cpuinfo text: the value of the first of the keys
@@ -73,40 +110,15 @@ Log parseLog(std::string_view text);
 // become '?', so the name is safe in any output.
 std::string cpuName(std::string_view cpuinfo);
 
+// The first line of a /proc/version text, squeezed like cpuName (at most
+// 200 characters), or "unknown".
+std::string kernelLine(std::string_view versionText);
+
 // "basebench" for version 1.0, "blockbench" for 3c.0, else "unknown".
 std::string programName(std::string_view version);
 
 // "Mon Dec 21 08:50:14 2026" -> "2026-12-21 08:50:14" (asctime text that
 // the parser accepted; anything else is returned unchanged).
 std::string isoDate(std::string_view asctimeText);
-
-// The best (shortest) of the three pass times of a size and precision;
-// a time of zero or below (a clock step) does not count.  Returns 0 when no
-// pass counts.
-double bestMs(const Run& run, int row, int precision);
-
-// MFLOPS in benchFFT's convention, 5 n log2 n / time in microseconds, for
-// a size in K and a time in ms.  Returns 0 when the time is not positive.
-double mflops(int sizeK, double ms);
-
-// The verdict on the check lines of a run.  A square check away from 1 or
-// noise far above the rounding level of the precision means a wrong
-// transform; `problems` names each, e.g. "SP square", "DP noise".
-struct Verdict {
-    bool ok = true;
-    std::vector<std::string> problems;
-};
-Verdict verdict(const Run& run);
-
-// The limits the verdict applies, per precision.  The check lines are those
-// of 1024K points, where the test signal itself carries the rounding of its
-// angles; a correct transform stays far inside these, a wrong one (wrong
-// sign, wrong order, a lost stage) lands at square ~0 and noise ~1.
-struct CheckLimits {
-    double squareTolerance; // |square - 1| at most this
-    double maximumNoise;    // maximum at most this
-    double averageNoise;    // average at most this
-};
-CheckLimits checkLimits(int precision);
 
 } // namespace fftlog

@@ -1,33 +1,42 @@
 // The program frame: results log, host details, header, sweep, report.
 #include "harness/harness.hpp"
+#include "harness/logfile.hpp"
 #include "support/cpucheck.hpp"
+#include "support/logformat.hpp"
 #include "support/support.hpp"
 
+#include <cerrno>
 #include <cstdio>
 
 namespace harness {
 
-namespace {
-
-const char rule[] = " ###################################################\n";
-
-} // namespace
+using logformat::rule;
 
 int frame(const Program& program, const char* cpuinfoPath, const char* versionPath)
 {
-    if (!support::checkProcessor())
-        return 1;
+    if (!guardStandardStreams(program.name))
+        return statusLogUnopened;
+    ignoreWriteSignals();
+    if (!support::checkProcessor(program.name))
+        return statusNoProcessor;
+
     char title[80] = {};
     std::snprintf(title, sizeof title, "%s", program.title);
 
-    std::FILE* log = std::fopen("FFT-tests.txt", "a+");
+    std::FILE* log = std::fopen(logformat::logName, "a+");
     if (log == nullptr) {
+        reportFailure(program.name, logformat::logName, "open", errno);
         std::printf("Cannot open results file \n\n");
         std::printf(" Press Enter\n");
         std::fflush(stdout);
         std::getchar();
-        return 0;
+        return statusLogUnopened;
     }
+    // The sweep starts once this run has the log to itself: runs in one
+    // folder neither mix their texts in the log nor time each other.
+    const bool locked = lockLog(program.name, log, logformat::logName);
+    Output logOutput(program.name, logformat::logName, log, Output::Report::atOnce);
+    Output console(program.name, "standard output", stdout, Output::Report::atEnd);
 
     support::getDetails(cpuinfoPath, versionPath);
     support::local_time();
@@ -38,39 +47,51 @@ int frame(const Program& program, const char* cpuinfoPath, const char* versionPa
 
     std::fprintf(log, "%s\n", rule);
 
-    std::printf("\nFrom File /proc/cpuinfo\n");
+    std::printf("%s", logformat::cpuinfoHeading);
     std::printf("%.*s\n", cpuLength, cpu);
-    std::printf("\nFrom File /proc/version\n");
+    std::printf("%s", logformat::versionHeading);
     std::printf("%.*s\n", versionLength, version);
 
     std::fprintf(log, "%.*s \n", cpuLength, cpu);
-    std::fprintf(log, "\nFrom File /proc/version\n");
+    std::fprintf(log, "%s", logformat::versionHeading);
     std::fprintf(log, "%.*s \n", versionLength, version);
 
     std::printf("\n");
     std::printf("%s\n", rule);
-    std::printf("  %s%s\n", title, support::timeday);
+    std::printf(logformat::headerFormat, title, support::timeday);
 
     std::fprintf(log, "\n");
     std::fprintf(log, "%s\n", rule);
-    std::fprintf(log, "  %s%s\n", title, support::timeday);
+    std::fprintf(log, logformat::headerFormat, title, support::timeday);
 
     // The header is out before the silent sweep starts; a run stopped during
     // the sweep leaves it in the log.
-    std::fflush(stdout);
-    std::fflush(log);
+    logOutput.flush("write the header");
+    console.flush("write the header");
 
     runIt(program);
 
-    std::printf("%s\n", resultchars);
-    std::fprintf(log, "%s\n", resultchars);
-    std::fflush(stdout);
+    // The log first: a console that fails or stalls (a pager quit or not
+    // read) never costs the log its report.  After the report, the verdict:
+    // empty after a correct run.
+    std::fprintf(log, "%s%s\n", resultchars, verdictchars);
+    logOutput.flush("write the report");
+    std::printf("%s%s\n", resultchars, verdictchars);
+    console.flush("write the report");
 
-    // A log that could not be written (a full disk) must not look like a
-    // good run: any write error or a failed close gives status 1.
-    const bool writeFailed = std::ferror(log) != 0;
-    const bool closeFailed = std::fclose(log) != 0;
-    return writeFailed || closeFailed ? 1 : 0;
+    // A log or console that could not be written (a full disk) must not
+    // look like a good run; a wrong result outranks that.
+    logOutput.close();
+    console.finish();
+    if (verdictLines > 0) {
+        std::fprintf(stderr,
+                     "%s: wrong results: %d size%s and precision%s with a check outside the "
+                     "limits, named after the report\n",
+                     program.name, verdictLines, verdictLines == 1 ? "" : "s",
+                     verdictLines == 1 ? "" : "s");
+        return statusWrongResult;
+    }
+    return !locked || logOutput.failed() || console.failed() ? statusWriteFailed : statusOk;
 }
 
 } // namespace harness

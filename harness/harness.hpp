@@ -37,6 +37,7 @@ struct Program {
     void (*prepareDP)(int p, int n);   // tables before the double-precision passes
     void (*transformSP)(int p, int n); // the timed call of a single-precision pass
     void (*transformDP)(int p, int n); // the timed call of a double-precision pass
+    const char* name = "fftbench";     // "basebench": begins every line on stderr
 };
 
 // The arrays the sweep writes the test signal into and checks the result in.
@@ -65,7 +66,38 @@ void createRealDataDP(int n, double cycles);
 int checkNoiseSP();
 int checkNoiseDP();
 
-// The whole sweep: 66 timed passes, the end date and the report.
+// The harness's calls and check state of one precision under one name, for
+// code written once for both (ops<float>, ops<double>).  cycles is formed in
+// single precision for both precisions, as the sweep forms it.
+template <class Real> struct ops;
+template <> struct ops<float> {
+    static constexpr int precision = 0;
+    static constexpr const char* tag = "SP";
+    static void createRealData(int n, float cycles) { createRealDataSP(n, cycles); }
+    static int checkNoise(int n)
+    {
+        nSP = n;
+        return checkNoiseSP();
+    }
+    static const char* checkLine() { return checkSP; }
+};
+template <> struct ops<double> {
+    static constexpr int precision = 1;
+    static constexpr const char* tag = "DP";
+    static void createRealData(int n, float cycles)
+    {
+        createRealDataDP(n, static_cast<double>(cycles));
+    }
+    static int checkNoise(int n)
+    {
+        nDP = n;
+        return checkNoiseDP();
+    }
+    static const char* checkLine() { return checkDP; }
+};
+
+// The whole sweep: 66 timed passes, each judged after its check, the end
+// date, the report and the verdict.
 void runIt(const Program& program);
 
 // Formats the report of the size column and the pass times (ms; columns SP
@@ -73,9 +105,45 @@ void runIt(const Program& program);
 // is cut rather than written past the buffer.
 void formatReport(const int (&sizeK)[sizes], const double (&ms)[sizes][2 * passes]);
 
-// The program's entry: opens the log, writes the host details, header,
-// sweep report, closes the log.  Returns the exit status: 0 after a normal
-// run or when the log cannot be opened, 1 when the log could not be written.
+// The verdict over every pass of the sweep.  Each pass's check is judged
+// against the limits of its precision (logformat::checkLimits); for every
+// size and precision with a failing pass the verdict names the first one.
+struct CheckFigures {
+    double square;
+    double maximum;
+    double average;
+};
+struct FailedPass {
+    int pass; // 1 to 3; 0 when every pass of the size and precision was within the limits
+    CheckFigures figures;
+};
+// Whether a check of precision 0 (SP) or 1 (DP) lies within its limits.
+bool checkWithin(int precision, const CheckFigures& figures);
+
+// The verdict lines of the last sweep (logformat::verdictFormat, by size,
+// SP before DP), empty after a correct one, and how many there are.  The
+// frame writes them after the report.
+extern char verdictchars[2400];
+extern int verdictLines;
+
+// Formats the verdict lines of the failures (rows by size, columns SP, DP)
+// into verdictchars and sets verdictLines.  The text is cut rather than
+// written past the buffer.
+void formatVerdict(const int (&sizeK)[sizes], const FailedPass (&failed)[sizes][2]);
+
+// Exit statuses of the programs.  Where more than one applies, the highest
+// in this list wins (a wrong result is the one a user most needs to see).
+enum Status : int {
+    statusOk = 0,           // a normal run, every check within its limits
+    statusWriteFailed = 1,  // the log (or the console) could not be written or closed
+    statusLogUnopened = 2,  // the log could not be opened: nothing was measured
+    statusWrongResult = 3,  // a pass's check lay outside its limits
+    statusNoProcessor = 4,  // the processor lacks the fused multiply-add the build needs
+};
+
+// The program's entry: opens and locks the log, writes the host details,
+// header, sweep report and verdict, closes the log.  Returns the exit status
+// (Status).
 int frame(const Program& program, const char* cpuinfoPath, const char* versionPath);
 
 } // namespace harness

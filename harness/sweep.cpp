@@ -1,6 +1,9 @@
 // The size sweep, the test signal, the accuracy check and the report.
 #include "harness/harness.hpp"
+#include "support/logformat.hpp"
 #include "support/support.hpp"
+
+#include <algorithm>
 
 #include <cmath>
 #include <cstdio>
@@ -14,11 +17,27 @@ int nDP;
 char checkSP[80];
 char checkDP[80];
 char resultchars[1200];
+char verdictchars[2400];
+int verdictLines;
 
 namespace {
 
 Arrays<float> arraysSP;
 Arrays<double> arraysDP;
+
+// The figures of the latest check of each precision, and the first failing
+// pass of every size and precision of the sweep.
+CheckFigures lastCheck[2];
+FailedPass failed[sizes][2];
+
+// Appends formatted text at `used`; once the buffer is full the rest is cut.
+template <std::size_t size, class... Values>
+void append(char (&buffer)[size], std::size_t& used, const char* format, Values... values)
+{
+    const int wrote = std::snprintf(buffer + used, size - used, format, values...);
+    if (wrote > 0)
+        used = std::min(used + static_cast<std::size_t>(wrote), size - 1);
+}
 
 template <class Real> void createRealData(Complex<Real>* __restrict x, int n, Real cycles)
 {
@@ -78,13 +97,25 @@ template <class Real> double pass(const Program& program, int p, int n, float cy
     }
 }
 
-template <class Real> void passes3(const Program& program, int p, int n, double (&row)[2 * passes])
+// The latest check of the precision, judged after the pass: the first pass
+// outside the limits is kept for the verdict.
+void judge(int precision, int r, int passNumber)
+{
+    FailedPass& f = failed[r][precision];
+    if (f.pass == 0 && !checkWithin(precision, lastCheck[precision]))
+        f = {passNumber, lastCheck[precision]};
+}
+
+template <class Real>
+void passes3(const Program& program, int p, int n, int r, double (&row)[2 * passes])
 {
     // cycles = n / 16, formed in single precision for both precisions.
     const float cycles = static_cast<float>(n) * 0.0625f;
-    const int column = sizeof(Real) == sizeof(float) ? 0 : passes;
-    for (int i = 0; i < passes; ++i)
-        row[column + i] = pass<Real>(program, p, n, cycles);
+    const int precision = sizeof(Real) == sizeof(float) ? 0 : 1;
+    for (int i = 0; i < passes; ++i) {
+        row[precision * passes + i] = pass<Real>(program, p, n, cycles);
+        judge(precision, r, i + 1);
+    }
 }
 
 } // namespace
@@ -101,7 +132,9 @@ void createRealDataDP(int n, double cycles) { createRealData(arraysDP.input, n, 
 int checkNoiseSP()
 {
     const Noise<float> r = measureNoise(arraysSP.result, nSP);
-    return std::snprintf(checkSP, sizeof checkSP, " SP %14e  %10e  %10e",
+    lastCheck[0] = {static_cast<double>(r.square), static_cast<double>(r.maximum),
+                    static_cast<double>(r.average)};
+    return std::snprintf(checkSP, sizeof checkSP, logformat::checkFormatSP,
                          static_cast<double>(r.square), static_cast<double>(r.maximum),
                          static_cast<double>(r.average));
 }
@@ -109,7 +142,8 @@ int checkNoiseSP()
 int checkNoiseDP()
 {
     const Noise<double> r = measureNoise(arraysDP.result, nDP);
-    return std::snprintf(checkDP, sizeof checkDP, " DP %14e  %10e  %10e", r.square, r.maximum,
+    lastCheck[1] = {r.square, r.maximum, r.average};
+    return std::snprintf(checkDP, sizeof checkDP, logformat::checkFormatDP, r.square, r.maximum,
                          r.average);
 }
 
@@ -117,6 +151,8 @@ void runIt(const Program& program)
 {
     double ms[sizes][2 * passes] = {};
     int sizeK[sizes] = {};
+    for (auto& row : failed)
+        row[0] = row[1] = FailedPass{};
 
     program.setup();
     if (program.order == Order::sizeThenPrecision) {
@@ -127,9 +163,9 @@ void runIt(const Program& program)
             nDP = n;
             sizeK[r] = n / 1024;
             program.prepareSP(p, n);
-            passes3<float>(program, p, n, ms[r]);
+            passes3<float>(program, p, n, r, ms[r]);
             program.prepareDP(p, n);
-            passes3<double>(program, p, n, ms[r]);
+            passes3<double>(program, p, n, r, ms[r]);
         }
     } else {
         for (int p = firstP; p <= lastP; ++p) {
@@ -138,7 +174,7 @@ void runIt(const Program& program)
             nSP = n;
             sizeK[r] = n / 1024;
             program.prepareSP(p, n);
-            passes3<float>(program, p, n, ms[r]);
+            passes3<float>(program, p, n, r, ms[r]);
         }
         for (int p = firstP; p <= lastP; ++p) {
             const int n = static_cast<int>(std::pow(2.0, p));
@@ -146,54 +182,58 @@ void runIt(const Program& program)
             nDP = n;
             sizeK[r] = n / 1024;
             program.prepareDP(p, n);
-            passes3<double>(program, p, n, ms[r]);
+            passes3<double>(program, p, n, r, ms[r]);
         }
     }
     support::local_time();
     formatReport(sizeK, ms);
+    formatVerdict(sizeK, failed);
+}
+
+bool checkWithin(int precision, const CheckFigures& f)
+{
+    const logformat::CheckLimits limits = logformat::checkLimits(precision);
+    return logformat::squareWithin(limits, f.square) &&
+           logformat::noiseWithin(limits, f.maximum, f.average);
+}
+
+void formatVerdict(const int (&k)[sizes], const FailedPass (&f)[sizes][2])
+{
+    std::size_t used = 0;
+    verdictchars[0] = '\0';
+    verdictLines = 0;
+    for (int r = 0; r < sizes; ++r)
+        for (int precision = 0; precision < 2; ++precision) {
+            const FailedPass& x = f[r][precision];
+            if (x.pass == 0)
+                continue;
+            append(verdictchars, used, logformat::verdictFormat, k[r], precision == 0 ? "SP" : "DP",
+                   x.pass, x.figures.square, x.figures.maximum, x.figures.average);
+            ++verdictLines;
+        }
 }
 
 void formatReport(const int (&k)[sizes], const double (&t)[sizes][2 * passes])
 {
-    // One print of the whole report.  snprintf stops at the end of
-    // resultchars: times of a million milliseconds or more widen their
-    // fields, and the text is then cut instead of overrunning the buffer.
-    // One line of arguments per report row.
-    // clang-format off
-    std::snprintf(
-        resultchars, sizeof resultchars,
-        "  Size                     milliseconds\n"
-        "    K     Single Precision              Double Precision\n"
-        "%5d%10.3f%10.3f%10.3f%10.3f%10.3f%10.3f\n"
-        "%5d%10.3f%10.3f%10.3f%10.3f%10.3f%10.3f\n"
-        "%5d%10.3f%10.3f%10.3f%10.3f%10.3f%10.3f\n"
-        "%5d%10.3f%10.3f%10.3f%10.3f%10.3f%10.3f\n"
-        "%5d%10.3f%10.3f%10.3f%10.3f%10.3f%10.3f\n"
-        "%5d%10.3f%10.3f%10.3f%10.3f%10.3f%10.3f\n"
-        "%5d%10.3f%10.3f%10.3f%10.3f%10.3f%10.3f\n"
-        "%5d%10.3f%10.3f%10.3f%10.3f%10.3f%10.3f\n"
-        "%5d%10.3f%10.3f%10.3f%10.3f%10.3f%10.3f\n"
-        "%5d%10.3f%10.3f%10.3f%10.3f%10.3f%10.3f\n"
-        "%5d%10.3f%10.3f%10.3f%10.3f%10.3f%10.3f\n"
-        "\n"
-        "        1024 Square Check Maximum Noise Average Noise\n"
-        "       %s\n"
-        "       %s\n"
-        "\n"
-        "               End at %s",
-        k[0], t[0][0], t[0][1], t[0][2], t[0][3], t[0][4], t[0][5],
-        k[1], t[1][0], t[1][1], t[1][2], t[1][3], t[1][4], t[1][5],
-        k[2], t[2][0], t[2][1], t[2][2], t[2][3], t[2][4], t[2][5],
-        k[3], t[3][0], t[3][1], t[3][2], t[3][3], t[3][4], t[3][5],
-        k[4], t[4][0], t[4][1], t[4][2], t[4][3], t[4][4], t[4][5],
-        k[5], t[5][0], t[5][1], t[5][2], t[5][3], t[5][4], t[5][5],
-        k[6], t[6][0], t[6][1], t[6][2], t[6][3], t[6][4], t[6][5],
-        k[7], t[7][0], t[7][1], t[7][2], t[7][3], t[7][4], t[7][5],
-        k[8], t[8][0], t[8][1], t[8][2], t[8][3], t[8][4], t[8][5],
-        k[9], t[9][0], t[9][1], t[9][2], t[9][3], t[9][4], t[9][5],
-        k[10], t[10][0], t[10][1], t[10][2], t[10][3], t[10][4], t[10][5],
-        checkSP, checkDP, support::timeday);
-    // clang-format on
+    // One format string per report line.  Each line is appended where the
+    // text so far ends; once resultchars is full the rest is cut (times of a
+    // million milliseconds or more widen their fields) instead of overrunning
+    // the buffer.
+    std::size_t used = 0;
+    const auto line = [&used](const char* format, auto... values) {
+        append(resultchars, used, format, values...);
+    };
+    using namespace logformat;
+    line("%s\n", sizeHeading);
+    line("%s\n", precisionHeading);
+    for (int r = 0; r < sizes; ++r) {
+        line(rowFormat, k[r], t[r][0], t[r][1], t[r][2], t[r][3], t[r][4], t[r][5]);
+        line("%s", "\n");
+    }
+    line("\n%s\n", checkHeading);
+    line("%s%s\n", checkIndent, checkSP);
+    line("%s%s\n", checkIndent, checkDP);
+    line("\n%s%s", endPrefix, support::timeday);
 }
 
 } // namespace harness

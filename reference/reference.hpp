@@ -30,4 +30,20 @@ void createExpTableDP(int N, int s);
 void fftSP(int p, int n);
 void fftDP(int p, int n);
 
+// The arrays and calls of one precision under one name, for code written
+// once for both (ops<float>, ops<double>).
+template <class Real> struct ops;
+template <> struct ops<float> {
+    static SampleSP* data() { return cDataSP; }
+    static SampleSP* exps() { return cExpSP; }
+    static void createExpTable(int N, int s) { createExpTableSP(N, s); }
+    static void fft(int p, int n) { fftSP(p, n); }
+};
+template <> struct ops<double> {
+    static SampleDP* data() { return cDataDP; }
+    static SampleDP* exps() { return cExpDP; }
+    static void createExpTable(int N, int s) { createExpTableDP(N, s); }
+    static void fft(int p, int n) { fftDP(p, n); }
+};
+
 } // namespace reference

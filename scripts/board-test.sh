@@ -304,7 +304,7 @@ phase "scripts/benchmark.sh as an ordinary user on processors $cpus: build and b
 out="$logs/benchmark.log"
 grep -q "Tests left out: GoogleTest not found (install libgtest-dev)" "$out" ||
     die "configuration did not say that the tests are left out"
-grep -q "fftlog left out: CLI11 not found (install libcli11-dev)" "$out" ||
+grep -q "fftlog left out: .*(install libcli11-dev" "$out" ||
     die "configuration did not say that fftlog is left out"
 for program in basebench blockbench; do
     [ -x "$tree/build/release/programs/$program" ] || die "no build/release/programs/$program"

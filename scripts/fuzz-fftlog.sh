@@ -2,9 +2,11 @@
 # Fuzzes the fftlog log reader: builds the libFuzzer target with clang,
 # AddressSanitizer and UndefinedBehaviorSanitizer in build-fuzz/ and runs it
 # for a bounded time (FFTLOG_FUZZ_SECONDS, default 60) on a copy of the seed
-# corpus fftlog/fuzz/corpus/.  Exits non-zero when the build fails or the
-# fuzzer finds a crash, a sanitizer report, a leak or a hang; the input that
-# did it is kept in build-fuzz/artifacts/.  Runs from any folder.
+# corpus fftlog/fuzz/corpus/, with inputs of up to 1 MiB (some 500 runs, so
+# that faults of size, in time or memory, are within reach).  Exits non-zero
+# when the build fails or the fuzzer finds a crash, a sanitizer report, a
+# leak or a hang; the input that did it is kept in build-fuzz/artifacts/.
+# Runs from any folder.
 set -eu
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -49,7 +51,7 @@ echo "fuzz-fftlog: fuzzing for ${seconds}s on $(ls "$work" | wc -l) seeds"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"
 status=0
-"$fuzzer" -max_total_time="$seconds" -timeout=10 -max_len=65536 -print_final_stats=1 \
+"$fuzzer" -max_total_time="$seconds" -timeout=10 -max_len=1048576 -print_final_stats=1 \
     -dict="$root/fftlog/fuzz/fftlog.dict" \
     -artifact_prefix="$build/artifacts/" "$work" || status=$?
 if [ "$status" -ne 0 ]; then

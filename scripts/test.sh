@@ -19,6 +19,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 self="$root/scripts/test.sh"
 logs="$root/build/test-logs"
 werror=${FFTBENCH_WERROR:-OFF}
+# Tests whose tool is missing fail instead of skipping.
+export FFTBENCH_CI=${FFTBENCH_CI:-1}
 defaults="host clang armhf armhf-pios aarch64"
 known="$defaults asan fuzz board"
 
@@ -35,20 +37,18 @@ describe() {
     esac
 }
 
-# The commands a suite needs before it can configure, as COMMAND:PACKAGE.
-# Libraries (GoogleTest, CLI11) and the tests' tools are required at
-# configuration (-DFFTBENCH_TESTS=ON -DFFTBENCH_FFTLOG=ON), which names
+# The commands a suite needs, as COMMAND:PACKAGE: the compiler and emulator
+# before it configures, and the tools of fftlog's chart tests.  Libraries
+# (GoogleTest, CLI11, nlohmann-json) and the tests' other tools are required
+# at configuration (-DFFTBENCH_TESTS=ON -DFFTBENCH_FFTLOG=ON), which names
 # their packages when they are missing.
 needs() {
+    common="cmake:cmake make:make xmllint:libxml2-utils rsvg-convert:librsvg2-bin"
     case $1 in
-    host | asan) echo "cmake:cmake make:make g++:g++" ;;
-    clang) echo "cmake:cmake make:make clang++:clang" ;;
-    armhf | armhf-pios)
-        echo "cmake:cmake make:make arm-linux-gnueabihf-g++:g++-arm-linux-gnueabihf qemu-arm:qemu-user"
-        ;;
-    aarch64)
-        echo "cmake:cmake make:make aarch64-linux-gnu-g++:g++-aarch64-linux-gnu qemu-aarch64:qemu-user"
-        ;;
+    host | asan) echo "$common g++:g++" ;;
+    clang) echo "$common clang++:clang" ;;
+    armhf | armhf-pios) echo "$common arm-linux-gnueabihf-g++:g++-arm-linux-gnueabihf qemu-arm:qemu-user" ;;
+    aarch64) echo "$common aarch64-linux-gnu-g++:g++-aarch64-linux-gnu qemu-aarch64:qemu-user" ;;
     fuzz) echo "cmake:cmake make:make clang++:clang" ;;
     board) echo "" ;; # board-test.sh checks its own
     esac

@@ -1,6 +1,5 @@
 #include "support/cpucheck.hpp"
 
-#include <cerrno>
 #include <cstdio>
 
 #if defined(__arm__) && defined(__ARM_FEATURE_FMA)
@@ -32,17 +31,16 @@ const char missing[] = "this one has no FMA (CPUID)";
 
 bool processorSupported() { return hasFusedMultiplyAdd(); }
 
-bool checkProcessor()
+bool checkProcessor(const char* program)
 {
     if (hasFusedMultiplyAdd())
         return true;
-    std::fprintf(stderr, "%s: this benchmark needs %s; %s\n", program_invocation_short_name, needed,
-                 missing);
+    std::fprintf(stderr, "%s: this benchmark needs %s; %s\n", program, needed, missing);
     return false;
 }
 #else
 bool processorSupported() { return true; }
-bool checkProcessor() { return true; }
+bool checkProcessor(const char*) { return true; }
 #endif
 
 } // namespace support

@@ -15,6 +15,6 @@ bool processorSupported();
 // Returns true when the processor is supported.  Otherwise prints one line
 // on stderr that names the program and the processor it needs, and returns
 // false; the caller then exits with a non-zero status.
-bool checkProcessor();
+bool checkProcessor(const char* program);
 
 } // namespace support

@@ -9,6 +9,7 @@ char configdata[2 * halfSize];
 std::size_t configLength[2];
 char timeday[30];
 timespec tp1;
+timespec startReading;
 double startSecs;
 double secs;
 
@@ -86,6 +87,7 @@ void local_time()
 int start_time()
 {
     const int status = clock_gettime(CLOCK_REALTIME, &tp1);
+    startReading = tp1;
     startSecs = static_cast<double>(tp1.tv_sec) + static_cast<double>(tp1.tv_nsec) / 1e9;
     return status;
 }
@@ -93,9 +95,14 @@ int start_time()
 int end_time()
 {
     const int status = clock_gettime(CLOCK_REALTIME, &tp1);
-    const double y = static_cast<double>(tp1.tv_sec) + static_cast<double>(tp1.tv_nsec) / 1e9;
-    secs = y - startSecs;
+    secs = interval(startReading, tp1);
     return status;
+}
+
+double interval(const timespec& from, const timespec& to)
+{
+    return static_cast<double>(to.tv_sec - from.tv_sec) +
+           static_cast<double>(to.tv_nsec - from.tv_nsec) / 1e9;
 }
 
 } // namespace support

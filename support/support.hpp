@@ -33,11 +33,20 @@ void local_time();
 // a text that asctime cannot give stores "Unknown date\n".
 void stampTimeday(const std::tm* tm);
 
-// Wall clock: CLOCK_REALTIME, nanoseconds kept, converted in double precision.
+// Wall clock: CLOCK_REALTIME.  start_time keeps its reading (startReading)
+// and the same as seconds since 1970 in one double (startSecs); end_time
+// leaves its reading in tp1 and the interval between the two in secs.
 extern timespec tp1;
+extern timespec startReading;
 extern double startSecs;
 extern double secs; // length of the last start_time .. end_time interval
 int start_time();
 int end_time();
+
+// Seconds from one reading to another, in double precision, from the
+// difference of the seconds fields plus that of the nanoseconds fields: a
+// reading turned into seconds since 1970 first would keep only steps of
+// 238 ns at today's dates.
+double interval(const timespec& from, const timespec& to);
 
 } // namespace support

@@ -1,144 +1,184 @@
-// The blocked transform and the reference transform perform the same
-// butterflies with the same twiddle values, so from the sweep's test signal
-// and tables they leave the same spectrum, bit for bit, at every size and in
-// both precisions.  The blocked transform must also leave its source array
-// as it found it.
-#include "blocked/blocked.hpp"
+// The real programs' descriptions, driven through the sweep: each program's
+// title and sweep order, and at every size 1K to 1024K in both precisions
+// the result of the program's own transform hook, bit for bit the reference
+// transform's result for the same input.  blockbench's hooks (its choice of
+// kernel per size) must also leave their source array as they found it.
 #include "harness/harness.hpp"
+#include "kit/numeric.hpp"
+#include "programs/basebench.hpp"
+#include "programs/blockbench.hpp"
 #include "reference/reference.hpp"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <string>
-#include <tuple>
+#include <vector>
 
 namespace {
 
 using support::Complex;
 
-// Copy of the blocked source array taken before the transform: room for
-// 2^20 double-precision samples.
-alignas(64) unsigned char sourceCopy[(std::size_t{1} << 20) * sizeof(Complex<double>)];
-
-template <class Real> struct Sweep;
-template <> struct Sweep<float> {
-    static Complex<float>* referenceData() { return reference::cDataSP; }
-    static Complex<float>* blockedSource() { return blocked::cSourceSP; }
-    static Complex<float>* blockedData() { return blocked::cDataSP; }
-    static void signal(int n, float cycles) { harness::createRealDataSP(n, cycles); }
-    static void referenceTables(int p, int n)
-    {
-        reference::bitrev(p, n);
-        reference::createExpTableSP(n, -1);
-    }
-    static void blockedTables(int p, int n)
-    {
-        blocked::bitrev(p);
-        blocked::createExpTableSP(n, -1);
-    }
-    static void referenceFft(int p, int n) { reference::fftSP(p, n); }
-    static void blockedFft(int p, int n)
-    {
-        if (p <= 13)
-            blocked::fftSP2(p, n);
-        else
-            blocked::fftSP(p, n);
-    }
-};
-template <> struct Sweep<double> {
-    static Complex<double>* referenceData() { return reference::cDataDP; }
-    static Complex<double>* blockedSource() { return blocked::cSourceDP; }
-    static Complex<double>* blockedData() { return blocked::cDataDP; }
-    // The sweep forms cycles in single precision for both precisions.
-    static void signal(int n, float cycles)
-    {
-        harness::createRealDataDP(n, static_cast<double>(cycles));
-    }
-    static void referenceTables(int p, int n)
-    {
-        reference::bitrev(p, n);
-        reference::createExpTableDP(n, -1);
-    }
-    static void blockedTables(int p, int n)
-    {
-        blocked::bitrev(p);
-        blocked::createExpTableDP(n, -1);
-    }
-    static void referenceFft(int p, int n) { reference::fftDP(p, n); }
-    static void blockedFft(int p, int n)
-    {
-        if (p <= 13)
-            blocked::fftDP2(p, n);
-        else
-            blocked::fftDP(p, n);
-    }
+// The arrays a program's sweep writes its signal into and reads its result
+// from, per precision.
+template <class Real> struct Arrays {
+    Complex<Real>* (*input)();
+    Complex<Real>* (*result)();
 };
 
-template <class Real> void agree(int p)
+struct ProgramCase {
+    const char* name;
+    const harness::Program* program;
+    const char* title;
+    harness::Order order;
+    bool inPlace;
+    Arrays<float> sp;
+    Arrays<double> dp;
+};
+
+void PrintTo(const ProgramCase& c, std::ostream* os) { *os << c.name; }
+
+const ProgramCase programCases[] = {
+    {"basebench",
+     &programs::basebench,
+     " Velk FFT 32 Bit Benchmark Version 1.0 ",
+     harness::Order::sizeThenPrecision,
+     true,
+     {reference::ops<float>::data, reference::ops<float>::data},
+     {reference::ops<double>::data, reference::ops<double>::data}},
+    {"blockbench",
+     &programs::blockbench,
+     " Velk FFT 32 Bit Benchmark Version 3c.0 ",
+     harness::Order::precisionThenSize,
+     false,
+     {blocked::ops<float>::source, blocked::ops<float>::data},
+     {blocked::ops<double>::source, blocked::ops<double>::data}},
+};
+
+template <class Real> Arrays<Real> arraysOf(const ProgramCase& c)
 {
-    using S = Sweep<Real>;
-    const int n = static_cast<int>(std::pow(2.0, p));
-    const std::size_t bytes = static_cast<std::size_t>(n) * sizeof(Complex<Real>);
-    const float cycles = static_cast<float>(n) * 0.0625f;
-
-    // Reference: signal into its data array, transformed in place.
-    harness::bindArrays({reference::cDataSP, reference::cDataSP},
-                        {reference::cDataDP, reference::cDataDP});
-    S::signal(n, cycles);
-    S::referenceTables(p, n);
-    S::referenceFft(p, n);
-
-    // Blocked: signal into the source region, result in the data region,
-    // which is poisoned first so that every sample must be written.
-    blocked::setupArena();
-    harness::bindArrays({blocked::cSourceSP, blocked::cDataSP},
-                        {blocked::cSourceDP, blocked::cDataDP});
-    S::signal(n, cycles);
-    S::blockedTables(p, n);
-    std::memcpy(sourceCopy, S::blockedSource(), bytes);
-    std::memset(S::blockedData(), 0xff, bytes);
-    S::blockedFft(p, n);
-
-    EXPECT_EQ(std::memcmp(S::blockedData(), S::referenceData(), bytes), 0)
-        << "spectra differ at p = " << p;
-    EXPECT_EQ(std::memcmp(S::blockedSource(), sourceCopy, bytes), 0)
-        << "source array written at p = " << p;
-
-    // Guard against two equally wrong results: the tone's bin has magnitude
-    // near 1.  (Its phase drifts in single precision at the large sizes,
-    // where the signal's angles step * j lose their last bits.)
-    if (p >= 4) {
-        const Complex<Real>& bin = S::referenceData()[n / 16];
-        EXPECT_NEAR(std::hypot(bin.re, bin.im), 1.0, 1e-3);
-    }
-}
-
-// (p, double precision?)
-class Agreement : public ::testing::TestWithParam<std::tuple<int, bool>> {};
-
-TEST_P(Agreement, BlockedSpectrumIsTheReferenceSpectrum)
-{
-    const auto [p, doublePrecision] = GetParam();
-    if (doublePrecision)
-        agree<double>(p);
+    if constexpr (sizeof(Real) == sizeof(float))
+        return c.sp;
     else
-        agree<float>(p);
+        return c.dp;
 }
 
-// The sweep's sizes are p = 10 .. 20; the small sizes below them exercise
-// the span-1, span-2 and first four-butterfly stages on their own.
-std::string caseName(const ::testing::TestParamInfo<std::tuple<int, bool>>& c)
+// Room for 2^20 double-precision samples: the input a hook was given and the
+// result it left.
+constexpr std::size_t maxBytes = (std::size_t{1} << 20) * sizeof(Complex<double>);
+alignas(64) unsigned char given[maxBytes];
+alignas(64) unsigned char left[maxBytes];
+
+const ProgramCase* current;
+std::vector<std::string> firstPasses; // "SP p" per size and precision, in sweep order
+std::vector<std::string> faults;
+int passOf[harness::lastP + 1][2];
+
+// The reference transform of `given`, in the reference arrays, with tables
+// of its own.
+template <class Real> void referenceOfGiven(int p, int n, std::size_t bytes)
 {
-    char name[16];
-    std::snprintf(name, sizeof name, "p%d%s", std::get<0>(c.param),
-                  std::get<1>(c.param) ? "DP" : "SP");
-    return name;
+    std::memcpy(reference::ops<Real>::data(), given, bytes);
+    reference::bitrev(p, n);
+    reference::ops<Real>::createExpTable(n, -1);
+    reference::ops<Real>::fft(p, n);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, Agreement,
-                         ::testing::Combine(::testing::Range(0, 21), ::testing::Bool()), caseName);
+// Calls the program's own hook, then checks its result against the
+// reference transform of the same input (first pass of a size only).
+template <class Real> void checkedTransform(int p, int n)
+{
+    const ProgramCase& c = *current;
+    const Arrays<Real> arrays = arraysOf<Real>(c);
+    const int precision = harness::ops<Real>::precision;
+    const std::size_t bytes = static_cast<std::size_t>(n) * sizeof(Complex<Real>);
+    const bool first = passOf[p][precision]++ == 0;
+    if (first)
+        std::memcpy(given, arrays.input(), bytes);
+    if constexpr (sizeof(Real) == sizeof(float))
+        c.program->transformSP(p, n);
+    else
+        c.program->transformDP(p, n);
+    if (!first)
+        return;
+    const std::string where = std::string(harness::ops<Real>::tag) + " p " + std::to_string(p);
+    firstPasses.push_back(where);
+    if (!c.inPlace && std::memcmp(arrays.input(), given, bytes) != 0)
+        faults.push_back(where + ": source array written");
+    std::memcpy(left, arrays.result(), bytes);
+    referenceOfGiven<Real>(p, n, bytes);
+    if (std::memcmp(left, reference::ops<Real>::data(), bytes) != 0)
+        faults.push_back(where + ": spectrum is not the reference transform's");
+    // The program's own arrays hold its result again for the sweep's check.
+    std::memcpy(arrays.result(), left, bytes);
+}
+
+class Wiring : public ::testing::TestWithParam<ProgramCase> {};
+
+TEST_P(Wiring, TitleAndOrder)
+{
+    const ProgramCase& c = GetParam();
+    EXPECT_STREQ(c.program->title, c.title);
+    EXPECT_TRUE(c.program->order == c.order);
+}
+
+// The whole sweep with the program's hooks: every transform is the
+// reference's bit for bit, the sizes come in the program's order, and the
+// verdict finds nothing.
+TEST_P(Wiring, EverySizeOfTheSweepIsTheReferenceTransform)
+{
+    const ProgramCase& c = GetParam();
+    current = &c;
+    firstPasses.clear();
+    faults.clear();
+    std::memset(passOf, 0, sizeof passOf);
+    harness::Program program = *c.program;
+    program.transformSP = checkedTransform<float>;
+    program.transformDP = checkedTransform<double>;
+    harness::runIt(program);
+
+    EXPECT_EQ(faults, std::vector<std::string>{});
+    std::vector<std::string> order;
+    const auto size = [&order](const char* tag, int p) {
+        order.push_back(std::string(tag) + " p " + std::to_string(p));
+    };
+    for (int p = harness::firstP; p <= harness::lastP; ++p) {
+        size("SP", p);
+        if (c.order == harness::Order::sizeThenPrecision)
+            size("DP", p);
+    }
+    if (c.order == harness::Order::precisionThenSize)
+        for (int p = harness::firstP; p <= harness::lastP; ++p)
+            size("DP", p);
+    EXPECT_EQ(firstPasses, order);
+    EXPECT_EQ(harness::verdictLines, 0) << harness::verdictchars;
+}
+
+// Below the sweep's sizes the hooks still give the reference transform: the
+// span-1, span-2 and first four-butterfly stages on their own.
+TEST_P(Wiring, SmallSizesAreTheReferenceTransform)
+{
+    const ProgramCase& c = GetParam();
+    current = &c;
+    faults.clear();
+    std::memset(passOf, 0, sizeof passOf);
+    c.program->setup();
+    for (int p = 0; p < harness::firstP; ++p) {
+        const int n = 1 << p;
+        const float cycles = static_cast<float>(n) * 0.0625f;
+        c.program->prepareSP(p, n);
+        harness::ops<float>::createRealData(n, cycles);
+        checkedTransform<float>(p, n);
+        c.program->prepareDP(p, n);
+        harness::ops<double>::createRealData(n, cycles);
+        checkedTransform<double>(p, n);
+    }
+    EXPECT_EQ(faults, std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, Wiring, ::testing::ValuesIn(programCases),
+                         [](const ::testing::TestParamInfo<ProgramCase>& tested) {
+                             return std::string(tested.param.name);
+                         });
 
 } // namespace

@@ -2,6 +2,7 @@
 // small-size transform against a direct DFT, the block order, and the blocked
 // transform against the small-size one.
 #include "blocked/blocked.hpp"
+#include "kit/numeric.hpp"
 
 #include <gtest/gtest.h>
 
@@ -24,35 +25,12 @@ protected:
     static void SetUpTestSuite() { blocked::setupArena(); }
 };
 
-// Per-precision access to the library, so that one test body serves both.
-template <class Real> struct Lib;
-template <> struct Lib<float> {
-    static SampleSP* data() { return blocked::cDataSP; }
-    static SampleSP* source() { return blocked::cSourceSP; }
-    static SampleSP* full() { return blocked::cExpSP; }
-    static SampleSP* block() { return blocked::dExpSP; }
-    static void tables(int N, int s) { blocked::createExpTableSP(N, s); }
-    static void fft2(int p, int n) { blocked::fftSP2(p, n); }
-    static void fft(int p, int n) { blocked::fftSP(p, n); }
-};
-template <> struct Lib<double> {
-    static SampleDP* data() { return blocked::cDataDP; }
-    static SampleDP* source() { return blocked::cSourceDP; }
-    static SampleDP* full() { return blocked::cExpDP; }
-    static SampleDP* block() { return blocked::dExpDP; }
-    static void tables(int N, int s) { blocked::createExpTableDP(N, s); }
-    static void fft2(int p, int n) { blocked::fftDP2(p, n); }
-    static void fft(int p, int n) { blocked::fftDP(p, n); }
-};
+template <class Real> using Lib = blocked::ops<Real>;
+using testing_support::sameBits;
 
 std::ptrdiff_t offset(const void* region)
 {
     return static_cast<const char*>(region) - reinterpret_cast<const char*>(blocked::cDataDP);
-}
-
-template <class Real> bool sameBits(const Complex<Real>& a, const Complex<Real>& b)
-{
-    return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
 // A value no twiddle can take.
@@ -155,7 +133,7 @@ template <class Real> void checkTables(int N)
     block[blockCount] = sentinel<Real>;
     full[0] = sentinel<Real>;
     block[0] = sentinel<Real>;
-    Lib<Real>::tables(N, -1);
+    Lib<Real>::createExpTable(N, -1);
 
     if (fullEndFree) {
         EXPECT_TRUE(sameBits(full[fullCount], sentinel<Real>)) << "full table overran";
@@ -206,7 +184,7 @@ template <class Real> void checkAgainstDft(int p)
 {
     const int n = 1 << p;
     blocked::bitrev(p);
-    Lib<Real>::tables(n, -1);
+    Lib<Real>::createExpTable(n, -1);
     Complex<Real>* const x = Lib<Real>::source();
     Complex<Real>* const X = Lib<Real>::data();
     fillNoise(x, n, 17u + static_cast<std::uint32_t>(p));
@@ -249,7 +227,7 @@ template <class Real> void checkOneBlock(int p)
     const int n = 1 << p;
     const std::size_t bytes = static_cast<std::size_t>(n) * sizeof(Complex<Real>);
     blocked::bitrev(p);
-    Lib<Real>::tables(n, -1);
+    Lib<Real>::createExpTable(n, -1);
     Complex<Real>* const x = Lib<Real>::source();
     Complex<Real>* const X = Lib<Real>::data();
     fillNoise(x, n, 101u + static_cast<std::uint32_t>(p));
@@ -290,7 +268,7 @@ template <class Real> void checkBlockOrder()
     constexpr int n = 1 << p;
     constexpr int B = 8192;
     blocked::bitrev(p);
-    Lib<Real>::tables(n, -1);
+    Lib<Real>::createExpTable(n, -1);
     Complex<Real>* const C = Lib<Real>::full();
     for (int k = 0; k < n / 2; ++k)
         C[k] = {Real(1), Real(0)};
@@ -331,7 +309,7 @@ template <class Real> void checkSelfPairedScale(int p)
 {
     const int n = 1 << p;
     blocked::bitrev(p);
-    Lib<Real>::tables(n, -1);
+    Lib<Real>::createExpTable(n, -1);
     Complex<Real>* const x = Lib<Real>::source();
     const Complex<Real>* const X = Lib<Real>::data();
     const Real f = Real(1) / static_cast<Real>(n);

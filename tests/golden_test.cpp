@@ -16,6 +16,7 @@
 // The blocked kernels do the reference's butterflies with the same twiddle
 // values, so where the sizes coincide they share the reference's golden.
 #include "blocked/blocked.hpp"
+#include "kit/numeric.hpp"
 #include "reference/reference.hpp"
 
 #include <gtest/gtest.h>
@@ -97,30 +98,6 @@ template <class Real> std::uint64_t hashOf(const Complex<Real>* data, int n)
     return h;
 }
 
-template <class Real> struct Lib;
-template <> struct Lib<float> {
-    static Complex<float>* referenceData() { return reference::cDataSP; }
-    static Complex<float>* referenceExp() { return reference::cExpSP; }
-    static void referenceFft(int p, int n) { reference::fftSP(p, n); }
-    static Complex<float>* source() { return blocked::cSourceSP; }
-    static Complex<float>* data() { return blocked::cDataSP; }
-    static Complex<float>* full() { return blocked::cExpSP; }
-    static Complex<float>* block() { return blocked::dExpSP; }
-    static void fft2(int p, int n) { blocked::fftSP2(p, n); }
-    static void fft(int p, int n) { blocked::fftSP(p, n); }
-};
-template <> struct Lib<double> {
-    static Complex<double>* referenceData() { return reference::cDataDP; }
-    static Complex<double>* referenceExp() { return reference::cExpDP; }
-    static void referenceFft(int p, int n) { reference::fftDP(p, n); }
-    static Complex<double>* source() { return blocked::cSourceDP; }
-    static Complex<double>* data() { return blocked::cDataDP; }
-    static Complex<double>* full() { return blocked::cExpDP; }
-    static Complex<double>* block() { return blocked::dExpDP; }
-    static void fft2(int p, int n) { blocked::fftDP2(p, n); }
-    static void fft(int p, int n) { blocked::fftDP(p, n); }
-};
-
 enum class Kernel { reference, small, blocked };
 
 // Builds the bit-reversal table with the library, writes the generated
@@ -128,14 +105,15 @@ enum class Kernel { reference, small, blocked };
 // its data array.
 template <class Real> std::uint64_t kernelHash(Kernel kernel, int p)
 {
-    using L = Lib<Real>;
+    using R = reference::ops<Real>;
+    using L = blocked::ops<Real>;
     const int n = 1 << p;
     if (kernel == Kernel::reference) {
         reference::bitrev(p, n);
-        fillTwiddles(L::referenceExp(), p);
-        fillSignal(L::referenceData(), p);
-        L::referenceFft(p, n);
-        return hashOf(L::referenceData(), n);
+        fillTwiddles(R::exps(), p);
+        fillSignal(R::data(), p);
+        R::fft(p, n);
+        return hashOf(R::data(), n);
     }
     blocked::setupArena();
     blocked::bitrev(p);
@@ -207,49 +185,16 @@ INSTANTIATE_TEST_SUITE_P(Kernels, Golden, ::testing::ValuesIn(cases),
 // happened to compute: a textbook model of the transform outside the
 // libraries reproduces them with the rule's product, and misses them with a
 // plain multiply-add or with the fused product taken on W.im.
-enum class Rule { fused, plain, fusedOnWim };
-
-template <class Real> Complex<Real> product(Rule rule, Complex<Real> b, Complex<Real> w)
-{
-    switch (rule) {
-    case Rule::fused:
-        return {std::fma(b.re, w.re, -(w.im * b.im)), std::fma(b.im, w.re, w.im * b.re)};
-    case Rule::plain:
-        return {b.re * w.re - w.im * b.im, b.im * w.re + w.im * b.re};
-    case Rule::fusedOnWim:
-        return {std::fma(-w.im, b.im, b.re * w.re), std::fma(w.im, b.re, b.im * w.re)};
-    }
-    return b;
-}
+using testing_support::Rule;
 
 template <class Real> std::uint64_t modelHash(Rule rule, int p)
 {
     const int n = 1 << p;
     std::vector<Complex<Real>> in(static_cast<std::size_t>(n));
     std::vector<Complex<Real>> w(static_cast<std::size_t>(n / 2));
-    std::vector<Complex<Real>> x(static_cast<std::size_t>(n));
     fillSignal(in.data(), p);
     fillTwiddles(w.data(), p);
-    const Real f = Real(1) / static_cast<Real>(n);
-    for (int i = 0; i < n; ++i) {
-        int r = 0;
-        for (int b = 0; b < p; ++b)
-            r |= ((i >> b) & 1) << (p - 1 - b);
-        const Complex<Real> v = in[static_cast<std::size_t>(i)];
-        x[static_cast<std::size_t>(r)] = {v.re * f, v.im * f};
-    }
-    for (int h = 1; h < n; h *= 2)
-        for (int g = 0; g < n; g += 2 * h)
-            for (int j = 0; j < h; ++j) {
-                Complex<Real>& a = x[static_cast<std::size_t>(g + j)];
-                Complex<Real>& b = x[static_cast<std::size_t>(g + j + h)];
-                const Complex<Real> t =
-                    product(rule, b, w[static_cast<std::size_t>(j * (n / (2 * h)))]);
-                const Complex<Real> A = a;
-                b = {A.re - t.re, A.im - t.im};
-                a = {A.re + t.re, A.im + t.im};
-            }
-    return hashOf(x.data(), n);
+    return hashOf(testing_support::modelTransform(in.data(), w.data(), p, rule).data(), n);
 }
 
 TEST(GoldenRule, OnlyTheButterflyRoundingRuleGivesTheGolden)

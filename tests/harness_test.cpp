@@ -2,6 +2,9 @@
 // order of the sweep, driven with the test's own arrays and a stand-in
 // transform.
 #include "harness/harness.hpp"
+#include "kit/numeric.hpp"
+#include "kit/report.hpp"
+#include "support/logformat.hpp"
 #include "support/support.hpp"
 
 #include <gtest/gtest.h>
@@ -9,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <limits>
 #include <ostream>
 #include <string>
@@ -19,69 +23,27 @@ namespace {
 using harness::SampleDP;
 using harness::SampleSP;
 using support::Complex;
+using testing_support::libSinCos;
+using testing_support::sameBits;
 
 constexpr int maxN = 1 << harness::lastP;
 
 // Input and result arrays of their own, so that the tests can tell which
 // one the harness writes and which one it reads.
-SampleSP inSP[maxN + 1];
-SampleDP inDP[maxN + 1];
-SampleSP outSP[maxN];
-SampleDP outDP[maxN];
+template <class Real> Complex<Real> inArray[maxN + 1];
+template <class Real> Complex<Real> outArray[maxN];
 
-void bindTestArrays() { harness::bindArrays({inSP, outSP}, {inDP, outDP}); }
-
-void libSinCos(float x, float& s, float& c) { ::sincosf(x, &s, &c); }
-void libSinCos(double x, double& s, double& c) { ::sincos(x, &s, &c); }
-
-template <class Real> bool sameBits(const Complex<Real>& a, const Complex<Real>& b)
+void bindTestArrays()
 {
-    return std::memcmp(&a, &b, sizeof a) == 0;
+    harness::bindArrays({inArray<float>, outArray<float>}, {inArray<double>, outArray<double>});
 }
-
-// Per-precision access to the harness.
-template <class Real> struct Side;
-template <> struct Side<float> {
-    static SampleSP* in() { return inSP; }
-    static SampleSP* out() { return outSP; }
-    static void createRealData(int n, float cycles) { harness::createRealDataSP(n, cycles); }
-    static int check(int n)
-    {
-        harness::nSP = n;
-        return harness::checkNoiseSP();
-    }
-    static const char* line() { return harness::checkSP; }
-    static constexpr const char* prefix = " SP ";
-};
-template <> struct Side<double> {
-    static SampleDP* in() { return inDP; }
-    static SampleDP* out() { return outDP; }
-    static void createRealData(int n, float cycles)
-    {
-        harness::createRealDataDP(n, static_cast<double>(cycles));
-    }
-    static int check(int n)
-    {
-        harness::nDP = n;
-        return harness::checkNoiseDP();
-    }
-    static const char* line() { return harness::checkDP; }
-    static constexpr const char* prefix = " DP ";
-};
-
-struct PrecisionNames {
-    template <class T> static std::string GetName(int)
-    {
-        return sizeof(T) == sizeof(float) ? "SP" : "DP";
-    }
-};
 
 template <class Real> class Harness : public ::testing::Test {
 protected:
     void SetUp() override { bindTestArrays(); }
 };
 using Precisions = ::testing::Types<float, double>;
-TYPED_TEST_SUITE(Harness, Precisions, PrecisionNames);
+TYPED_TEST_SUITE(Harness, Precisions, testing_support::PrecisionNames);
 
 // --- test signal ----------------------------------------------------------
 
@@ -97,12 +59,12 @@ TYPED_TEST(Harness, TestSignal)
     };
     const Case cases[] = {{16, 1.0f},   {1024, 64.0f}, {1 << 20, 65536.0f},
                           {1024, 2.5f}, {1000, 3.7f},  {1 << 13, 512.0f}};
-    Complex<Real>* x = Side<Real>::in();
+    Complex<Real>* x = inArray<Real>;
     const Complex<Real> guard{Real(-3), Real(-3)};
     for (const Case& c : cases) {
         SCOPED_TRACE("n " + std::to_string(c.n) + ", cycles " + std::to_string(c.cycles));
         x[c.n] = guard;
-        Side<Real>::createRealData(c.n, c.cycles);
+        harness::ops<Real>::createRealData(c.n, c.cycles);
         const Real step = ((Real(2) * support::pi<Real>()) * static_cast<Real>(c.cycles)) /
                           static_cast<Real>(c.n);
         if (static_cast<float>(c.n) * 0.0625f == c.cycles) {
@@ -159,15 +121,15 @@ TYPED_TEST(Harness, CheckNoiseLines)
 {
     using Real = TypeParam;
     const int n = 1024;
-    Complex<Real>* X = Side<Real>::out();
+    Complex<Real>* X = outArray<Real>;
     for (const NoiseCase& c : noiseCases) {
         for (int k = 0; k < n; ++k)
             X[k] = {0, 0};
         for (const Bin& b : c.bins)
             X[b.k] = {static_cast<Real>(b.re), static_cast<Real>(b.im)};
-        const int length = Side<Real>::check(n);
-        const std::string expected = std::string(Side<Real>::prefix) + c.numbers;
-        EXPECT_EQ(Side<Real>::line(), expected) << c.name;
+        const int length = harness::ops<Real>::checkNoise(n);
+        const std::string expected = std::string(" ") + harness::ops<Real>::tag + " " + c.numbers;
+        EXPECT_EQ(harness::ops<Real>::checkLine(), expected) << c.name;
         EXPECT_EQ(length, static_cast<int>(expected.size())) << c.name;
     }
 }
@@ -180,13 +142,13 @@ TEST(CheckNoise, SquareIsOneFusedMultiplyAdd)
     bindTestArrays();
     const int n = 1024;
     for (int k = 0; k < n; ++k) {
-        outSP[k] = {0, 0};
-        outDP[k] = {0, 0};
+        outArray<float>[k] = {0, 0};
+        outArray<double>[k] = {0, 0};
     }
-    outSP[64] = {0x1.00004ep-1f, 0x1.66664cp-1f};
-    outDP[64] = {0x1.66666ec9e21dap-1, 0x1p-1};
-    Side<float>::check(n);
-    Side<double>::check(n);
+    outArray<float>[64] = {0x1.00004ep-1f, 0x1.66664cp-1f};
+    outArray<double>[64] = {0x1.66666ec9e21dap-1, 0x1p-1};
+    harness::ops<float>::checkNoise(n);
+    harness::ops<double>::checkNoise(n);
     EXPECT_STREQ(harness::checkSP, " SP   7.400013e-01  0.000000e+00  0.000000e+00");
     EXPECT_STREQ(harness::checkDP, " DP   7.400003e-01  0.000000e+00  0.000000e+00");
 }
@@ -301,7 +263,7 @@ std::string sizeText(int p, int n, const char* which)
 
 template <class Real> std::string transformed(int p, int n)
 {
-    Complex<Real>* x = Side<Real>::in();
+    Complex<Real>* x = inArray<Real>;
     const Real step = support::pi<Real>() / Real(8);
     // Sample 0 is (1, 0) and sample 1 is (cos(pi/8), sin(pi/8)).
     bool fresh = true;
@@ -311,7 +273,7 @@ template <class Real> std::string transformed(int p, int n)
         fresh = fresh && sameBits(x[j], expected);
         x[j] = {std::numeric_limits<Real>::quiet_NaN(), 0};
     }
-    Complex<Real>* X = Side<Real>::out();
+    Complex<Real>* X = outArray<Real>;
     for (int k = 0; k < n; ++k)
         X[k] = {0, 0};
     X[n / 16] = {1, 0};
@@ -398,6 +360,8 @@ TEST_P(Sweep, OrderSignalAndReport)
     EXPECT_EQ(harness::nDP, maxN);
     EXPECT_STREQ(harness::checkSP, " SP   1.000000e+00  0.000000e+00  0.000000e+00");
     EXPECT_STREQ(harness::checkDP, " DP   1.000000e+00  0.000000e+00  0.000000e+00");
+    EXPECT_EQ(harness::verdictLines, 0);
+    EXPECT_STREQ(harness::verdictchars, "");
 
     // The end date was stamped after the passes.
     const std::string date = support::timeday;
@@ -418,17 +382,9 @@ TEST_P(Sweep, OrderSignalAndReport)
     EXPECT_EQ(line(), "    K     Single Precision              Double Precision\n");
     for (int r = 0; r < harness::sizes; ++r) {
         const std::string row = line();
-        int k = 0;
-        double t[6] = {};
-        ASSERT_EQ(std::sscanf(row.c_str(), "%d%lf%lf%lf%lf%lf%lf", &k, &t[0], &t[1], &t[2], &t[3],
-                              &t[4], &t[5]),
-                  7)
-            << row;
-        char again[256];
-        std::snprintf(again, sizeof again, "%5d%10.3f%10.3f%10.3f%10.3f%10.3f%10.3f\n", k, t[0],
-                      t[1], t[2], t[3], t[4], t[5]);
-        EXPECT_EQ(row, again);
-        EXPECT_EQ(k, 1 << r);
+        testing_support::ReportRow parsed;
+        EXPECT_TRUE(testing_support::parseRow(row, parsed)) << row;
+        EXPECT_EQ(parsed.k, 1 << r);
     }
     EXPECT_EQ(report.substr(pos), "\n"
                                   "        1024 Square Check Maximum Noise Average Noise\n"
@@ -440,6 +396,321 @@ TEST_P(Sweep, OrderSignalAndReport)
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, Sweep,
+                         ::testing::Values(harness::Order::sizeThenPrecision,
+                                           harness::Order::precisionThenSize),
+                         [](const ::testing::TestParamInfo<harness::Order>& param) {
+                             return std::string(orderName(param.param));
+                         });
+
+// --- verdict --------------------------------------------------------------
+
+// One line per failing size and precision, by size, SP before DP, in the
+// fixed layout; none for a correct sweep.
+TEST(Verdict, GoldenText)
+{
+    harness::FailedPass failed[harness::sizes][2] = {};
+    harness::formatVerdict(sizeK, failed);
+    EXPECT_STREQ(harness::verdictchars, "");
+    EXPECT_EQ(harness::verdictLines, 0);
+
+    failed[0][1] = {3, {0.25, 1.5e-3, 2.5e-6}};
+    failed[4][0] = {1, {1.000977, 6.103516e-05, nan}};
+    failed[4][1] = {2, {1.0, 2.220446e-16, 2.1e-22}};
+    failed[10][0] = {2, {1.5e300, 1e300, 1e-300}};
+    harness::formatVerdict(sizeK, failed);
+    EXPECT_STREQ(harness::verdictchars,
+                 " Check outside the limits:    1K DP pass 3   2.500000e-01  1.500000e-03  "
+                 "2.500000e-06\n"
+                 " Check outside the limits:   16K SP pass 1   1.000977e+00  6.103516e-05         "
+                 "nan\n"
+                 " Check outside the limits:   16K DP pass 2   1.000000e+00  2.220446e-16  "
+                 "2.100000e-22\n"
+                 " Check outside the limits: 1024K SP pass 2  1.500000e+300  1.000000e+300  "
+                 "1.000000e-300\n");
+    EXPECT_EQ(harness::verdictLines, 4);
+
+    // Every size and precision failing, with the widest figures, still fits.
+    for (auto& row : failed)
+        row[0] = row[1] = {3, {-nan, -1.5e300, -1.5e-300}};
+    harness::formatVerdict(sizeK, failed);
+    EXPECT_EQ(harness::verdictLines, 22);
+    EXPECT_EQ(std::strlen(harness::verdictchars), 22u * 90u);
+}
+
+// A stand-in that leaves the exact spectrum except in chosen passes, where it
+// leaves the spectrum that a case describes: the verdict names, for each
+// size and precision, the first pass outside the limits, with its figures.
+enum class Spoil {
+    none,
+    squareOff,   // |X[n/16]|^2 = 1 + d just outside the square's limit
+    squareNear,  // |X[n/16]|^2 = 1 + d just inside it
+    maximumOff,  // one noise bin just above the maximum's limit
+    maximumNear, // one noise bin just below it
+    averageOff,  // every noise bin below the maximum, the mean above its limit
+    nanBin,      // a NaN noise bin: the average is NaN
+    zeroSignal,  // the signal bin empty
+};
+
+struct SpoilCase {
+    int p;
+    int precision; // 0 SP, 1 DP
+    int pass;      // 1 to 3
+    Spoil spoil;
+};
+
+// Powers of two, so that every figure is exact: the square's limits are
+// 1e-3 (SP) and 1e-5 (DP), the maximum's 1e-4 and 1e-16, the average's 1e-8
+// and 1e-20.
+const SpoilCase spoilCases[] = {
+    {10, 0, 2, Spoil::squareOff},   {10, 1, 1, Spoil::squareNear}, {12, 1, 3, Spoil::zeroSignal},
+    {14, 0, 1, Spoil::maximumNear}, {14, 1, 2, Spoil::maximumOff}, {14, 1, 3, Spoil::squareOff},
+    {16, 0, 3, Spoil::averageOff},  {17, 1, 1, Spoil::nanBin},     {20, 0, 2, Spoil::maximumOff},
+    {20, 1, 2, Spoil::squareNear},  {20, 1, 3, Spoil::averageOff},
+};
+
+int spoilPass[harness::sizes][2];
+
+template <class Real> void spoiled(int p, int n)
+{
+    const int precision = harness::ops<Real>::precision;
+    const int pass = ++spoilPass[p - harness::firstP][precision];
+    Complex<Real>* X = outArray<Real>;
+    for (int k = 0; k < n; ++k)
+        X[k] = {0, 0};
+    X[n / 16] = {1, 0};
+    const bool sp = precision == 0;
+    for (const SpoilCase& c : spoilCases) {
+        if (c.p != p || c.precision != precision || c.pass != pass)
+            continue;
+        switch (c.spoil) {
+        case Spoil::none:
+            break;
+        case Spoil::squareOff: // 2^-8 > 1e-3, 2^-16 > 1e-5
+            X[n / 16].im = sp ? Real(0x1p-4) : Real(0x1p-8);
+            break;
+        case Spoil::squareNear: // 2^-10 < 1e-3, 2^-18 < 1e-5
+            X[n / 16].im = sp ? Real(0x1p-5) : Real(0x1p-9);
+            break;
+        case Spoil::maximumOff: // 2^-12 > 1e-4, 2^-52 > 1e-16
+            X[3].re = sp ? Real(0x1p-6) : Real(0x1p-26);
+            break;
+        case Spoil::maximumNear: // 2^-14 < 1e-4, 2^-54 < 1e-16; means far below
+            X[3].re = sp ? Real(0x1p-7) : Real(0x1p-27);
+            break;
+        case Spoil::averageOff: // 2^-16 < 1e-4 in every bin, 2^-56 < 1e-16
+            for (int k = 1; k < n; ++k)
+                if (k != n / 16)
+                    X[k].re = sp ? Real(0x1p-8) : Real(0x1p-28);
+            break;
+        case Spoil::nanBin:
+            X[5].im = std::numeric_limits<Real>::quiet_NaN();
+            break;
+        case Spoil::zeroSignal:
+            X[n / 16] = {0, 0};
+            break;
+        }
+    }
+}
+
+void noSetup() { bindTestArrays(); }
+void noPrepare(int, int) {}
+
+TEST(Verdict, FirstFailingPassOfEverySizeAndPrecision)
+{
+    // Only the first failing pass of a size and precision shows; the passes
+    // just inside the limits do not.
+    const char* expected[] = {
+        "   1K SP pass 2", "   4K DP pass 3", "  16K DP pass 2", "  64K SP pass 3",
+        " 128K DP pass 1", "1024K SP pass 2", "1024K DP pass 3",
+    };
+    const harness::CheckFigures figures[] = {
+        {1 + 0x1p-8, 0, 0},
+        {0, 0, 0},
+        {1, 0x1p-52, 0x1p-52 / 16382},
+        {1, 0x1p-16, 0x1p-16},
+        {1, 0, nan},
+        {1, 0x1p-12, static_cast<double>(0x1p-12f / 1048574.0f)},
+        {1, 0x1p-56, 0x1p-56},
+    };
+    for (const harness::Order order :
+         {harness::Order::sizeThenPrecision, harness::Order::precisionThenSize}) {
+        std::memset(spoilPass, 0, sizeof spoilPass);
+        const harness::Program program{" Stand-in ", order,          noSetup,        noPrepare,
+                                       noPrepare,    spoiled<float>, spoiled<double>};
+        harness::runIt(program);
+        std::string text;
+        for (std::size_t i = 0; i < std::size(expected); ++i) {
+            const harness::CheckFigures& f = figures[i];
+            char line[200];
+            std::snprintf(line, sizeof line, " Check outside the limits: %s %14e  %10e  %10e\n",
+                          expected[i], f.square, f.maximum, f.average);
+            text += line;
+        }
+        EXPECT_EQ(harness::verdictchars, text);
+        EXPECT_EQ(harness::verdictLines, static_cast<int>(std::size(expected)));
+        // The check lines are still those of the last pass at 1024K.
+        EXPECT_STREQ(harness::checkSP, " SP   1.000000e+00  0.000000e+00  0.000000e+00");
+        EXPECT_STREQ(harness::checkDP, " DP   1.000000e+00  1.387779e-17  1.387779e-17");
+    }
+}
+
+// --- the timing path ------------------------------------------------------
+
+// Milliseconds from one reading to another, apart from the harness's clock
+// code.
+double msBetween(const timespec& a, const timespec& b)
+{
+    return static_cast<double>(b.tv_sec - a.tv_sec) * 1e3 +
+           static_cast<double>(b.tv_nsec - a.tv_nsec) / 1e6;
+}
+
+timespec now()
+{
+    timespec t{};
+    clock_gettime(CLOCK_REALTIME, &t);
+    return t;
+}
+
+// Busy for at least `ms` on the clock the harness times with; returns how
+// long it was busy.
+double busy(double ms)
+{
+    const timespec start = now();
+    double took = 0;
+    while ((took = msBetween(start, now())) < ms) {
+    }
+    return took;
+}
+
+// Stand-ins whose cost is known and different for every cell of the report:
+// 0.25 ms + 0.12 ms per cell in report order (row by row, SP 1-3, DP 1-3).
+// Each records how long it was busy in its own cell.  The table hooks cost
+// 0.5 ms each, which a pass would show if they ran inside its interval.
+double busyTook[harness::sizes][6];
+int busyPass[harness::sizes][2];
+
+constexpr double cellStep = 0.12; // ms
+constexpr double slack = cellStep / 2;
+double cellCost(int r, int column) { return 0.25 + cellStep * (r * 6 + column); }
+
+template <class Real> void busyTransform(int p, int)
+{
+    const int precision = harness::ops<Real>::precision;
+    const int r = p - harness::firstP;
+    const int column = precision * 3 + busyPass[r][precision]++;
+    if (column < precision * 3 + 3)
+        busyTook[r][column] = busy(cellCost(r, column));
+}
+
+void busyPrepare(int, int) { busy(0.5); }
+
+// The report's cells, parsed.
+bool reportCells(double (&ms)[harness::sizes][6])
+{
+    const std::string report = harness::resultchars;
+    std::size_t pos = 0;
+    testing_support::takeLine(report, pos);
+    testing_support::takeLine(report, pos);
+    for (int r = 0; r < harness::sizes; ++r) {
+        testing_support::ReportRow row;
+        if (!testing_support::parseRow(testing_support::takeLine(report, pos), row) ||
+            row.k != 1 << r)
+            return false;
+        for (int c = 0; c < 6; ++c)
+            ms[r][c] = row.ms[c];
+    }
+    return true;
+}
+
+// Every cell holds its own pass's time: at least what the stand-in was busy
+// (the interval encloses the call; the report rounds to 1 us), and no more
+// than 60 us over it, where the cells differ by 120 us.  The lower bound
+// holds on any machine; a time slice lost inside an interval (or under an
+// emulator, its own pauses) can break the upper one, so each cell needs to
+// keep it in one of up to three sweeps.  A misplaced or lost cell breaks a
+// bound in every sweep.
+class TimingPath : public ::testing::TestWithParam<harness::Order> {};
+
+TEST_P(TimingPath, EveryCellHoldsItsOwnPassTime)
+{
+    const harness::Program program{" Stand-in ",         GetParam(),  noSetup,
+                                   busyPrepare,          busyPrepare, busyTransform<float>,
+                                   busyTransform<double>};
+    bool kept[harness::sizes][6] = {};
+    std::string over;
+    for (int sweep = 0; sweep < 3; ++sweep) {
+        std::memset(busyPass, 0, sizeof busyPass);
+        std::memset(busyTook, 0, sizeof busyTook);
+        harness::runIt(program);
+        double ms[harness::sizes][6];
+        ASSERT_TRUE(reportCells(ms)) << harness::resultchars;
+        over.clear();
+        for (int r = 0; r < harness::sizes; ++r)
+            for (int c = 0; c < 6; ++c) {
+                ASSERT_GE(busyTook[r][c], cellCost(r, c)) << "row " << r << " column " << c;
+                ASSERT_GE(ms[r][c], busyTook[r][c] - 0.0006)
+                    << "row " << r << " column " << c << " holds less than its pass took";
+                kept[r][c] = kept[r][c] || ms[r][c] <= busyTook[r][c] + slack;
+                if (!kept[r][c])
+                    over += " (" + std::to_string(r) + ", " + std::to_string(c) +
+                            "): " + std::to_string(ms[r][c]) + " for " +
+                            std::to_string(busyTook[r][c]);
+            }
+        if (over.empty())
+            return;
+    }
+    ADD_FAILURE() << "cells above their pass's time in each of three sweeps (the last:" << over
+                  << ")";
+}
+
+// Untimed work stays out of the interval: with transforms that cost nothing,
+// the best pass of each precision at 64K and up is far below what the test
+// signal or the check of that size costs.  (The best of three passes, and up
+// to three sweeps: a lost time slice does not fail it.)
+void noTransform(int, int) {}
+
+TEST_P(TimingPath, NothingButTheTransformIsTimed)
+{
+    bindTestArrays();
+    // What the untimed work of each size costs, at its cheapest.
+    double untimed[harness::sizes] = {};
+    for (int r = 6; r < harness::sizes; ++r) {
+        const int n = 1 << (harness::firstP + r);
+        double cheapest = 1e300;
+        for (int i = 0; i < 3; ++i) {
+            const timespec a = now();
+            harness::ops<float>::createRealData(n, static_cast<float>(n) * 0.0625f);
+            const timespec b = now();
+            harness::ops<float>::checkNoise(n);
+            const timespec c = now();
+            cheapest = std::min({cheapest, msBetween(a, b), msBetween(b, c)});
+        }
+        untimed[r] = cheapest;
+    }
+    const harness::Program program{" Stand-in ", GetParam(),  noSetup,    noPrepare,
+                                   noPrepare,    noTransform, noTransform};
+    std::string slow;
+    for (int sweep = 0; sweep < 3; ++sweep) {
+        harness::runIt(program);
+        double ms[harness::sizes][6];
+        ASSERT_TRUE(reportCells(ms)) << harness::resultchars;
+        slow.clear();
+        for (int r = 6; r < harness::sizes; ++r)
+            for (int precision = 0; precision < 2; ++precision) {
+                const double* t = ms[r] + 3 * precision;
+                const double best = std::min({t[0], t[1], t[2]});
+                if (best > untimed[r] / 4)
+                    slow += " (" + std::to_string(r) + ", " + (precision == 0 ? "SP" : "DP") +
+                            "): " + std::to_string(best) + " ms, untimed work " +
+                            std::to_string(untimed[r]) + " ms";
+            }
+        if (slow.empty())
+            return;
+    }
+    ADD_FAILURE() << "passes of a transform that costs nothing took:" << slow;
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, TimingPath,
                          ::testing::Values(harness::Order::sizeThenPrecision,
                                            harness::Order::precisionThenSize),
                          [](const ::testing::TestParamInfo<harness::Order>& param) {

@@ -2,9 +2,9 @@
 # Checks the machine code of a built program: its transform kernels use the
 # processor's fused multiply-add, nothing in it calls fma or fmaf from the
 # maths library, and on 32-bit ARM the binary carries the hard-float VFPv4
-# build attributes.
+# build attributes and comes with 64-bit time_t and file offsets.
 #
-#   machine_code_test.sh ARCH OBJDUMP READELF BINARY KERNEL...
+#   machine_code_test.sh ARCH OBJDUMP READELF BINARY KERNEL|IMPORT...
 #
 # ARCH is arm, aarch64 or x86_64.  Each KERNEL is PRECISION=SYMBOL, for example
 # "SP=reference::fftSP(int, int)", the demangled name of a transform entry
@@ -14,10 +14,16 @@
 # aarch64 fmadd/fmsub/fnmadd/fnmsub on s registers (SP) or d registers (DP);
 # on x86_64 a scalar vfmadd/vfmsub/vfnmadd/vfnmsub form, ...ss (SP) or ...sd
 # (DP).
+#
+# Each IMPORT is IMPORT=SYMBOL, a function the binary must import from the C
+# library, such as "IMPORT=__time64".  On arm no import may be the 32-bit
+# form of a time or file-offset function (time, localtime, fopen, ...): a
+# build with -D_TIME_BITS=64 -D_FILE_OFFSET_BITS=64 takes their 64-bit forms
+# (__time64, __localtime64, fopen64, ...) instead.
 set -u
 
 if [ $# -lt 5 ]; then
-    echo "usage: $0 arm|aarch64|x86_64 OBJDUMP READELF BINARY PRECISION=SYMBOL..." >&2
+    echo "usage: $0 arm|aarch64|x86_64 OBJDUMP READELF BINARY PRECISION=SYMBOL|IMPORT=SYMBOL..." >&2
     exit 2
 fi
 arch=$1
@@ -37,6 +43,9 @@ case $arch in
 arm)
     fusedSP='^vfma\.f32 '
     fusedDP='^vfma\.f64 '
+    # glibc functions whose time_t or off_t argument is 32 bits wide unless
+    # the build asks for 64.
+    narrowTimeOrOffset='(time|stime|difftime|mktime|timegm|timelocal|ctime|ctime_r|localtime|localtime_r|gmtime|gmtime_r|clock_gettime|clock_settime|clock_getres|clock_nanosleep|gettimeofday|settimeofday|nanosleep|utime|utimes|futimens|utimensat|select|pselect|ppoll|fcntl|ioctl|open|openat|creat|fopen|freopen|fseeko|ftello|fgetpos|fsetpos|lseek|pread|pwrite|truncate|ftruncate|mmap|stat|fstat|lstat|fstatat|statfs|fstatfs|sendfile|posix_fadvise|posix_fallocate|lockf|getrlimit|setrlimit|glob|readdir|scandir|alphasort|ftw|nftw|mkstemp|tmpfile)'
     ;;
 aarch64)
     fusedSP='^fn?m(add|sub) s[0-9]+,'
@@ -119,6 +128,9 @@ closure() {
         }' "$listing"
 }
 
+# The functions the binary imports, without their versions.
+imported=$("$readelf" --dyn-syms -W "$binary" | awk '$7 == "UND" { sub(/@.*$/, "", $8); print $8 }')
+
 # Kernels: the fused multiply-add of their precision is there.
 for kernel in "$@"; do
     precision=${kernel%%=*}
@@ -126,6 +138,14 @@ for kernel in "$@"; do
     case $precision in
     SP) fused=$fusedSP ;;
     DP) fused=$fusedDP ;;
+    IMPORT)
+        if printf '%s\n' "$imported" | grep -qxF "$symbol"; then
+            echo "  imports $symbol"
+        else
+            fail "$binary does not import $symbol"
+        fi
+        continue
+        ;;
     *)
         echo "kernel '$kernel': precision must be SP or DP" >&2
         exit 2
@@ -179,6 +199,10 @@ if [ "$arch" = arm ]; then
         fi
     done
     echo "  vfma instructions in the binary: $(grep -Ec '	vfma\.' "$listing")"
+    narrow=$(printf '%s\n' "$imported" | grep -xE "$narrowTimeOrOffset" | sort -u)
+    if [ -n "$narrow" ]; then
+        fail "imports the 32-bit time or file-offset forms $(echo $narrow)"
+    fi
 fi
 
 if [ $failed -ne 0 ]; then

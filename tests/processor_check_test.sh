@@ -1,25 +1,27 @@
 #!/bin/sh
 # A built program started on a processor without the fused multiply-add of
 # its build, under an emulator that models such a processor: it must exit at
-# once with a non-zero status (not a signal) and one line on stderr that
-# names the program and the processor it needs, print nothing on stdout, and
-# leave the results log as it was (an existing log unchanged, none created).
+# once with its status for that case and one line on stderr that names the
+# program and the processor it needs, print nothing on stdout, and leave the
+# results log as it was (an existing log unchanged, none created).
 #
-#   processor_check_test.sh NEEDS BINARY EMULATOR [ARG...]
+#   processor_check_test.sh NEEDS STATUS BINARY EMULATOR [ARG...]
 #
-# NEEDS is text the line must contain, e.g. "VFPv4 (Cortex-A7 or later)".
+# NEEDS is text the line must contain, e.g. "VFPv4 (Cortex-A7 or later)";
+# STATUS the exit status (harness::statusNoProcessor).
 # EMULATOR and its arguments run BINARY, e.g. qemu-arm -cpu cortex-a9 -L /usr/arm-linux-gnueabihf.
 # The emulator's own warnings on stderr ("qemu-...: warning: ...") are not
 # the program's and are set aside.
 set -u
 
-if [ $# -lt 3 ]; then
-    echo "usage: $0 NEEDS BINARY EMULATOR [ARG...]" >&2
+if [ $# -lt 4 ]; then
+    echo "usage: $0 NEEDS STATUS BINARY EMULATOR [ARG...]" >&2
     exit 2
 fi
 needs=$1
-binary=$2
-shift 2
+expectedStatus=$2
+binary=$3
+shift 3
 program=$(basename "$binary")
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/fftbench-cpu.XXXXXX") || exit 2
@@ -42,8 +44,8 @@ for case in "no log yet" "existing log"; do
     grep -v '^qemu-[a-z0-9_]*: warning: ' "$scratch/err.all" >"$scratch/err"
 
     echo "$case: status $status, stderr: $(cat "$scratch/err")"
-    if [ "$status" -eq 0 ] || [ "$status" -gt 125 ]; then
-        fail "exit status $status, expected a non-zero exit (not a signal)"
+    if [ "$status" -ne "$expectedStatus" ]; then
+        fail "exit status $status, expected $expectedStatus"
     fi
     if [ -s "$scratch/out" ]; then
         fail "printed $(wc -c <"$scratch/out") bytes on stdout, the first: $(head -c 120 "$scratch/out" | tr "\n" " ")"

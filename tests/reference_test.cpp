@@ -1,6 +1,7 @@
 // The reference transform: the bit-reversal table, the twiddle tables, the
 // transform against a direct long-double DFT, the butterfly's rounding rule
 // and the scaling of the reordering.
+#include "kit/numeric.hpp"
 #include "reference/reference.hpp"
 
 #include <gtest/gtest.h>
@@ -16,28 +17,10 @@ namespace {
 
 using support::Complex;
 
-// The reference arrays and operations of one precision.
-template <class Real> struct Ref;
-template <> struct Ref<float> {
-    static Complex<float>* data() { return reference::cDataSP; }
-    static Complex<float>* exps() { return reference::cExpSP; }
-    static void createExpTable(int N, int s) { reference::createExpTableSP(N, s); }
-    static void fft(int p, int n) { reference::fftSP(p, n); }
-};
-template <> struct Ref<double> {
-    static Complex<double>* data() { return reference::cDataDP; }
-    static Complex<double>* exps() { return reference::cExpDP; }
-    static void createExpTable(int N, int s) { reference::createExpTableDP(N, s); }
-    static void fft(int p, int n) { reference::fftDP(p, n); }
-};
-
-void libSinCos(float x, float& s, float& c) { ::sincosf(x, &s, &c); }
-void libSinCos(double x, double& s, double& c) { ::sincos(x, &s, &c); }
-
-template <class Real> bool sameBits(const Complex<Real>& a, const Complex<Real>& b)
-{
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
+template <class Real> using Ref = reference::ops<Real>;
+using testing_support::libSinCos;
+using testing_support::Rule;
+using testing_support::sameBits;
 
 template <class Real> Complex<Real> sentinel()
 {
@@ -57,16 +40,9 @@ private:
     std::uint64_t state_ = 0x9e3779b97f4a7c15ULL;
 };
 
-struct PrecisionNames {
-    template <class T> static std::string GetName(int)
-    {
-        return sizeof(T) == sizeof(float) ? "SP" : "DP";
-    }
-};
-
 template <class Real> class Reference : public ::testing::Test {};
 using Precisions = ::testing::Types<float, double>;
-TYPED_TEST_SUITE(Reference, Precisions, PrecisionNames);
+TYPED_TEST_SUITE(Reference, Precisions, testing_support::PrecisionNames);
 
 // --- bit-reversal table ---------------------------------------------------
 
@@ -343,67 +319,6 @@ TYPED_TEST(Reference, SelfPairedIndicesScaledOnce)
 
 // --- the butterfly's rounding rule ----------------------------------------
 
-enum class Rule {
-    fused,      // t.re = fma(b.re, W.re, -(W.im b.im)), t.im = fma(b.im, W.re, W.im b.re)
-    plain,      // every product rounded, then added
-    fusedOnWim, // the fused multiply-add on the W.im products instead
-    skipEntry0, // the fused rule, but t = b for twiddle entry 0
-};
-
-// A scalar model of the whole transform on its own vector: the scaled
-// reordering, then the stages with the given butterfly rule.
-template <class Real>
-std::vector<Complex<Real>> model(const std::vector<Complex<Real>>& in, const Complex<Real>* w,
-                                 int p, Rule rule)
-{
-    const int n = 1 << p;
-    const Real f = Real(1) / static_cast<Real>(n);
-    std::vector<Complex<Real>> x(in.size());
-    for (int i = 0; i < n; ++i) {
-        int r = 0;
-        for (int b = 0; b < p; ++b)
-            r |= ((i >> b) & 1) << (p - 1 - b);
-        x[static_cast<std::size_t>(r)] = {in[static_cast<std::size_t>(i)].re * f,
-                                          in[static_cast<std::size_t>(i)].im * f};
-    }
-    for (int h = 1; h < n; h *= 2) {
-        for (int j = 0; j < h; ++j) {
-            const Complex<Real> W = w[j * (n / (2 * h))];
-            for (int g = 0; g < n; g += 2 * h) {
-                Complex<Real>& a = x[static_cast<std::size_t>(g + j)];
-                Complex<Real>& b = x[static_cast<std::size_t>(g + j + h)];
-                Complex<Real> t{};
-                switch (rule) {
-                case Rule::fused:
-                case Rule::skipEntry0:
-                    t.re = std::fma(b.re, W.re, -(W.im * b.im));
-                    t.im = std::fma(b.im, W.re, W.im * b.re);
-                    if (rule == Rule::skipEntry0 && j == 0)
-                        t = b;
-                    break;
-                case Rule::plain: {
-                    const Real rr = b.re * W.re;
-                    const Real ii = W.im * b.im;
-                    const Real ir = b.im * W.re;
-                    const Real ri = W.im * b.re;
-                    t.re = rr - ii;
-                    t.im = ir + ri;
-                    break;
-                }
-                case Rule::fusedOnWim:
-                    t.re = std::fma(-W.im, b.im, b.re * W.re);
-                    t.im = std::fma(W.im, b.re, b.im * W.re);
-                    break;
-                }
-                const Complex<Real> A = a;
-                b = {A.re - t.re, A.im - t.im};
-                a = {A.re + t.re, A.im + t.im};
-            }
-        }
-    }
-    return x;
-}
-
 // The model with the fused rule gives the transform's bits exactly; the
 // other rules give different bits on the same input, so the comparison can
 // tell the rule.  A random input separates the product roundings; an input
@@ -432,7 +347,8 @@ TYPED_TEST(Reference, ButterflyRoundingRule)
     };
     for (const Case& c : cases) {
         const auto X = transform(*c.input, p);
-        const auto M = model(*c.input, Ref<Real>::exps(), p, c.rule);
+        const auto M =
+            testing_support::modelTransform(c.input->data(), Ref<Real>::exps(), p, c.rule);
         const bool same = std::memcmp(X.data(), M.data(), X.size() * sizeof X[0]) == 0;
         EXPECT_EQ(same, c.same) << c.name;
     }

@@ -1,4 +1,6 @@
 // Host details from files the test makes, the date stamp and the wall clock.
+#include "kit/report.hpp"
+#include "scratch.hpp"
 #include "support/support.hpp"
 
 #include <gtest/gtest.h>
@@ -34,32 +36,20 @@ std::string half(int h)
 
 class Details : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char name[] = "/tmp/fftbench-details-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        dir_ = name;
-    }
-    void TearDown() override
-    {
-        if (!dir_.empty())
-            std::filesystem::remove_all(dir_);
-    }
+    void SetUp() override { ASSERT_FALSE(scratch_.dir().empty()); }
 
     // Writes the file, or removes it for std::nullopt; returns its path.
     std::string place(const char* name, const std::optional<std::string>& text)
     {
-        const std::string path = dir_ + "/" + name;
+        const std::string path = scratch_.path(name);
         std::filesystem::remove(path);
-        if (text) {
-            std::ofstream f(path, std::ios::binary);
-            f << *text;
-        }
+        if (text)
+            testing_support::writeFile(path, *text);
         return path;
     }
 
 private:
-    std::string dir_;
+    testing_support::Scratch scratch_;
 };
 
 TEST_F(Details, HalvesFromFiles)
@@ -168,51 +158,55 @@ TEST(Timeday, StampTexts)
     }
 }
 
-// "Www Mmm dd hh:mm:ss yyyy\n": A an upper-case letter, a a lower-case one,
-// 9 a digit, _ a blank or a digit; anything else stands for itself.
-bool isAsctimeStamp(const std::string& text)
-{
-    const std::string shape = "Aaa Aaa _9 99:99:99 9999\n";
-    if (text.size() != shape.size())
-        return false;
-    for (std::size_t i = 0; i < shape.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        const bool fits = shape[i] == 'A'   ? std::isupper(c) != 0
-                          : shape[i] == 'a' ? std::islower(c) != 0
-                          : shape[i] == '9' ? std::isdigit(c) != 0
-                          : shape[i] == '_' ? c == ' ' || std::isdigit(c) != 0
-                                            : text[i] == shape[i];
-        if (!fits)
-            return false;
-    }
-    return true;
-}
-
 TEST(Timeday, LocalTimeIsAnAsctimeStamp)
 {
     std::memset(support::timeday, '#', sizeof support::timeday);
     support::local_time();
     ASSERT_NE(std::memchr(support::timeday, '\0', sizeof support::timeday), nullptr);
-    EXPECT_TRUE(isAsctimeStamp(support::timeday)) << support::timeday;
+    EXPECT_TRUE(testing_support::isDateLine(support::timeday)) << support::timeday;
 }
 
 // --- wall clock -----------------------------------------------------------
 
-// The readings are the real-time clock's seconds and nanoseconds converted
-// in double precision; an interval is never negative.  Nothing is timed.
-TEST(Clock, SecondsWithNanoseconds)
+// The start reading as seconds since 1970 in double precision; the interval
+// from the difference of the two readings' fields; never negative.
+TEST(Clock, StartSecondsAndInterval)
 {
     ASSERT_EQ(support::start_time(), 0);
     const timespec first = support::tp1;
+    EXPECT_EQ(support::startReading.tv_sec, first.tv_sec);
+    EXPECT_EQ(support::startReading.tv_nsec, first.tv_nsec);
     EXPECT_EQ(support::startSecs,
               static_cast<double>(first.tv_sec) + static_cast<double>(first.tv_nsec) / 1e9);
     EXPECT_LT(std::abs(support::startSecs - static_cast<double>(std::time(nullptr))), 60.0);
 
     ASSERT_EQ(support::end_time(), 0);
-    const timespec second = support::tp1;
-    const double y = static_cast<double>(second.tv_sec) + static_cast<double>(second.tv_nsec) / 1e9;
-    EXPECT_EQ(support::secs, y - support::startSecs);
+    EXPECT_EQ(support::secs, support::interval(first, support::tp1));
     EXPECT_GE(support::secs, 0.0);
+}
+
+// Made readings of today's dates: every interval to the nanosecond, where
+// the difference of the two readings as seconds since 1970 moves in steps
+// of 238 ns.
+TEST(Clock, IntervalKeepsNanoseconds)
+{
+    struct Case {
+        timespec from, to;
+        double seconds;
+    };
+    const std::time_t t = 1798761600; // 2027-01-01
+    const Case cases[] = {
+        {{t, 0}, {t, 1}, 1e-9},
+        {{t, 123456789}, {t, 123457789}, 1e-6},
+        {{t, 999999999}, {t + 1, 0}, 1e-9},
+        {{t, 999999000}, {t + 1, 6000}, 7e-6},
+        {{t, 500}, {t + 2, 400}, 2 - 1e-7},
+        {{t, 42}, {t, 42}, 0},
+    };
+    for (const Case& c : cases) {
+        const double got = support::interval(c.from, c.to);
+        EXPECT_NEAR(got, c.seconds, 1e-15) << c.from.tv_nsec << " .. " << c.to.tv_nsec;
+    }
 }
 
 } // namespace

@@ -1,8 +1,12 @@
-// libFuzzer target: any bytes through the log reader and all three writers.
+// libFuzzer target: any bytes through the log reader and all the writers.
 // Beyond the sanitizers it checks what the reader promises about its
 // result, and traps when a promise is broken.
+#include "fftlog/chart.hpp"
+#include "fftlog/compare.hpp"
+#include "fftlog/json.hpp"
 #include "fftlog/logparse.hpp"
 #include "fftlog/report.hpp"
+#include "fftlog/runset.hpp"
 
 #include <cmath>
 #include <cstddef>
@@ -22,10 +26,17 @@ void require(bool ok)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    const fftlog::Log log = fftlog::parseLog(text);
+    fftlog::Log log;
+    const fftlog::ReadSummary summary =
+        fftlog::readLog(text, {[&](fftlog::Run&& run) { log.runs.push_back(std::move(run)); },
+                               [&](fftlog::Warning&& w) { log.warnings.push_back(std::move(w)); }});
+    log.runsFound = summary.runsFound;
 
     // Every run found is either read or warned about, numbered in file order.
     require(log.runs.size() + log.warnings.size() == static_cast<std::size_t>(log.runsFound));
+    // The reader holds at most a run and the host text before it, however
+    // long the input.
+    require(summary.mostHeld <= 64 * 1024);
     int previous = 0;
     std::size_t w = 0;
     for (const fftlog::Run& run : log.runs) {
@@ -33,19 +44,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             require(log.warnings[w++].run > previous);
         require(run.number > previous);
         previous = run.number;
-        require(run.cpuinfo.size() <= 1024 && run.versionText.size() <= 1024);
         require(run.startDate.size() == 24 && run.endDate.size() == 24);
         for (const auto& row : run.ms)
             for (const auto& precision : row)
                 for (const double ms : precision)
                     require(std::isfinite(ms));
-        for (const char c : run.cpu)
-            require(c >= ' ' && c < 127);
+        for (const std::string* name : {&run.cpu, &run.kernel})
+            for (const char c : *name)
+                require(c >= ' ' && c < 127);
+        require(run.failedChecks.size() <= 2 * fftlog::sizeCount);
     }
 
-    const std::string table = fftlog::formatTable(log);
-    const std::string csv = fftlog::formatCsv(log);
-    const std::string svg = fftlog::formatSvg(log, "fuzz");
+    const fftlog::RunSet set = fftlog::runSetOf(log, "fuzz");
+    const std::string table = fftlog::formatTable(set);
+    const std::string csv = fftlog::formatCsv(set);
+    const std::string svg = fftlog::formatSvg(set, "fuzz");
+    fftlog::Selector a;
+    fftlog::Selector b;
+    std::string error;
+    require(fftlog::parseSelector("1-2,machine:a", a, error) &&
+            fftlog::parseSelector("program:blockbench", b, error));
+    const fftlog::Comparison c = fftlog::compare(set, a, b);
+    require(!fftlog::formatComparison(set, c).empty() &&
+            !fftlog::formatCompareSvg(set, c, "fuzz").empty() &&
+            !fftlog::formatJson(set, &c).empty());
     for (const fftlog::Warning& warning : log.warnings)
         require(!fftlog::formatWarning(warning, "fuzz").empty());
     require(!csv.empty() && !svg.empty() && (log.runs.empty() || !table.empty()));

@@ -3,6 +3,8 @@
 // of large logs.  The values vary with a seed; nothing is random.
 #pragma once
 
+#include "support/logformat.hpp"
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -18,11 +20,22 @@ struct Run {
     double ms[11][6] = {}; // rows 1K..1024K; SP passes 1-3, DP passes 1-3
     std::string checkSP;   // " SP   9.999520e-01  3.346482e-06  4.565234e-11"
     std::string checkDP;
+    std::string verdict; // the program's verdict lines, each with its newline; empty when correct
 };
 
-inline const char* baseTitle = " Velk FFT 32 Bit Benchmark Version 1.0 ";
-inline const char* blockTitle = " Velk FFT 32 Bit Benchmark Version 3c.0 ";
-inline const char* rule = " ###################################################\n";
+// A verdict line of the program: a pass outside the limits.
+inline std::string verdictLine(int sizeK, const char* precision, int pass, double square,
+                               double maximum, double average)
+{
+    char line[160];
+    std::snprintf(line, sizeof line, logformat::verdictFormat, sizeK, precision, pass, square,
+                  maximum, average);
+    return line;
+}
+
+inline const char* baseTitle = logformat::basebenchTitle;
+inline const char* blockTitle = logformat::blockbenchTitle;
+inline const char* rule = logformat::rule;
 
 // The check lines of a correct transform at 1024K.
 inline const char* goodCheckSP = " SP   9.999520e-01  3.346482e-06  4.565234e-11";
@@ -111,7 +124,8 @@ inline std::string logText(const Run& run)
     std::string s = rule;
     s += "\n";
     s += run.cpuinfo;
-    s += " \n\nFrom File /proc/version\n";
+    s += " \n";
+    s += logformat::versionHeading;
     s += run.versionText;
     s += " \n\n";
     s += rule;
@@ -119,25 +133,79 @@ inline std::string logText(const Run& run)
     s += run.title;
     s += run.start;
     s += "\n\n";
-    s += "  Size                     milliseconds\n"
-         "    K     Single Precision              Double Precision\n";
+    s += logformat::sizeHeading;
+    s += "\n";
+    s += logformat::precisionHeading;
+    s += "\n";
     for (int r = 0; r < 11; ++r) {
         char row[128];
-        std::snprintf(row, sizeof row, "%5d%10.3f%10.3f%10.3f%10.3f%10.3f%10.3f\n", 1 << r,
-                      run.ms[r][0], run.ms[r][1], run.ms[r][2], run.ms[r][3], run.ms[r][4],
-                      run.ms[r][5]);
+        std::snprintf(row, sizeof row, logformat::rowFormat, 1 << r, run.ms[r][0], run.ms[r][1],
+                      run.ms[r][2], run.ms[r][3], run.ms[r][4], run.ms[r][5]);
         s += row;
+        s += "\n";
     }
-    s += "\n        1024 Square Check Maximum Noise Average Noise\n";
+    s += "\n";
+    s += logformat::checkHeading;
+    s += "\n";
     for (const std::string* check : {&run.checkSP, &run.checkDP}) {
-        s += "       ";
+        s += logformat::checkIndent;
         s += *check;
         s += "\n";
     }
-    s += "\n               End at ";
+    s += "\n";
+    s += logformat::endPrefix;
     s += run.end;
-    s += "\n\n";
+    s += "\n";
+    s += run.verdict;
+    s += "\n";
     return s;
+}
+
+// The first occurrence of `from` in `text` replaced by `to`.
+inline std::string replaceFirst(std::string text, const std::string& from, const std::string& to)
+{
+    const std::size_t at = text.find(from);
+    if (at != std::string::npos)
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// Kinds of damage for damagedText.
+enum class Damage {
+    versionHeading, // "From File /proc/version" damaged in every run but the first:
+                    // their host details cannot be found
+    mixed,          // cycling through the kinds of damage real logs show
+};
+
+// Run `seed` of a damaged log, as its log text.  Mixed damage cycles
+// through: the version heading damaged, a row garbled, the run stopped after
+// its header, a pass outside the limits (verdict lines), CRLF line ends, the
+// closing newlines lost (pasted), and an intact run.
+inline std::string damagedText(int seed, Damage damage)
+{
+    Run run = makeRun(seed);
+    const int kind = damage == Damage::mixed ? seed % 7 : seed == 0 ? 6 : 0;
+    if (kind == 3)
+        run.verdict = verdictLine(64, "DP", 2, 0.25, 0.5, 1e-3);
+    std::string text = logText(run);
+    switch (kind) {
+    case 0:
+        return replaceFirst(text, "From File /proc/version", "From File /proc/versiom");
+    case 1:
+        return replaceFirst(text, "\n   64", "\n   6x");
+    case 2:
+        return text.substr(0, text.find(logformat::sizeHeading));
+    case 4: {
+        std::string crlf;
+        for (const char c : text)
+            crlf += c == '\n' ? "\r\n" : std::string(1, c);
+        return crlf;
+    }
+    case 5:
+        return text.substr(0, text.size() - 2);
+    default:
+        return text;
+    }
 }
 
 // A log of runs 0 ... count - 1.

@@ -1,0 +1,574 @@
+// SVG charts of fixed size, whatever the number of runs: the legend and the
+// notes are bounded, and the y axis comes from figures that one wild time
+// cannot move.
+#include "fftlog/chart.hpp"
+
+#include "fftlog/figures.hpp"
+#include "fftlog/textutil.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <utility>
+#include <vector>
+
+namespace fftlog {
+
+namespace {
+
+// Ten colours that a reader tells apart; no two series of a chart share one.
+constexpr const char* palette[] = {"#1f77b4", "#ff7f0e", "#2ca02c", "#d62728", "#9467bd",
+                                   "#8c564b", "#e377c2", "#7f7f7f", "#bcbd22", "#17becf"};
+constexpr std::size_t paletteSize = sizeof palette / sizeof palette[0];
+static_assert(chartRunLimit <= paletteSize && chartGroupLimit <= paletteSize,
+              "every line of a chart has a colour of its own");
+
+constexpr std::size_t noteLimit = 5; // outliers named one by one
+constexpr std::size_t legendCpu = 32;
+constexpr int lastRow = sizeCount - 1;
+
+std::string sizeLabel(int row) { return std::to_string(sizeK(row)) + "K"; }
+
+// A round step for about `ticks` intervals up to `top`.
+double niceStep(double top, int ticks)
+{
+    const double raw = top / ticks;
+    const double mag = std::pow(10.0, std::floor(std::log10(raw)));
+    for (const double m : {1.0, 2.0, 2.5, 5.0})
+        if (m * mag >= raw)
+            return m * mag;
+    return 10 * mag;
+}
+
+std::string number(double v, double step)
+{
+    std::string s;
+    int decimals = 0;
+    while (decimals < 6 && std::fabs(step * std::pow(10.0, decimals) -
+                                     std::round(step * std::pow(10.0, decimals))) > 1e-9)
+        ++decimals;
+    appendf(s, "%.*f", decimals, v);
+    return s;
+}
+
+// The frame of a chart: plot area, size axis, titles.
+struct Frame {
+    double left = 80;
+    double top = 72;
+    double plotW = 560;
+    double plotH = 400;
+    double bottom() const { return top + plotH; }
+    double xAt(int row) const { return left + plotW * row / (sizeCount - 1); }
+};
+
+void begin(std::string& out, double width, double height, const std::string& title)
+{
+    out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    appendf(out,
+            "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" "
+            "viewBox=\"0 0 %.0f %.0f\" font-family=\"DejaVu Sans, Arial, Helvetica, sans-serif\" "
+            "font-size=\"13\">\n",
+            width, height, width, height);
+    out += "<title>" + xml(title) + "</title>\n";
+    appendf(out, "<rect width=\"%.0f\" height=\"%.0f\" fill=\"#ffffff\"/>\n", width, height);
+}
+
+// `subtitleXml` is XML text already.
+void heading(std::string& out, const Frame& f, const std::string& title,
+             const std::string& subtitleXml)
+{
+    appendf(out, "<text x=\"%.0f\" y=\"28\" font-size=\"18\" font-weight=\"bold\">%s</text>\n",
+            f.left, xml(title).c_str());
+    appendf(out, "<text x=\"%.0f\" y=\"48\" fill=\"#444444\">%s</text>\n", f.left,
+            subtitleXml.c_str());
+}
+
+// Vertical grid lines, the box and the size labels.
+void sizeAxis(std::string& out, const Frame& f)
+{
+    out += "<g stroke=\"#dddddd\" stroke-width=\"1\">\n";
+    for (int r = 0; r < sizeCount; ++r)
+        appendf(out, "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\"/>\n", f.xAt(r), f.top,
+                f.xAt(r), f.bottom());
+    out += "</g>\n";
+    appendf(out,
+            "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"none\" "
+            "stroke=\"#333333\"/>\n",
+            f.left, f.top, f.plotW, f.plotH);
+    for (int r = 0; r < sizeCount; ++r)
+        appendf(out,
+                "<text class=\"xtick\" x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">%s</text>\n",
+                f.xAt(r), f.bottom() + 20, sizeLabel(r).c_str());
+    appendf(out,
+            "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">transform size in complex points "
+            "(log2 scale)</text>\n",
+            f.left + f.plotW / 2, f.bottom() + 46);
+}
+
+void yTitle(std::string& out, const Frame& f, const char* title)
+{
+    appendf(out,
+            "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\" transform=\"rotate(-90 %.1f "
+            "%.1f)\">%s</text>\n",
+            f.left - 56, f.top + f.plotH / 2, f.left - 56, f.top + f.plotH / 2, title);
+}
+
+void yGridLine(std::string& out, const Frame& f, double y, const std::string& label)
+{
+    appendf(out,
+            "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#dddddd\"/>\n"
+            "<text class=\"ytick\" x=\"%.1f\" y=\"%.1f\" text-anchor=\"end\">%s</text>\n",
+            f.left, y, f.left + f.plotW, y, f.left - 8, y + 4, label.c_str());
+}
+
+void notes(std::string& out, const Frame& f, const std::vector<std::string>& lines)
+{
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        appendf(out, "<text class=\"note\" x=\"%.0f\" y=\"%.0f\" fill=\"#444444\">%s</text>\n",
+                f.left, f.bottom() + 74 + 18.0 * static_cast<double>(i), xml(lines[i]).c_str());
+}
+
+void legendLine(std::string& out, double x, double y, const char* colour, bool dashed)
+{
+    appendf(out,
+            "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"%s\" "
+            "stroke-width=\"2.2\"%s/>\n",
+            x, y, x + 28, y, colour, dashed ? " stroke-dasharray=\"8 5\"" : "");
+}
+
+// MFLOPS of the best pass of every run, size and precision, with the
+// outliers marked.
+struct Rates {
+    // rate[entry][row][precision]; 0 where no pass counts
+    std::vector<std::array<std::array<double, precisionCount>, sizeCount>> rate;
+    std::vector<std::array<std::array<bool, precisionCount>, sizeCount>> outlier;
+    std::vector<std::string> outliers; // named, in run order
+    double top = 0;                    // the largest value plotted
+};
+
+Rates ratesOf(const RunSet& set)
+{
+    Rates x;
+    x.rate.resize(set.entries.size());
+    x.outlier.resize(set.entries.size());
+    std::map<std::pair<std::size_t, std::string>, std::array<std::vector<double>, precisionCount>>
+        family;
+    for (std::size_t i = 0; i < set.entries.size(); ++i) {
+        const Entry& e = set.entries[i];
+        auto& values = family[{e.machine, e.run.program}];
+        for (int r = 0; r < sizeCount; ++r)
+            for (int p = 0; p < precisionCount; ++p) {
+                const double v = mflops(sizeK(r), bestMs(e.run, r, p));
+                const bool ok = v > 0 && std::isfinite(v);
+                x.rate[i][static_cast<std::size_t>(r)][static_cast<std::size_t>(p)] = ok ? v : 0;
+                if (ok)
+                    values[static_cast<std::size_t>(p)].push_back(v);
+            }
+    }
+    std::map<std::pair<std::size_t, std::string>, std::array<double, precisionCount>> medians;
+    for (auto& [key, values] : family)
+        for (int p = 0; p < precisionCount; ++p)
+            medians[key][static_cast<std::size_t>(p)] = median(values[static_cast<std::size_t>(p)]);
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < set.entries.size(); ++i) {
+        const Entry& e = set.entries[i];
+        const auto& m = medians[{e.machine, e.run.program}];
+        for (int r = 0; r < sizeCount; ++r)
+            for (int p = 0; p < precisionCount; ++p) {
+                const auto ur = static_cast<std::size_t>(r);
+                const auto up = static_cast<std::size_t>(p);
+                const double v = x.rate[i][ur][up];
+                const bool wild = v > outlierFactor * m[up];
+                x.outlier[i][ur][up] = wild;
+                if (!wild) {
+                    x.top = std::max(x.top, v);
+                    continue;
+                }
+                if (++count <= noteLimit) {
+                    std::string s;
+                    appendf(s, "run %d %s %s %s: %.4g MFLOPS (%.3f ms)", e.id,
+                            e.run.program.c_str(), sizeLabel(r).c_str(), precisionName(p), v,
+                            bestMs(e.run, r, p));
+                    x.outliers.push_back(s);
+                }
+            }
+    }
+    if (count > noteLimit)
+        x.outliers.push_back("and " + std::to_string(count - noteLimit) + " more");
+    return x;
+}
+
+// What blocking wins: per machine with runs of both programs, the best
+// blockbench MFLOPS at 1024K over the best basebench MFLOPS.
+std::vector<std::string> blockingGains(const RunSet& set, const Rates& rates)
+{
+    struct Best {
+        double base[precisionCount] = {};
+        double block[precisionCount] = {};
+    };
+    std::vector<Best> best(set.machines.size());
+    for (std::size_t i = 0; i < set.entries.size(); ++i) {
+        const Entry& e = set.entries[i];
+        if (e.run.program != "basebench" && e.run.program != "blockbench")
+            continue;
+        for (int p = 0; p < precisionCount; ++p) {
+            const auto up = static_cast<std::size_t>(p);
+            if (rates.outlier[i][lastRow][up])
+                continue;
+            double& slot =
+                e.run.program == "basebench" ? best[e.machine].base[p] : best[e.machine].block[p];
+            slot = std::max(slot, rates.rate[i][lastRow][up]);
+        }
+    }
+    std::vector<std::string> lines;
+    for (std::size_t m = 0; m < set.machines.size() && lines.size() < 3; ++m) {
+        const Best& b = best[m];
+        if (!(b.base[SP] > 0 && b.base[DP] > 0 && b.block[SP] > 0 && b.block[DP] > 0))
+            continue;
+        std::string s;
+        appendf(s, "blockbench over basebench at 1024K on %s %s: SP %.2fx, DP %.2fx",
+                set.machines[m].label.c_str(), clip(set.machines[m].cpu, 40).c_str(),
+                b.block[SP] / b.base[SP], b.block[DP] / b.base[DP]);
+        lines.push_back(s);
+    }
+    return lines;
+}
+
+std::string sourceText(std::string_view source) { return clip(printable(source), 90); }
+
+} // namespace
+
+std::string formatSvg(const RunSet& set, std::string_view source)
+{
+    const Rates rates = ratesOf(set);
+    const std::vector<std::string> gains = blockingGains(set, rates);
+    const bool perRun = set.entries.size() <= chartRunLimit;
+
+    // The lines drawn: one per run, or one per machine and program group.
+    struct Series {
+        std::string name;
+        std::string cpu;
+        std::vector<std::size_t> members; // indices into set.entries
+        bool bad = false;
+        int run = 0; // per-run lines: the run's number
+    };
+    std::vector<Series> series;
+    std::size_t hiddenRuns = 0;
+    std::size_t hiddenGroups = 0;
+    if (perRun) {
+        for (std::size_t i = 0; i < set.entries.size(); ++i) {
+            const Entry& e = set.entries[i];
+            series.push_back({"run " + std::to_string(e.id) + " " + e.run.program,
+                              set.machines[e.machine].cpu,
+                              {i},
+                              !verdict(e.run).ok,
+                              e.id});
+        }
+    } else {
+        std::vector<std::pair<std::size_t, std::string>> keys;
+        std::map<std::pair<std::size_t, std::string>, std::vector<std::size_t>> groups;
+        for (std::size_t i = 0; i < set.entries.size(); ++i) {
+            const std::pair<std::size_t, std::string> key{set.entries[i].machine,
+                                                          set.entries[i].run.program};
+            auto& members = groups[key];
+            if (members.empty())
+                keys.push_back(key);
+            members.push_back(i);
+        }
+        std::stable_sort(keys.begin(), keys.end(), [&](const auto& x, const auto& y) {
+            return groups[x].size() > groups[y].size();
+        });
+        for (std::size_t k = 0; k < keys.size(); ++k) {
+            const auto& members = groups[keys[k]];
+            if (k >= chartGroupLimit) {
+                ++hiddenGroups;
+                hiddenRuns += members.size();
+                continue;
+            }
+            Series s;
+            s.name = set.machines[keys[k].first].label + " " + keys[k].second + ", " +
+                     std::to_string(members.size()) + " runs";
+            s.cpu = set.machines[keys[k].first].cpu;
+            s.members = members;
+            for (const std::size_t i : members)
+                s.bad = s.bad || !verdict(set.entries[i].run).ok;
+            series.push_back(std::move(s));
+        }
+    }
+
+    std::vector<std::string> noteLines;
+    if (!rates.outliers.empty()) {
+        noteLines.push_back("Outliers, more than " + number(outlierFactor, 1) +
+                            " times the median of their machine, program and precision, are "
+                            "not plotted:");
+        for (const std::string& o : rates.outliers)
+            noteLines.push_back("  " + o);
+    }
+    if (hiddenGroups > 0)
+        noteLines.push_back(std::to_string(hiddenGroups) + " more machine and program groups (" +
+                            std::to_string(hiddenRuns) +
+                            " runs) are not drawn; select fewer "
+                            "logs to see them.");
+
+    Frame f;
+    f.top = 72 + 16.0 * static_cast<double>(gains.size());
+    const double legendX = f.left + f.plotW + 40;
+    const double legendY = f.top + 8;
+    const double rowH = 20;
+    std::size_t legendChars = 0;
+    for (const Series& s : series)
+        legendChars = std::max(legendChars, s.name.size() + 16 + clip(s.cpu, legendCpu).size());
+    const std::size_t legendRows = perRun ? series.size() * precisionCount : series.size() + 1;
+    const double width =
+        std::max(1020.0, legendX + 36 + 7.5 * static_cast<double>(legendChars) + 20);
+    const double height = std::max(f.bottom() + 80 + 18.0 * static_cast<double>(noteLines.size()),
+                                   legendY + rowH * static_cast<double>(legendRows) + 20);
+
+    double maxRate = rates.top;
+    if (!(maxRate > 0))
+        maxRate = 1;
+    const double step = niceStep(maxRate * 1.04, 6);
+    const double yTop = std::ceil(maxRate * 1.04 / step) * step;
+    auto yAt = [&](double v) { return f.bottom() - f.plotH * v / yTop; };
+
+    std::string out;
+    begin(out, width, height, "FFT speed against size, from " + sourceText(source));
+    heading(out, f, "FFT speed against transform size",
+            xml(sourceText(source)) + ": best of 3 passes; MFLOPS = 5 n log2 n / time in &#181;s" +
+                (perRun ? "; solid SP, dashed DP"
+                        : "; median over the runs of each machine and program, band from min to "
+                          "max; solid SP, dashed DP"));
+    for (std::size_t i = 0; i < gains.size(); ++i)
+        appendf(out, "<text class=\"gain\" x=\"%.0f\" y=\"%.0f\" fill=\"#444444\">%s</text>\n",
+                f.left, 66 + 16.0 * static_cast<double>(i), xml(gains[i]).c_str());
+    sizeAxis(out, f);
+    for (double v = 0; v <= yTop + step / 2; v += step)
+        yGridLine(out, f, yAt(v), number(v, step));
+    yTitle(out, f, "MFLOPS");
+
+    for (std::size_t k = 0; k < series.size(); ++k) {
+        const Series& s = series[k];
+        const char* colour = palette[k];
+        for (int p = 0; p < precisionCount; ++p) {
+            const auto up = static_cast<std::size_t>(p);
+            const char* dash = p == DP ? " stroke-dasharray=\"8 5\"" : "";
+            const std::string name = s.name + " " + precisionName(p);
+            // Median, smallest and largest value at each size over the members.
+            std::string d;
+            std::string marks;
+            std::vector<std::pair<double, double>> band; // x, lo / hi
+            std::vector<std::pair<double, double>> upper;
+            bool open = false;
+            for (int r = 0; r < sizeCount; ++r) {
+                const auto ur = static_cast<std::size_t>(r);
+                std::vector<double> v;
+                for (const std::size_t i : s.members)
+                    if (rates.rate[i][ur][up] > 0 && !rates.outlier[i][ur][up])
+                        v.push_back(rates.rate[i][ur][up]);
+                if (v.empty()) {
+                    open = false;
+                    continue;
+                }
+                const double mid = median(v);
+                appendf(d, "%s%.1f %.1f ", open ? "L" : "M", f.xAt(r), yAt(mid));
+                open = true;
+                if (perRun) {
+                    appendf(marks,
+                            "<circle cx=\"%.1f\" cy=\"%.1f\" r=\"3\"><title>%s %s: %.3f ms, %.1f "
+                            "MFLOPS</title></circle>\n",
+                            f.xAt(r), yAt(mid), xml(name).c_str(), sizeLabel(r).c_str(),
+                            bestMs(set.entries[s.members[0]].run, r, p), mid);
+                } else {
+                    band.emplace_back(f.xAt(r), yAt(*std::min_element(v.begin(), v.end())));
+                    upper.emplace_back(f.xAt(r), yAt(*std::max_element(v.begin(), v.end())));
+                }
+            }
+            if (!d.empty())
+                d.pop_back();
+            if (band.size() >= 2) {
+                std::string points;
+                for (const auto& [x, y] : band)
+                    appendf(points, "%.1f,%.1f ", x, y);
+                for (auto it = upper.rbegin(); it != upper.rend(); ++it)
+                    appendf(points, "%.1f,%.1f ", it->first, it->second);
+                points.pop_back();
+                appendf(out,
+                        "<polygon class=\"band\" points=\"%s\" fill=\"%s\" fill-opacity=\"%s\" "
+                        "stroke=\"none\"/>\n",
+                        points.c_str(), colour, p == SP ? "0.18" : "0.10");
+            }
+            appendf(out, "<path class=\"series\" data-precision=\"%s\"", precisionName(p));
+            if (perRun)
+                appendf(out, " data-run=\"%d\"", s.run);
+            appendf(out,
+                    " d=\"%s\" fill=\"none\" stroke=\"%s\" stroke-width=\"2.2\"%s><title>%s</title>"
+                    "</path>\n",
+                    d.c_str(), colour, dash, xml(name).c_str());
+            if (!marks.empty()) {
+                appendf(out, "<g fill=\"%s\">\n", colour);
+                out += marks + "</g>\n";
+            }
+        }
+    }
+
+    // Legend: per run a row for each precision; per group one row with both
+    // line styles, and a row saying what the band is.
+    const auto badMark = [](bool bad) {
+        return bad ? std::string("<tspan dx=\"10\" font-weight=\"bold\">checks BAD</tspan>") : "";
+    };
+    std::size_t row = 0;
+    for (std::size_t k = 0; k < series.size(); ++k) {
+        const Series& s = series[k];
+        const int precisions = perRun ? precisionCount : 1;
+        for (int p = 0; p < precisions; ++p, ++row) {
+            const double y = legendY + rowH * static_cast<double>(row);
+            const std::string name = perRun ? s.name + " " + precisionName(p) : s.name;
+            if (perRun) {
+                legendLine(out, legendX, y, palette[k], p == DP);
+            } else {
+                legendLine(out, legendX, y - 4, palette[k], false);
+                legendLine(out, legendX, y + 4, palette[k], true);
+            }
+            appendf(out,
+                    "<text class=\"legend\" x=\"%.1f\" y=\"%.1f\"%s>%s<tspan dx=\"10\" "
+                    "fill=\"#555555\">%s</tspan>%s</text>\n",
+                    legendX + 36, y + 4, s.bad ? " fill=\"#c00000\"" : "", xml(name).c_str(),
+                    xml(clip(s.cpu, legendCpu)).c_str(), badMark(s.bad).c_str());
+        }
+    }
+    if (!perRun)
+        appendf(out,
+                "<text class=\"legend-note\" x=\"%.1f\" y=\"%.1f\" fill=\"#555555\">solid SP, "
+                "dashed DP; shaded: min to max of the runs</text>\n",
+                legendX, legendY + rowH * static_cast<double>(row) + 4);
+    notes(out, f, noteLines);
+    out += "</svg>\n";
+    return out;
+}
+
+std::string formatCompareSvg(const RunSet& set, const Comparison& c, std::string_view source)
+{
+    (void)set;
+    // The axis: log scale over the ratios and 1, within 1/100 ... 100.
+    double lo = 1;
+    double hi = 1;
+    for (const CompareRow& r : c.rows)
+        if (r.ratio > 0 && std::isfinite(r.ratio)) {
+            lo = std::min(lo, r.ratio);
+            hi = std::max(hi, r.ratio);
+        }
+    lo = std::max(lo / 1.15, 0.01);
+    hi = std::min(hi * 1.15, 100.0);
+    Frame f;
+    auto yAt = [&](double v) {
+        const double clamped = std::clamp(v, lo, hi);
+        return f.bottom() -
+               f.plotH * (std::log(clamped) - std::log(lo)) / (std::log(hi) - std::log(lo));
+    };
+    std::vector<double> ticks;
+    for (int d = -2; d <= 2; ++d)
+        for (const double m : {1.0, 1.25, 1.5, 2.0, 2.5, 3.0, 4.0, 5.0, 6.0, 8.0}) {
+            const double v = m * std::pow(10.0, d);
+            if (v >= lo && v <= hi)
+                ticks.push_back(v);
+        }
+    while (ticks.size() > 9) {
+        std::vector<double> fewer;
+        for (std::size_t i = 0; i < ticks.size(); ++i)
+            if (i % 2 == 0 || std::fabs(ticks[i] - 1) < 1e-12)
+                fewer.push_back(ticks[i]);
+        if (fewer.size() == ticks.size())
+            break;
+        ticks = fewer;
+    }
+
+    std::vector<std::string> noteLines = {
+        "Filled: a clear difference (Mann-Whitney U, two-sided, alpha = " +
+        number(significanceLevel, significanceLevel) +
+        "); open: no clear difference; cross: too few passes to tell."};
+    for (const CompareRow& r : c.rows)
+        if (r.ratio > 0 && (r.ratio < lo || r.ratio > hi)) {
+            std::string s;
+            appendf(s, "%s %s: B/A = %.4g, drawn at the edge of the axis", sizeLabel(r.row).c_str(),
+                    precisionName(r.precision), r.ratio);
+            noteLines.push_back(s);
+        }
+
+    const double width = 1020;
+    const double height = f.bottom() + 80 + 18.0 * static_cast<double>(noteLines.size());
+    std::string out;
+    begin(out, width, height, "Time ratio B/A against size, from " + sourceText(source));
+    heading(out, f, "Time of B over time of A against transform size",
+            xml("A: " + clip(printable(c.selectorA), 40) + " (" + std::to_string(c.a.size()) +
+                " runs), B: " + clip(printable(c.selectorB), 40) + " (" +
+                std::to_string(c.b.size()) + " runs); median over the passes; below 1: B faster"));
+    sizeAxis(out, f);
+    for (const double v : ticks) {
+        std::string label;
+        appendf(label, "%g", v);
+        yGridLine(out, f, yAt(v), label);
+    }
+    appendf(out,
+            "<line class=\"parity\" x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" "
+            "stroke=\"#333333\" stroke-width=\"1.2\"/>\n",
+            f.left, yAt(1), f.left + f.plotW, yAt(1));
+    yTitle(out, f, "B/A (log scale)");
+
+    for (int p = 0; p < precisionCount; ++p) {
+        const char* colour = palette[p];
+        std::string d;
+        std::string marks;
+        bool open = false;
+        for (const CompareRow& r : c.rows) {
+            if (r.precision != p)
+                continue;
+            if (!(r.ratio > 0)) {
+                open = false;
+                continue;
+            }
+            const double x = f.xAt(r.row);
+            const double y = yAt(r.ratio);
+            appendf(d, "%s%.1f %.1f ", open ? "L" : "M", x, y);
+            open = true;
+            std::string tip;
+            appendf(tip, "%s %s: B/A %.3f, p %.2g, %s", sizeLabel(r.row).c_str(), precisionName(p),
+                    r.ratio, r.test.p, findingText(r.finding));
+            const bool clear = r.finding == Finding::faster || r.finding == Finding::slower;
+            if (r.finding == Finding::tooFew)
+                appendf(marks,
+                        "<path class=\"mark\" data-finding=\"too-few\" d=\"M%.1f %.1f l8 8 m0 -8 "
+                        "l-8 8\" stroke=\"%s\" stroke-width=\"2\"><title>%s</title></path>\n",
+                        x - 4, y - 4, colour, xml(tip).c_str());
+            else
+                appendf(marks,
+                        "<circle class=\"mark\" data-finding=\"%s\" cx=\"%.1f\" cy=\"%.1f\" "
+                        "r=\"4.5\" fill=\"%s\" stroke=\"%s\" stroke-width=\"2\"><title>%s</title>"
+                        "</circle>\n",
+                        clear ? "clear" : "unclear", x, y, clear ? colour : "#ffffff", colour,
+                        xml(tip).c_str());
+        }
+        if (!d.empty())
+            d.pop_back();
+        appendf(out,
+                "<path class=\"series\" data-precision=\"%s\" d=\"%s\" fill=\"none\" "
+                "stroke=\"%s\" stroke-width=\"2.2\"%s/>\n",
+                precisionName(p), d.c_str(), colour, p == DP ? " stroke-dasharray=\"8 5\"" : "");
+        out += marks;
+        const double legendX = f.left + f.plotW + 40;
+        const double y = f.top + 8 + 20.0 * p;
+        legendLine(out, legendX, y, colour, p == DP);
+        std::string g;
+        const double gm = c.geomean[static_cast<std::size_t>(p)];
+        if (gm > 0)
+            appendf(g, "%s, geometric mean %.3f", precisionName(p), gm);
+        else
+            g = precisionName(p);
+        appendf(out, "<text class=\"legend\" x=\"%.1f\" y=\"%.1f\">%s</text>\n", legendX + 36,
+                y + 4, xml(g).c_str());
+    }
+    notes(out, f, noteLines);
+    out += "</svg>\n";
+    return out;
+}
+
+} // namespace fftlog

@@ -1,0 +1,88 @@
+#include "fftlog/runset.hpp"
+
+#include <algorithm>
+
+namespace fftlog {
+
+std::size_t addFile(RunSet& set, const std::string& file)
+{
+    set.files.push_back(file);
+    return set.files.size() - 1;
+}
+
+Entry place(RunSet& set, Run&& run)
+{
+    Entry e;
+    e.id = set.runsFound + run.number;
+    e.file = set.files.empty() ? 0 : set.files.size() - 1;
+    auto m = std::find_if(set.machines.begin(), set.machines.end(), [&](const Machine& x) {
+        return x.cpu == run.cpu && x.kernel == run.kernel;
+    });
+    if (m == set.machines.end()) {
+        std::string label = "m";
+        label += std::to_string(set.machines.size() + 1);
+        set.machines.push_back({label, run.cpu, run.kernel});
+        m = set.machines.end() - 1;
+    }
+    e.machine = static_cast<std::size_t>(m - set.machines.begin());
+    e.run = std::move(run);
+    return e;
+}
+
+void endFile(RunSet& set, int runsFound) { set.runsFound += runsFound; }
+
+void addLog(RunSet& set, const Log& log, const std::string& file)
+{
+    const std::size_t f = addFile(set, file);
+    for (const Run& run : log.runs) {
+        Run copy = run;
+        set.entries.push_back(place(set, std::move(copy)));
+    }
+    for (const Warning& w : log.warnings)
+        set.warnings.push_back({f, w});
+    endFile(set, log.runsFound);
+}
+
+RunSet runSetOf(const Log& log, const std::string& file)
+{
+    RunSet set;
+    addLog(set, log, file);
+    return set;
+}
+
+double spread(const Run& run, int row, int precision)
+{
+    double lo = 0;
+    double hi = 0;
+    int counted = 0;
+    for (const double ms :
+         run.ms[static_cast<std::size_t>(row)][static_cast<std::size_t>(precision)]) {
+        if (!(ms > 0))
+            continue;
+        lo = counted == 0 ? ms : std::min(lo, ms);
+        hi = counted == 0 ? ms : std::max(hi, ms);
+        ++counted;
+    }
+    return counted < 2 ? 0 : (hi - lo) / lo;
+}
+
+Noise noise(const Run& run)
+{
+    Noise n;
+    for (int r = 0; r < sizeCount; ++r) {
+        if (sizeK(r) < noisyFromK)
+            continue;
+        for (int p = 0; p < precisionCount; ++p) {
+            const double s = spread(run, r, p);
+            if (s > n.spread) {
+                n.spread = s;
+                n.row = r;
+                n.precision = p;
+            }
+        }
+    }
+    n.noisy = n.spread > noisySpread;
+    return n;
+}
+
+} // namespace fftlog

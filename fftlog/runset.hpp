@@ -1,0 +1,74 @@
+// The runs of one or more results logs, with the machine each ran on.
+#pragma once
+
+#include "fftlog/logparse.hpp"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace fftlog {
+
+// A machine: the CPU name and the kernel line of the runs made on it.
+struct Machine {
+    std::string label;  // "m1", "m2", ... in the order of first appearance
+    std::string cpu;    // Run::cpu
+    std::string kernel; // Run::kernel
+};
+
+struct Entry {
+    Run run;                 // as read
+    int id = 0;              // the run's number in fftlog's output, counted on across files
+    std::size_t file = 0;    // index into RunSet::files
+    std::size_t machine = 0; // index into RunSet::machines
+};
+
+struct FileWarning {
+    std::size_t file = 0;
+    Warning warning;
+};
+
+struct RunSet {
+    std::vector<std::string> files; // as named, in the order read
+    std::vector<Entry> entries;     // complete runs kept, file by file in file order
+    std::vector<Machine> machines;
+    std::vector<FileWarning> warnings;
+    int runsFound = 0; // complete and incomplete, over the files finished
+};
+
+// Starts the next file.
+std::size_t addFile(RunSet& set, const std::string& file);
+
+// A run of the file begun last, with its number and machine; the machine
+// is added to the set when it is new.  The run's number counts on from the
+// runs of the files before, so that with one file it is its place in the
+// file.  The entry is not kept: push it onto set.entries where needed.
+Entry place(RunSet& set, Run&& run);
+
+// Ends the file begun last, with the number of runs found in it.
+void endFile(RunSet& set, int runsFound);
+
+// Adds every run and warning of `log`, read from `file`.
+void addLog(RunSet& set, const Log& log, const std::string& file);
+
+// The runs of one log.
+RunSet runSetOf(const Log& log, const std::string& file = "FFT-tests.txt");
+
+// Spread of the three passes of a size and precision: (max - min) / min over
+// the passes with a positive time; 0 with fewer than two such passes.
+double spread(const Run& run, int row, int precision);
+
+// A run is noisy when the spread of its passes at noisyFromK or above, in
+// either precision, exceeds noisySpread: the machine was probably busy.
+inline constexpr int noisyFromK = 64;
+inline constexpr double noisySpread = 0.10;
+
+struct Noise {
+    double spread = 0; // the largest spread at noisyFromK and above
+    int row = 0;       // where it is
+    int precision = 0;
+    bool noisy = false;
+};
+Noise noise(const Run& run);
+
+} // namespace fftlog

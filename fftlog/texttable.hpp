@@ -1,0 +1,112 @@
+// Plain-text tables whose columns never run into each other: every column
+// is as wide as its widest cell, and columns are kept apart by blanks.  The
+// rows are kept as their text until the widths are known, so a table takes
+// little more memory than its output.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace fftlog {
+
+class TextTable {
+public:
+    enum Align { left, right };
+
+    // A column with its heading; `gap` blanks go before it (none before the
+    // first column).
+    void column(std::string heading, Align align, std::size_t gap = 2)
+    {
+        widths_.push_back(heading.size());
+        columns_.push_back({std::move(heading), align, gap});
+    }
+    // A row of cells, one per column; a cell holds no line end and no unit
+    // separator (0x1f).
+    void row(const std::vector<std::string>& cells)
+    {
+        for (std::size_t c = 0; c < columns_.size(); ++c) {
+            const std::string& cell = c < cells.size() ? cells[c] : std::string();
+            widths_[c] = std::max(widths_[c], cell.size());
+            if (c > 0)
+                rows_ += separator;
+            rows_ += cell;
+        }
+        rows_ += '\n';
+    }
+
+    std::size_t width(std::size_t col) const { return widths_[col]; }
+    // Where column `col` starts in a line.
+    std::size_t start(std::size_t col) const
+    {
+        std::size_t at = 0;
+        for (std::size_t c = 0; c < col; ++c)
+            at += widths_[c] + columns_[c + 1].gap;
+        return at;
+    }
+
+    // The heading line and one line per row, each ending in a newline and
+    // without trailing blanks, piece by piece.
+    void write(const std::function<void(std::string_view)>& put) const
+    {
+        std::vector<std::string_view> cells;
+        for (const Column& c : columns_)
+            cells.push_back(c.heading);
+        put(line(cells));
+        for (std::size_t at = 0; at < rows_.size();) {
+            const std::size_t end = rows_.find('\n', at);
+            cells.clear();
+            for (std::size_t from = at; from <= end;) {
+                std::size_t to = rows_.find(separator, from);
+                if (to == std::string::npos || to > end)
+                    to = end;
+                cells.push_back(std::string_view(rows_).substr(from, to - from));
+                from = to + 1;
+            }
+            put(line(cells));
+            at = end + 1;
+        }
+    }
+    std::string text() const
+    {
+        std::string out;
+        write([&](std::string_view s) { out += s; });
+        return out;
+    }
+
+private:
+    static constexpr char separator = '\x1f';
+    struct Column {
+        std::string heading;
+        Align align;
+        std::size_t gap;
+    };
+
+    std::string line(const std::vector<std::string_view>& cells) const
+    {
+        std::string s;
+        for (std::size_t c = 0; c < columns_.size() && c < cells.size(); ++c) {
+            if (c > 0)
+                s.append(columns_[c].gap, ' ');
+            const std::size_t pad = widths_[c] - std::min(widths_[c], cells[c].size());
+            if (columns_[c].align == right)
+                s.append(pad, ' ');
+            s += cells[c];
+            if (columns_[c].align == left)
+                s.append(pad, ' ');
+        }
+        while (!s.empty() && s.back() == ' ')
+            s.pop_back();
+        return s + "\n";
+    }
+
+    std::vector<Column> columns_;
+    std::vector<std::size_t> widths_;
+    std::string rows_;
+};
+
+} // namespace fftlog

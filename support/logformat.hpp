@@ -1,0 +1,84 @@
+// The texts of the console report and the results log "FFT-tests.txt", and
+// the limits within which a check line shows a correct transform.
+//
+// The programs write these texts, fftlog reads them, the sample-log
+// generator and the end-to-end tests rebuild them: all from here.  The
+// golden-text tests spell the texts out on their own, so a change here still
+// fails them.
+#pragma once
+
+#include <cmath>
+
+namespace logformat {
+
+// The results log, in the current folder, opened for appending.
+inline constexpr char logName[] = "FFT-tests.txt";
+
+// " " and 51 '#', then a newline.
+inline constexpr char rule[] = " ###################################################\n";
+
+// Headings of the host details.  The log has no cpuinfo heading.
+inline constexpr char cpuinfoHeading[] = "\nFrom File /proc/cpuinfo\n";
+inline constexpr char versionHeading[] = "\nFrom File /proc/version\n";
+
+// The title: prefix, version, one blank.  The header line is "  " title
+// date, the date being asctime's text with its newline.
+inline constexpr char titlePrefix[] = " Velk FFT 32 Bit Benchmark Version ";
+inline constexpr char basebenchTitle[] = " Velk FFT 32 Bit Benchmark Version 1.0 ";
+inline constexpr char blockbenchTitle[] = " Velk FFT 32 Bit Benchmark Version 3c.0 ";
+inline constexpr char basebenchVersion[] = "1.0";
+inline constexpr char blockbenchVersion[] = "3c.0";
+inline constexpr char headerFormat[] = "  %s%s\n";
+
+// The report: two heading lines, one row per size, a blank line, the check
+// heading and the two check lines (each after checkIndent), a blank line and
+// the end date.  Rows: size in K, then SP passes 1-3 and DP passes 1-3 in ms.
+inline constexpr char sizeHeading[] = "  Size                     milliseconds";
+inline constexpr char precisionHeading[] =
+    "    K     Single Precision              Double Precision";
+inline constexpr char rowFormat[] = "%5d%10.3f%10.3f%10.3f%10.3f%10.3f%10.3f";
+inline constexpr char checkHeading[] = "        1024 Square Check Maximum Noise Average Noise";
+inline constexpr char checkIndent[] = "       ";
+inline constexpr char checkFormatSP[] = " SP %14e  %10e  %10e";
+inline constexpr char checkFormatDP[] = " DP %14e  %10e  %10e";
+inline constexpr char endPrefix[] = "               End at ";
+
+// A pass whose check lies outside the limits below.  After the report (after
+// the "End at" line, before the closing blank line) both outputs get one such
+// line for every size and precision with a failing pass: the size in K, the
+// precision ("SP" or "DP"), the first failing pass (1 to 3) and its three
+// check figures.  A correct run has none.
+inline constexpr char verdictPrefix[] = " Check outside the limits:";
+inline constexpr char verdictFormat[] = " Check outside the limits: %4dK %s pass %d %14e  %10e  %10e\n";
+
+// The limits of a correct check, per precision (0: SP, 1: DP).  Clean runs
+// at 1024K: SP square 0.99995, maximum 3e-6, average 5e-11; DP square
+// 1.000000, maximum 1e-23, average 1e-28; smaller sizes lie closer still.
+// A wrong transform (wrong sign, wrong order, a lost stage, a flipped bit in
+// memory) lands at square ~0 and noise ~1.  The DP square tolerance is set
+// by the seven digits that the check line prints.
+struct CheckLimits {
+    double squareTolerance; // |square - 1| at most this
+    double maximumNoise;    // maximum at most this
+    double averageNoise;    // average at most this
+};
+inline constexpr CheckLimits checkLimitsSP{1e-3, 1e-4, 1e-8};
+inline constexpr CheckLimits checkLimitsDP{1e-5, 1e-16, 1e-20};
+inline constexpr CheckLimits checkLimits(int precision)
+{
+    return precision == 0 ? checkLimitsSP : checkLimitsDP;
+}
+
+// Whether the square check lies within its limit, and whether both noise
+// figures do.  Written so that a NaN fails both.
+inline bool squareWithin(const CheckLimits& lim, double square)
+{
+    return std::fabs(square - 1.0) <= lim.squareTolerance;
+}
+inline bool noiseWithin(const CheckLimits& lim, double maximum, double average)
+{
+    return maximum >= 0 && maximum <= lim.maximumNoise && average >= 0 &&
+           average <= lim.averageNoise;
+}
+
+} // namespace logformat

@@ -1,0 +1,744 @@
+// fftlog across runs: many logs and machines, ARM core names, selectors, the
+// A-against-B comparison and its test, noisy runs, the charts that scale,
+// JSON and formula-safe CSV.
+#include "fftlog/chart.hpp"
+#include "fftlog/compare.hpp"
+#include "fftlog/cpuname.hpp"
+#include "fftlog/json.hpp"
+#include "fftlog/report.hpp"
+#include "fftlog/runset.hpp"
+#include "fftlog/textutil.hpp"
+#include "fftlog/tools/samplelog.hpp"
+#include "scratch.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace sample = fftlog::sample;
+using testing_support::Outcome;
+using testing_support::readFile;
+using testing_support::Scratch;
+using testing_support::writeFile;
+
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> v;
+    std::stringstream s(text);
+    for (std::string line; std::getline(s, line);)
+        v.push_back(line);
+    return v;
+}
+
+std::vector<std::string> words(const std::string& line)
+{
+    std::vector<std::string> v;
+    std::stringstream s(line);
+    for (std::string w; s >> w;)
+        v.push_back(w);
+    return v;
+}
+
+bool commandExists(const char* name)
+{
+    const std::string cmd = std::string("command -v ") + name + " >/dev/null 2>&1";
+    return std::system(cmd.c_str()) == 0;
+}
+
+// A tool the chart tests need.  CI installs them all (and says so with
+// FFTBENCH_CI=1), so there a missing tool is a failure, not a skip.
+#define REQUIRE_TOOL(name)                                                                         \
+    do {                                                                                           \
+        if (!commandExists(name)) {                                                                \
+            if (std::getenv("FFTBENCH_CI") != nullptr)                                             \
+                FAIL() << name << " is not installed, but CI must run this test";                  \
+            GTEST_SKIP() << name << " is not installed";                                           \
+        }                                                                                          \
+    } while (false)
+
+Outcome runTool(const std::string& dir, const std::vector<std::string>& argv, bool target)
+{
+    testing_support::Command c;
+    if (target)
+        c.argv = testing_support::emulator();
+    c.argv.insert(c.argv.end(), argv.begin(), argv.end());
+    c.cwd = dir;
+    return testing_support::runCommand(c);
+}
+
+// A run whose pass times are whole multiples of 2 us, so that half of each
+// is a time the log holds exactly.
+sample::Run evenRun(int seed)
+{
+    sample::Run run = sample::makeRun(seed);
+    for (auto& row : run.ms)
+        for (double& ms : row)
+            ms = std::max(0.002, std::round(ms * 500) / 500);
+    return run;
+}
+
+sample::Run halved(sample::Run run)
+{
+    for (auto& row : run.ms)
+        for (double& ms : row)
+            ms /= 2;
+    return run;
+}
+
+std::string logOf(const std::vector<sample::Run>& runs)
+{
+    std::string s;
+    for (const sample::Run& r : runs)
+        s += sample::logText(r);
+    return s;
+}
+
+fftlog::RunSet setOf(const std::vector<std::pair<std::string, std::string>>& files)
+{
+    fftlog::RunSet set;
+    for (const auto& [name, text] : files)
+        fftlog::addLog(set, fftlog::parseLog(text), name);
+    return set;
+}
+
+fftlog::Selector selector(const std::string& text)
+{
+    fftlog::Selector s;
+    std::string error;
+    EXPECT_TRUE(fftlog::parseSelector(text, s, error)) << text << ": " << error;
+    return s;
+}
+
+// ------------------------------------------------------------- statistics
+
+TEST(FftlogStatistics, MannWhitneyAgainstValuesWorkedOutByHand)
+{
+    struct Case {
+        const char* name;
+        std::vector<double> a;
+        std::vector<double> b;
+        double u;
+        double p;
+        double smallestP;
+        bool exact;
+    };
+    // p of the exact cases by enumerating every split of the pooled ranks;
+    // the large case from the normal approximation with tie correction
+    // (variance na nb / 12 ((N + 1) - sum(t^3 - t) / (N (N - 1)))) and
+    // continuity correction.
+    std::vector<double> a25;
+    std::vector<double> b26;
+    for (int i = 0; i < 25; ++i)
+        a25.push_back(1 + i % 4);
+    for (int i = 0; i < 26; ++i)
+        b26.push_back(2 + i % 5);
+    const std::vector<Case> cases = {
+        {"3 against 3, apart", {1, 2, 3}, {4, 5, 6}, 9, 0.1, 0.1, true},
+        {"3 against 3, B lower", {4, 5, 6}, {1, 2, 3}, 0, 0.1, 0.1, true},
+        {"ties within 3 against 3", {1, 1, 2}, {2, 3, 3}, 8.5, 0.2, 0.1, true},
+        {"5 against 6 with ties",
+         {1, 2, 2, 3, 5},
+         {2, 3, 4, 4, 6, 7},
+         23.5,
+         0.1341991341991342,
+         2.0 / 462,
+         true},
+        {"6 against 6, apart",
+         {1, 2, 3, 4, 5, 6},
+         {7, 8, 9, 10, 11, 12},
+         36,
+         2.0 / 924,
+         2.0 / 924,
+         true},
+        {"all equal", {5, 5, 5}, {5, 5, 5}, 4.5, 1, 0.1, true},
+        {"25 against 26 with many ties", a25, b26, 500, 0.00080556181831823099, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fftlog::UTest t = fftlog::mannWhitney(c.a, c.b);
+        EXPECT_DOUBLE_EQ(t.u, c.u);
+        EXPECT_NEAR(t.p, c.p, 1e-12 * std::max(1.0, c.p) + 1e-15);
+        EXPECT_EQ(t.exact, c.exact);
+        if (c.exact) {
+            EXPECT_NEAR(t.smallestP, c.smallestP, 1e-12);
+        } else {
+            EXPECT_LT(t.smallestP, 1e-6);
+        }
+    }
+    EXPECT_EQ(fftlog::mannWhitney({}, {1.0}).p, 1.0);
+}
+
+TEST(FftlogStatistics, MedianAndGeometricMean)
+{
+    EXPECT_EQ(fftlog::median({3, 1, 2}), 2);
+    EXPECT_EQ(fftlog::median({4, 1, 3, 2}), 2.5);
+    EXPECT_EQ(fftlog::median({}), 0);
+    EXPECT_DOUBLE_EQ(fftlog::geometricMean({0.5, 2, 0.25, 4}), 1);
+    EXPECT_DOUBLE_EQ(fftlog::geometricMean({2, 8}), 4);
+    EXPECT_EQ(fftlog::geometricMean({1, 0}), 0);
+}
+
+// ------------------------------------------------------------- CPU names
+
+TEST(FftlogCpuName, ArmCoresNamedFromImplementerAndPart)
+{
+    auto arm = [](const char* model, const char* implementer, const char* part) {
+        std::string s = "processor\t: 0\n";
+        if (model != nullptr)
+            s += std::string("model name\t: ") + model + "\n";
+        s += "BogoMIPS\t: 38.40\nFeatures\t: half thumb fastmult vfp edsp neon vfpv3 tls vfpv4\n";
+        s += std::string("CPU implementer\t: ") + implementer + "\nCPU architecture: 7\n";
+        s += std::string("CPU variant\t: 0x0\nCPU part\t: ") + part + "\nCPU revision\t: 5\n";
+        return s;
+    };
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {arm("ARMv7 Processor rev 5 (v7l)", "0x41", "0xc07"),
+         "Cortex-A7 (ARMv7 Processor rev 5 (v7l))"},
+        {arm("ARMv7 Processor rev 4 (v7l)", "0x41", "0xd03"),
+         "Cortex-A53 (ARMv7 Processor rev 4 (v7l))"},
+        {arm("ARMv8 Processor rev 3 (v8l)", "0x41", "0xd08"),
+         "Cortex-A72 (ARMv8 Processor rev 3 (v8l))"},
+        {arm("ARMv8 Processor rev 1 (v8l)", "0x41", "0xd0b"),
+         "Cortex-A76 (ARMv8 Processor rev 1 (v8l))"},
+        {arm("ARMv7 Processor rev 10 (v7l)", "0x41", "0xc09"),
+         "Cortex-A9 (ARMv7 Processor rev 10 (v7l))"},
+        {arm("ARMv7 Processor rev 3 (v7l)", "0x41", "0xc0f"),
+         "Cortex-A15 (ARMv7 Processor rev 3 (v7l))"},
+        {arm("ARMv6-compatible processor rev 7 (v6l)", "0x41", "0xb76"),
+         "ARM1176 (ARMv6-compatible processor rev 7 (v6l))"},
+        // A 64-bit kernel writes no model name.
+        {arm(nullptr, "0x41", "0xd05"), "Cortex-A55"},
+        // Another implementer: named with its part; an unknown part: the text.
+        {arm("ARMv8 Processor", "0x51", "0x803"), "Qualcomm part 0x803 (ARMv8 Processor)"},
+        {arm("ARMv7 Processor rev 5 (v7l)", "0x41", "0xfff"), "ARMv7 Processor rev 5 (v7l)"},
+        {arm("ARMv7 Processor rev 5 (v7l)", "0x41", "junk"), "ARMv7 Processor rev 5 (v7l)"},
+        // The model name says the core already.
+        {arm("Cortex-A7", "0x41", "0xc07"), "Cortex-A7"},
+        // An older kernel: "Processor" and "Hardware", the SoC kept beside.
+        {sample::cpuinfoText(2), "Cortex-A7 (sun7i)"},
+        {sample::cpuinfoText(1), "Cortex-A7 (ARMv7 Processor rev 5 (v7l))"},
+        // x86-64 stays as it is.
+        {sample::cpuinfoText(0), "AMD EPYC 9454P 48-Core Processor"},
+    };
+    for (const auto& [text, name] : cases)
+        EXPECT_EQ(fftlog::machineCpuName(text), name) << text;
+}
+
+TEST(FftlogCpuName, KernelLine)
+{
+    EXPECT_EQ(fftlog::kernelLine("Linux version 6.1.0  (b@h)\t#1 SMP\nsecond line\n"),
+              "Linux version 6.1.0 (b@h) #1 SMP");
+    EXPECT_EQ(fftlog::kernelLine(""), "unknown");
+    EXPECT_EQ(fftlog::kernelLine("Linux \x01\xff"), "Linux ??");
+}
+
+// ---------------------------------------------- many logs and selectors
+
+// Two files: a.txt runs 1-4 (seeds 0-3: basebench and blockbench on the
+// x86-64 machine, then on the Cortex-A7), b.txt runs 5-6 (seeds 4, 5:
+// both programs on the sun7i board) after a damaged run that counts as 5.
+fftlog::RunSet twoFiles()
+{
+    const std::string b = sample::logText(sample::makeRun(9));
+    return setOf({{"a.txt", sample::logOf(4)},
+                  {"b.txt", b.substr(0, b.find("  Size")) + sample::logOf(2, 4)}});
+}
+
+std::vector<int> ids(const fftlog::RunSet& set, const std::vector<std::size_t>& chosen)
+{
+    std::vector<int> v;
+    for (const std::size_t i : chosen)
+        v.push_back(set.entries[i].id);
+    return v;
+}
+
+TEST(FftlogRunSet, RunsKeepTheirFileAndPlaceAndGroupByMachine)
+{
+    const fftlog::RunSet set = twoFiles();
+    ASSERT_EQ(set.entries.size(), 6u);
+    EXPECT_EQ(ids(set, {0, 1, 2, 3, 4, 5}), (std::vector<int>{1, 2, 3, 4, 6, 7}));
+    EXPECT_EQ(set.entries[4].file, 1u);
+    EXPECT_EQ(set.entries[4].run.number, 2); // its place in b.txt
+    ASSERT_EQ(set.warnings.size(), 1u);
+    EXPECT_EQ(set.warnings[0].file, 1u);
+    ASSERT_EQ(set.machines.size(), 3u);
+    EXPECT_EQ(set.machines[1].cpu, "Cortex-A7 (ARMv7 Processor rev 5 (v7l))");
+    EXPECT_EQ(set.machines[2].kernel,
+              "Linux version 6.1.0-2 (builder@host) (gcc 12.2.0) #1 SMP PREEMPT");
+    const std::vector<std::size_t> machine = {set.entries[0].machine, set.entries[1].machine,
+                                              set.entries[2].machine, set.entries[3].machine,
+                                              set.entries[4].machine, set.entries[5].machine};
+    EXPECT_EQ(machine, (std::vector<std::size_t>{0, 0, 1, 1, 2, 2}));
+
+    // One file of the same machine pasted again: still the same machine.
+    const fftlog::RunSet again = setOf({{"x", sample::logOf(2)}, {"y", sample::logOf(2)}});
+    EXPECT_EQ(again.machines.size(), 1u);
+    EXPECT_EQ(ids(again, {0, 1, 2, 3}), (std::vector<int>{1, 2, 3, 4}));
+}
+
+TEST(FftlogSelector, SelectsRunsByNumberFileProgramAndMachine)
+{
+    const fftlog::RunSet set = twoFiles();
+    const std::vector<std::pair<std::string, std::vector<int>>> cases = {
+        {"1", {1}},
+        {"1-3,7", {1, 2, 3, 7}},
+        {"2-4", {2, 3, 4}},
+        {"4-4", {4}},
+        {"6-99", {6, 7}},
+        {"5", {}}, // the damaged run
+        {" 1 , 3", {1, 3}},
+        {"file:b.txt", {6, 7}},
+        {"file:a.txt,file:b.txt", {1, 2, 3, 4, 6, 7}},
+        {"program:blockbench", {2, 4, 7}},
+        {"program:basebench,1-3", {1, 3}},
+        {"machine:cortex-a7", {3, 4, 6, 7}},
+        {"machine:SUN7I", {6, 7}},
+        {"machine:6.1.0-1", {3, 4}},
+        {"machine:EPYC,machine:sun7i", {1, 2, 6, 7}},
+        {"machine:Cortex-A7,program:basebench,file:b.txt", {6}},
+        {"machine:nothing", {}},
+    };
+    for (const auto& [text, want] : cases)
+        EXPECT_EQ(ids(set, fftlog::select(selector(text), set)), want) << text;
+
+    const std::vector<std::string> bad = {
+        "",     "0",     "3-1",    "1-",       "-2",          "a",
+        "1,,2", "file:", "prog:x", "machine:", "99999999999", "1-2-3"};
+    for (const std::string& text : bad) {
+        fftlog::Selector s;
+        std::string error;
+        EXPECT_FALSE(fftlog::parseSelector(text, s, error)) << text;
+        EXPECT_FALSE(error.empty()) << text;
+    }
+    // A comma inside a machine text or a file name does not start a term.
+    const fftlog::Selector odd = selector("machine:Foo, Bar,file:x,y.txt");
+    EXPECT_EQ(odd.machines, (std::vector<std::string>{"foo, bar"}));
+    EXPECT_EQ(odd.files, (std::vector<std::string>{"x,y.txt"}));
+}
+
+// ------------------------------------------------------------- comparison
+
+struct CompareCase {
+    const char* name;
+    std::vector<sample::Run> runs; // one log
+    std::string a;
+    std::string b;
+    double ratio;            // at every size and precision
+    fftlog::Finding finding; // at every size and precision
+};
+
+TEST(FftlogCompare, KnownDifferences)
+{
+    // Two basebench runs on one machine, their times a few per cent apart.
+    const sample::Run r0 = evenRun(0);
+    const sample::Run r2 = evenRun(6);
+    const std::vector<CompareCase> cases = {
+        {"B half of A, two runs a side",
+         {r0, r2, halved(r0), halved(r2)},
+         "1-2",
+         "3-4",
+         0.5,
+         fftlog::Finding::faster},
+        {"A half of B, two runs a side",
+         {r0, r2, halved(r0), halved(r2)},
+         "3-4",
+         "1-2",
+         2.0,
+         fftlog::Finding::slower},
+        {"B half of A, one run a side", {r0, halved(r0)}, "1", "2", 0.5, fftlog::Finding::tooFew},
+        {"identical runs", {r0, r2, r0, r2}, "1,2", "3,4", 1.0, fftlog::Finding::unclear},
+    };
+    for (const CompareCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fftlog::RunSet set = setOf({{"FFT-tests.txt", logOf(c.runs)}});
+        const fftlog::Comparison cmp = fftlog::compare(set, selector(c.a), selector(c.b));
+        ASSERT_EQ(cmp.rows.size(), 22u);
+        for (const fftlog::CompareRow& row : cmp.rows) {
+            SCOPED_TRACE(std::to_string(fftlog::sizeK(row.row)) + "K " +
+                         fftlog::precisionName(row.precision));
+            EXPECT_EQ(row.ratio, c.ratio);
+            EXPECT_EQ(row.finding, c.finding) << fftlog::findingText(row.finding);
+            EXPECT_EQ(row.passesA, 3 * cmp.a.size());
+        }
+        for (const double g : cmp.geomean)
+            EXPECT_NEAR(g, c.ratio, 1e-12);
+
+        const std::string text = fftlog::formatComparison(set, cmp);
+        EXPECT_NE(text.find("alpha = 0.01"), std::string::npos) << text;
+        EXPECT_EQ(text.find("cannot tell") != std::string::npos,
+                  c.finding == fftlog::Finding::tooFew)
+            << text;
+        EXPECT_NE(text.find(fftlog::findingText(c.finding)), std::string::npos) << text;
+
+        // The CSV rows hold the same findings.
+        const std::vector<std::string> rows = lines(fftlog::formatComparisonCsv(cmp));
+        ASSERT_EQ(rows.size(), 23u);
+        for (std::size_t i = 1; i < rows.size(); ++i)
+            EXPECT_NE(rows[i].find(std::string(",0.01,") + fftlog::findingText(c.finding)),
+                      std::string::npos)
+                << rows[i];
+    }
+}
+
+// --------------------------------------------------------------- noise
+
+TEST(FftlogNoise, ARunWithOneSlowPassIsFlagged)
+{
+    struct Case {
+        const char* name;
+        int row;       // report row of the changed pass
+        double factor; // its time over the others
+        bool noisy;
+    };
+    const std::vector<Case> cases = {
+        {"steady", 8, 1.0, false},
+        {"slow pass at 256K", 8, 1.3, true},
+        {"slow pass at 64K", 6, 1.111, true},
+        {"10 % apart at 64K is not above the limit", 6, 1.1, false},
+        {"slow pass at 32K does not count", 5, 3.0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sample::Run run = sample::makeRun(0);
+        for (auto& row : run.ms)
+            for (double& ms : row)
+                ms = 100;
+        run.ms[c.row][4] = 100 * c.factor; // DP pass 2
+        const fftlog::RunSet set = setOf({{"FFT-tests.txt", sample::logText(run)}});
+        ASSERT_EQ(set.entries.size(), 1u);
+        EXPECT_EQ(fftlog::noise(set.entries[0].run).noisy, c.noisy);
+        const std::string table = fftlog::formatTable(set);
+        EXPECT_EQ(table.find("noisy") != std::string::npos, c.noisy) << table;
+        EXPECT_EQ(table.find("probably busy") != std::string::npos, c.noisy) << table;
+    }
+}
+
+// ------------------------------------------------------------ the table
+
+// Times far beyond their usual width keep the columns apart and aligned
+// under their headings.
+TEST(FftlogTable, ColumnsNeverFuse)
+{
+    sample::Run wild = sample::makeRun(0);
+    wild.ms[0][0] = wild.ms[0][1] = wild.ms[0][2] = 123456789.125;
+    wild.ms[10][3] = wild.ms[10][4] = wild.ms[10][5] = 0.001;
+    const fftlog::RunSet set =
+        setOf({{"FFT-tests.txt", sample::logText(sample::makeRun(1)) + sample::logText(wild)}});
+    const std::vector<std::string> table = lines(fftlog::formatTable(set));
+    ASSERT_GE(table.size(), 4u);
+    const std::vector<std::string> head = words(table[1]);
+    for (const std::size_t r : {2u, 3u}) {
+        SCOPED_TRACE(table[r]);
+        EXPECT_EQ(words(table[r]).size(), 20u);
+        // Each right-aligned time column ends where its heading ends.
+        for (const char* h : {"1K SP", "1024K DP"}) {
+            const std::size_t end = table[1].find(h) + std::string(h).size();
+            ASSERT_LE(end, table[r].size());
+            EXPECT_NE(table[r][end - 1], ' ');
+            EXPECT_EQ(table[r][end], ' ');
+        }
+    }
+    EXPECT_NE(table[3].find("123456789.125"), std::string::npos);
+}
+
+// ------------------------------------------------------------ the charts
+
+struct Svg {
+    std::string text;
+    double width = 0;
+    double height = 0;
+};
+
+std::string attribute(const std::string& tag, const std::string& name)
+{
+    const std::size_t at = tag.find(" " + name + "=\"");
+    if (at == std::string::npos)
+        return "";
+    const std::size_t from = at + name.size() + 3;
+    return tag.substr(from, tag.find('"', from) - from);
+}
+
+Svg svgOf(const std::string& text)
+{
+    Svg s{text};
+    const std::size_t open = text.find("<svg ");
+    const std::string tag = text.substr(open, text.find('>', open) - open);
+    s.width = std::stod(attribute(tag, "width"));
+    s.height = std::stod(attribute(tag, "height"));
+    return s;
+}
+
+std::vector<std::string> seriesTags(const std::string& svg)
+{
+    std::vector<std::string> found;
+    for (std::size_t at = svg.find("class=\"series\""); at != std::string::npos;
+         at = svg.find("class=\"series\"", at + 1))
+        found.push_back(svg.substr(svg.rfind('<', at), svg.find('>', at) - svg.rfind('<', at)));
+    return found;
+}
+
+// Width and height of a PNG from its header.
+std::pair<unsigned, unsigned> pngSize(const std::string& png)
+{
+    auto word = [&](std::size_t at) {
+        unsigned v = 0;
+        for (std::size_t i = 0; i < 4; ++i)
+            v = v << 8 | static_cast<unsigned char>(png[at + i]);
+        return v;
+    };
+    if (png.size() < 24 || png.compare(1, 3, "PNG") != 0)
+        return {0, 0};
+    return {word(16), word(20)};
+}
+
+// A log of `count` runs from `machines` machines.
+std::string manyRuns(int count)
+{
+    std::string s;
+    for (int i = 0; i < count; ++i)
+        s += sample::logText(sample::makeRun(i));
+    return s;
+}
+
+TEST(FftlogChart, SizeAndLinesFollowTheNumberOfRuns)
+{
+    struct Case {
+        int runs;
+        std::size_t series; // lines drawn
+        bool perRun;        // one line per run and precision
+    };
+    // sample runs cycle over 3 machines and 2 programs: 6 groups at most.
+    const std::vector<Case> cases = {
+        {1, 2, true}, {6, 12, true}, {7, 12, false}, {40, 12, false}, {1000, 12, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.runs) + " runs");
+        const fftlog::RunSet set = setOf({{"FFT-tests.txt", manyRuns(c.runs)}});
+        const Svg svg = svgOf(fftlog::formatSvg(set, "FFT-tests.txt"));
+        EXPECT_LE(svg.width, 1400);
+        EXPECT_LE(svg.height, 800);
+        EXPECT_LE(svg.text.size(), 64u * 1024);
+        const std::vector<std::string> series = seriesTags(svg.text);
+        EXPECT_EQ(series.size(), c.series);
+        // Colours: one per run or group, never repeated between them.
+        std::set<std::string> colours;
+        for (const std::string& tag : series)
+            colours.insert(attribute(tag, "stroke"));
+        EXPECT_EQ(colours.size(), c.series / 2);
+        EXPECT_EQ(!attribute(series[0], "data-run").empty(), c.perRun);
+        EXPECT_EQ(svg.text.find("class=\"band\"") != std::string::npos, !c.perRun);
+    }
+}
+
+TEST(FftlogChart, ManyGroupsKeepALegendOfBoundedSize)
+{
+    // 30 machines, both programs: 60 groups, of which the largest are drawn.
+    std::string log;
+    for (int i = 0; i < 60; ++i) {
+        sample::Run run = sample::makeRun(i);
+        run.versionText = "Linux version 6.1." + std::to_string(i / 2) + "\n";
+        log += sample::logText(run);
+    }
+    const fftlog::RunSet set = setOf({{"FFT-tests.txt", log}});
+    const Svg svg = svgOf(fftlog::formatSvg(set, "FFT-tests.txt"));
+    EXPECT_EQ(seriesTags(svg.text).size(), 2 * fftlog::chartGroupLimit);
+    EXPECT_LE(svg.height, 800);
+    EXPECT_NE(svg.text.find("50 more machine and program groups (50 runs)"), std::string::npos);
+}
+
+TEST(FftlogChart, AnOutlierIsNamedNotPlotted)
+{
+    std::vector<sample::Run> runs;
+    for (int i = 0; i < 8; ++i)
+        runs.push_back(sample::makeRun(2 * (i % 2))); // basebench, two machines
+    const double usual = runs[0].ms[10][0];
+    runs[3].ms[10][0] = runs[3].ms[10][1] = runs[3].ms[10][2] = 0.001; // 1024K SP of run 4
+    const std::string log = logOf(runs);
+    for (const std::string& text :
+         {fftlog::formatSvg(setOf({{"FFT-tests.txt", log}}), "x"),
+          fftlog::formatSvg(setOf({{"FFT-tests.txt", log.substr(0, log.size() / 2)}}), "x")}) {
+        // The axis ends near the fastest real point, not at the outlier.
+        double top = 0;
+        for (std::size_t at = text.find("class=\"ytick\""); at != std::string::npos;
+             at = text.find("class=\"ytick\"", at + 1))
+            top = std::max(top, std::stod(text.substr(text.find('>', at) + 1)));
+        const double fastest = 5.0 * 1048576 * 20 / (usual * 1000);
+        EXPECT_LT(top, 20 * fastest);
+        EXPECT_NE(text.find("run 4 basebench 1024K SP"), std::string::npos);
+        EXPECT_NE(text.find("not plotted"), std::string::npos);
+    }
+}
+
+// Every chart renders with librsvg at the size it states and is well-formed
+// XML: per run, per group (1000 runs), and the comparison.
+TEST(FftlogChart, RendersAndIsWellFormed)
+{
+    REQUIRE_TOOL("rsvg-convert");
+    REQUIRE_TOOL("xmllint");
+    Scratch scratch;
+    const fftlog::RunSet few = setOf({{"a&b<c>.txt", manyRuns(4)}});
+    const fftlog::RunSet many = setOf({{"FFT-tests.txt", manyRuns(1000)}});
+    const fftlog::Comparison cmp =
+        fftlog::compare(many, selector("program:basebench"), selector("program:blockbench"));
+    const std::vector<std::pair<std::string, std::string>> charts = {
+        {"few.svg", fftlog::formatSvg(few, "a&b<c>.txt")},
+        {"many.svg", fftlog::formatSvg(many, "FFT-tests.txt")},
+        {"compare.svg", fftlog::formatCompareSvg(many, cmp, "FFT-tests.txt")},
+    };
+    for (const auto& [name, text] : charts) {
+        SCOPED_TRACE(name);
+        writeFile(scratch.path(name), text);
+        const Outcome lint = runTool(scratch.dir(), {"xmllint", "--noout", name}, false);
+        EXPECT_EQ(lint.status, 0) << lint.err;
+        EXPECT_EQ(lint.err, "");
+        const Outcome png =
+            runTool(scratch.dir(), {"rsvg-convert", "-o", name + ".png", name}, false);
+        ASSERT_EQ(png.status, 0) << png.err;
+        const auto [w, h] = pngSize(readFile(scratch.path(name + ".png")));
+        const Svg svg = svgOf(text);
+        EXPECT_EQ(w, static_cast<unsigned>(svg.width));
+        EXPECT_EQ(h, static_cast<unsigned>(svg.height));
+        EXPECT_LE(h, 800u);
+    }
+}
+
+TEST(FftlogChart, ComparisonMarksTheFindings)
+{
+    const sample::Run r0 = evenRun(0);
+    const sample::Run r2 = evenRun(6);
+    const fftlog::RunSet set =
+        setOf({{"FFT-tests.txt", logOf({r0, r2, halved(r0), halved(r2), r0})}});
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"3-4", "clear"}, {"1,2", "unclear"}, {"5", "too-few"}};
+    for (const auto& [b, mark] : cases) {
+        const fftlog::Comparison cmp = fftlog::compare(set, selector("1-2"), selector(b));
+        const std::string svg = fftlog::formatCompareSvg(set, cmp, "x");
+        EXPECT_EQ(seriesTags(svg).size(), 2u);
+        std::size_t marks = 0;
+        for (std::size_t at = svg.find("data-finding=\"" + mark + "\""); at != std::string::npos;
+             at = svg.find("data-finding=\"" + mark + "\"", at + 1))
+            ++marks;
+        EXPECT_EQ(marks, 22u) << b;
+    }
+}
+
+// ------------------------------------------------------- JSON and CSV
+
+TEST(FftlogJson, RunsAndComparisonAsOneDocument)
+{
+    const sample::Run r0 = evenRun(0);
+    const fftlog::RunSet set =
+        setOf({{"a.txt", logOf({r0, evenRun(1)})}, {"b\xff.txt", logOf({halved(r0)})}});
+    const fftlog::Comparison cmp = fftlog::compare(set, selector("1"), selector("file:b\xff.txt"));
+    const nlohmann::json doc = nlohmann::json::parse(fftlog::formatJson(set, &cmp));
+    ASSERT_EQ(doc["runs"].size(), 3u);
+    EXPECT_EQ(doc["files"][0], "a.txt");
+    const nlohmann::json& run = doc["runs"][2];
+    EXPECT_EQ(run["run"], 3);
+    EXPECT_EQ(run["number_in_file"], 1);
+    EXPECT_EQ(run["machine"], "m1");
+    EXPECT_EQ(run["program"], "basebench");
+    EXPECT_EQ(run["precisions"]["DP"]["ms"][6][1].get<double>(), r0.ms[6][4] / 2);
+    EXPECT_EQ(run["checks_ok"], true);
+    EXPECT_EQ(doc["comparison"]["alpha"], 0.01);
+    EXPECT_EQ(doc["comparison"]["b"]["runs"], nlohmann::json::array({3}));
+    ASSERT_EQ(doc["comparison"]["rows"].size(), 22u);
+    EXPECT_EQ(doc["comparison"]["rows"][21]["ratio_b_a"], 0.5);
+    EXPECT_EQ(doc["comparison"]["rows"][21]["finding"], "too few passes");
+    EXPECT_EQ(doc["comparison"]["geometric_mean_ratio"]["SP"].get<double>(), 0.5);
+}
+
+TEST(FftlogCsv, FieldsASpreadsheetWouldTakeForFormulasAreDefused)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"AMD EPYC", "AMD EPYC"},
+        {"=HYPERLINK(\"x\")", "\"'=HYPERLINK(\"\"x\"\")\""},
+        {"+1", "\"'+1\""},
+        {"-2+3", "\"'-2+3\""},
+        {"@SUM(A1)", "\"'@SUM(A1)\""},
+        {"\tx", "\"'\tx\""},
+        {"a,b", "\"a,b\""},
+        {"a=b", "a=b"},
+        {"", ""},
+    };
+    for (const auto& [field, want] : cases)
+        EXPECT_EQ(fftlog::csvField(field), want) << field;
+    // In the rows: a CPU name from the log that starts with '='.
+    sample::Run run = sample::makeRun(0);
+    run.cpuinfo = "model name\t: =cmd|' /C calc'!A0\n";
+    const std::string csv = fftlog::formatCsv(setOf({{"-x.txt", sample::logText(run)}}));
+    EXPECT_NE(csv.find(",\"'=cmd|' /C calc'!A0\","), std::string::npos) << lines(csv)[1];
+    EXPECT_NE(csv.find(",\"'-x.txt\","), std::string::npos) << lines(csv)[1];
+}
+
+// ------------------------------------------------------------ command line
+
+TEST(FftlogCli, ManyLogsAndCompare)
+{
+    Scratch scratch;
+    const sample::Run r0 = evenRun(0);
+    const sample::Run r2 = evenRun(6);
+    writeFile(scratch.path("a.txt"), logOf({r0, r2}));
+    writeFile(scratch.path("b.txt"), logOf({halved(r0), halved(r2)}));
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+        const char* outHas;
+        const char* errHas;
+    };
+    const std::vector<Case> cases = {
+        {"two logs", {"a.txt", "b.txt"}, 0, "b.txt:", ""},
+        {"compare",
+         {"a.txt", "b.txt", "--compare", "file:a.txt", "file:b.txt"},
+         0,
+         "1024K  DP",
+         ""},
+        {"compare csv",
+         {"--compare", "1-2", "3-4", "--csv", "a.txt", "b.txt"},
+         0,
+         "1024,DP,6,6,",
+         ""},
+        {"compare json",
+         {"--compare", "1-2", "3-4", "--json", "a.txt", "b.txt"},
+         0,
+         "\"comparison\"",
+         ""},
+        {"json", {"--json", "a.txt"}, 0, "\"runs\"", ""},
+        {"bad selector", {"--compare", "1-x", "2", "a.txt"}, 2, "", "--compare A: '1-x'"},
+        {"side selects nothing",
+         {"--compare", "1", "program:unknown", "a.txt"},
+         1,
+         "",
+         "--compare B: 'program:unknown' selects no run"},
+        {"one side given", {"--compare", "1"}, 2, "", "--compare"},
+        {"csv and json", {"--csv", "--json", "a.txt"}, 2, "", "excludes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> argv = {FFTLOG_EXE};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        const Outcome r = runTool(scratch.dir(), argv, true);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_NE(r.out.find(c.outHas), std::string::npos) << r.out;
+        EXPECT_NE(r.err.find(c.errHas), std::string::npos) << r.err;
+    }
+
+    // The comparison chart, written beside the text.
+    const Outcome chart = runTool(
+        scratch.dir(),
+        {FFTLOG_EXE, "a.txt", "b.txt", "--compare", "1-2", "3-4", "--svg", "ratio.svg"}, true);
+    EXPECT_EQ(chart.status, 0) << chart.err;
+    EXPECT_NE(readFile(scratch.path("ratio.svg")).find("data-finding=\"clear\""),
+              std::string::npos);
+}
+
+} // namespace

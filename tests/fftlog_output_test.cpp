@@ -1,0 +1,196 @@
+// What fftlog writes: the CSV rows, the table and the SVG chart.
+#include "fftlog/chart.hpp"
+#include "fftlog/figures.hpp"
+#include "fftlog/logparse.hpp"
+#include "fftlog/report.hpp"
+#include "fftlog/runset.hpp"
+#include "fftlog_fixture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace fftlog_test;
+
+// ------------------------------------------------------------------ outputs
+
+std::vector<std::string> csvFields(const std::string& line)
+{
+    std::vector<std::string> fields(1);
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+            fields.back() += '"';
+            ++i;
+        } else if (c == '"') {
+            quoted = !quoted;
+        } else if (c == ',' && !quoted) {
+            fields.emplace_back();
+        } else {
+            fields.back() += c;
+        }
+    }
+    return fields;
+}
+
+TEST(FftlogCsv, OneRowPerRunSizePrecisionAndPass)
+{
+    const std::string odd = "model name\t: Foo, \"Bar\" CPU\n";
+    const std::string text = runText(0) + withCpuinfo(1, odd, "Linux\n");
+    const std::vector<std::string> rows =
+        lines(fftlog::formatCsv(fftlog::runSetOf(fftlog::parseLog(text))));
+    ASSERT_EQ(rows.size(), 1u + 2 * 66);
+    EXPECT_EQ(rows[0],
+              "run,date,program,version,cpu,size_k,precision,pass,ms,mflops,file,machine,kernel");
+    for (std::size_t i = 1; i < rows.size(); ++i)
+        ASSERT_EQ(csvFields(rows[i]).size(), 13u) << rows[i];
+
+    // Rows go by size, then precision, then pass: run 2, 64K, DP, pass 2.
+    const sample::Run want = sample::makeRun(1);
+    const std::vector<std::string> f = csvFields(rows[1 + 66 + 6 * 6 + 3 + 1]);
+    char ms[32];
+    std::snprintf(ms, sizeof ms, "%.3f", want.ms[6][4]);
+    char rate[32];
+    std::snprintf(rate, sizeof rate, "%.1f", 5.0 * 65536 * 16 / (std::atof(ms) * 1000));
+    const std::vector<std::string> expected = {
+        "2",  "2026-12-21 00:01:14", "blockbench", "3c.0", "Foo, \"Bar\" CPU", "64", "DP", "2", ms,
+        rate, "FFT-tests.txt",       "m2",         "Linux"};
+    EXPECT_EQ(f, expected);
+    // The first row of the first run.
+    std::snprintf(ms, sizeof ms, "%.3f", sample::makeRun(0).ms[0][0]);
+    EXPECT_EQ(csvFields(rows[1])[8], ms);
+    EXPECT_EQ(csvFields(rows[1])[4], "AMD EPYC 9454P 48-Core Processor");
+}
+
+TEST(FftlogTable, OneLinePerRunWithBestTimesAndVerdict)
+{
+    sample::Run bad = sample::makeRun(1);
+    bad.checkSP = checkLine("SP", 0, 1, 1e-6);
+    const std::string text = runText(0) + sample::logText(bad);
+    const std::vector<std::string> table =
+        lines(fftlog::formatTable(fftlog::runSetOf(fftlog::parseLog(text))));
+    // two heading lines, two runs, the note on BAD, the machine
+    ASSERT_EQ(table.size(), 2u + 2 + 1 + 1);
+    std::stringstream first(table[2]);
+    std::vector<std::string> words;
+    for (std::string w; first >> w;)
+        words.push_back(w);
+    // run, date (2 words), program, machine, CPU (5 words), 6 times, 2 MFLOPS,
+    // spread, verdict
+    ASSERT_EQ(words.size(), 20u) << table[2];
+    EXPECT_EQ(words[0], "1");
+    EXPECT_EQ(words[1] + " " + words[2], "2026-12-21 00:00:14");
+    EXPECT_EQ(words[3], "basebench");
+    const sample::Run want = sample::makeRun(0);
+    const int rows[] = {0, 6, 10};
+    for (int i = 0; i < 3; ++i)
+        for (int p = 0; p < 2; ++p) {
+            double best = 1e300;
+            for (int k = 0; k < 3; ++k)
+                best = std::min(best, std::round(want.ms[rows[i]][3 * p + k] * 1000) / 1000);
+            char cell[32];
+            std::snprintf(cell, sizeof cell, "%.3f", best);
+            EXPECT_EQ(words[static_cast<std::size_t>(10 + 2 * i + p)], cell);
+        }
+    EXPECT_EQ(words[4], "m1");
+    EXPECT_EQ(words[19], "ok");
+    EXPECT_NE(table[3].find("BAD: SP square, SP noise"), std::string::npos) << table[3];
+    EXPECT_EQ(table[4].rfind("BAD:", 0), 0u);
+}
+
+// The start tags of the elements in `svg` that carry class="cls".
+std::vector<std::string> tags(const std::string& svg, const std::string& cls)
+{
+    std::vector<std::string> found;
+    const std::string mark = " class=\"" + cls + "\"";
+    for (std::size_t at = svg.find(mark); at != std::string::npos; at = svg.find(mark, at + 1)) {
+        const std::size_t open = svg.rfind('<', at);
+        const std::size_t close = svg.find('>', at);
+        if (open != std::string::npos && close != std::string::npos)
+            found.push_back(svg.substr(open, close + 1 - open));
+    }
+    return found;
+}
+
+// Attribute `name` of each element that carries class="cls".
+std::vector<std::string> attributes(const std::string& svg, const std::string& cls,
+                                    const std::string& name)
+{
+    std::vector<std::string> values;
+    for (const std::string& tag : tags(svg, cls))
+        values.push_back(between(tag, " " + name + "=\"", "\""));
+    return values;
+}
+
+// The text before the first child element or end tag of each element that
+// carries class="cls".
+std::vector<std::string> texts(const std::string& svg, const std::string& cls)
+{
+    std::vector<std::string> values;
+    const std::string mark = " class=\"" + cls + "\"";
+    for (std::size_t at = svg.find(mark); at != std::string::npos; at = svg.find(mark, at + 1)) {
+        const std::size_t start = svg.find('>', at) + 1;
+        values.push_back(svg.substr(start, svg.find('<', start) - start));
+    }
+    return values;
+}
+
+TEST(FftlogSvg, OneSeriesPerRunAndPrecisionOnASizeAxis)
+{
+    const std::string svg = fftlog::formatSvg(
+        fftlog::runSetOf(fftlog::parseLog(runText(0) + runText(1) + runText(2))), "x.txt");
+    const std::vector<std::string> runs = attributes(svg, "series", "data-run");
+    const std::vector<std::string> precisions = attributes(svg, "series", "data-precision");
+    ASSERT_EQ(runs.size(), 6u);
+    ASSERT_EQ(precisions.size(), 6u);
+    std::set<std::string> pairs;
+    for (std::size_t i = 0; i < runs.size(); ++i)
+        pairs.insert(runs[i] + precisions[i]);
+    EXPECT_EQ(pairs, (std::set<std::string>{"1SP", "1DP", "2SP", "2DP", "3SP", "3DP"}));
+    // Every series has a point at each of the eleven sizes.
+    for (const std::string& d : attributes(svg, "series", "d"))
+        EXPECT_EQ(std::count(d.begin(), d.end(), 'L'), 10) << d;
+
+    // Size labels 1K ... 1024K, evenly spaced from left to right.
+    const std::vector<std::string> labels = texts(svg, "xtick");
+    const std::vector<std::string> expected = {"1K",  "2K",   "4K",   "8K",   "16K",  "32K",
+                                               "64K", "128K", "256K", "512K", "1024K"};
+    EXPECT_EQ(labels, expected);
+    const std::vector<std::string> xs = attributes(svg, "xtick", "x");
+    ASSERT_EQ(xs.size(), 11u);
+    const double step = std::stod(xs[1]) - std::stod(xs[0]);
+    EXPECT_GT(step, 20.0);
+    for (std::size_t i = 1; i < xs.size(); ++i)
+        EXPECT_NEAR(std::stod(xs[i]) - std::stod(xs[i - 1]), step, 0.11);
+
+    // The legend names run, program and CPU.
+    const std::vector<std::string> legend = texts(svg, "legend");
+    ASSERT_EQ(legend.size(), 6u);
+    EXPECT_EQ(legend[2], "run 2 blockbench SP");
+    EXPECT_NE(svg.find(">AMD EPYC 9454P 48-Core Processor<"), std::string::npos);
+    // Both programs on one machine: what blocking wins is spelt out.
+    EXPECT_EQ(texts(svg, "gain").size(), 1u);
+}
+
+TEST(FftlogSvg, WellFormedForXmllint)
+{
+    if (!commandExists("xmllint"))
+        GTEST_SKIP() << "xmllint is not installed";
+    Scratch scratch;
+    const std::string odd = "model name\t: <&> \"quoted\" 'CPU'\n";
+    const std::string text = runText(0) + withCpuinfo(1, odd, "Linux\n");
+    writeFile(scratch.path("chart.svg"),
+              fftlog::formatSvg(fftlog::runSetOf(fftlog::parseLog(text)), "a&b<c>.txt"));
+    const Outcome r = run(scratch.dir(), {"xmllint", "--noout", "chart.svg"}, Where::host);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+}
+
+} // namespace

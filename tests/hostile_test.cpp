@@ -1,0 +1,328 @@
+// Both programs in hostile environments: a log that another run holds, a
+// console that stalls or whose reader has quit, closed standard streams, a
+// log that cannot be opened, a full disk and a file size limit.  Each case
+// names the exit status, the lines on stderr, and what the console and the
+// log must hold: a run is never lost from the log, and no failure is silent.
+#include "harness/harness.hpp"
+#include "runs.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sstream>
+#include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <tuple>
+#include <unistd.h>
+
+namespace {
+
+using namespace testing_support;
+
+// Upper bound on a full run, for the waits below; only a run that went
+// wrong gets near it.
+int runLimitMs() { return emulated() ? 900'000 : 120'000; }
+
+// What a case prepares and what its driver works on.
+struct Prepared {
+    const ProgramCase& program;
+    const Scratch& scratch;
+    Command command;
+    std::string before; // the log's text before the run
+    int heldLock = -1;  // a descriptor of the log on which the test holds the lock
+    // The log is a device that other runs (of other tests) lock as well.
+    bool sharedLog = false;
+
+    std::string log() const { return readFile(scratch.path(logName)); }
+    ~Prepared()
+    {
+        if (heldLock >= 0)
+            close(heldLock);
+    }
+};
+
+// The sizes of the console's and the log's header, which the program writes
+// and flushes before its sweep: from the host texts that it reads too.
+constexpr std::size_t dateSize = 25; // "Mon Dec 21 09:00:51 2026\n"
+std::size_t consoleHeaderSize(const ProgramCase& program)
+{
+    return consoleHead(program.title, hostFile("/proc/cpuinfo"), hostFile("/proc/version")).size() +
+           dateSize + 1;
+}
+std::size_t logHeaderSize(const ProgramCase& program)
+{
+    return logHead(program.title, hostFile("/proc/cpuinfo"), hostFile("/proc/version")).size() +
+           dateSize + 1;
+}
+
+// A report is about 1000 bytes: room for the header and half a report holds
+// the header however the host texts vary, but never the report.
+constexpr std::size_t halfReport = 500;
+
+// Whether the log holds a whole report after `before`.
+bool reportLogged(const Prepared& s)
+{
+    const std::string log = s.log();
+    return log.size() > s.before.size() &&
+           log.find(logformat::endPrefix, s.before.size()) != std::string::npos &&
+           log.compare(log.size() - 2, 2, "\n\n") == 0;
+}
+
+// What the console must show, and what the log must hold after the run.
+enum class Console { report, prompt, unchecked };
+enum class Log {
+    oneRun,     // the earlier text, then exactly one whole run
+    cutAtLimit, // the earlier text and one run, cut at the file size limit
+    asBefore,   // untouched (or absent)
+    unchecked,  // not a file that can be read back
+};
+
+struct Hostile {
+    const char* name;
+    void (*prepare)(Prepared&);
+    // Drives a started child (nullptr: run it to its end).
+    Outcome (*drive)(Running&, Prepared&);
+    int status;
+    // stderr, "{program}" standing for the program's name and "{reason}" for
+    // strerror(error).
+    const char* err;
+    int error;
+    Console console;
+    Log log;
+};
+
+void PrintTo(const Hostile& h, std::ostream* os) { *os << h.name; }
+
+std::string expand(std::string text, const std::string& program, int error)
+{
+    const auto put = [&text](const std::string& key, const std::string& value) {
+        for (std::size_t at; (at = text.find(key)) != std::string::npos;)
+            text.replace(at, key.size(), value);
+    };
+    put("{program}", program);
+    put("{reason}", std::strerror(error));
+    return text;
+}
+
+const char* const waits = "{program}: FFT-tests.txt: in use by another run; waiting for it to "
+                          "finish\n";
+std::string waitsLine(const ProgramCase& program) { return expand(waits, program.name, 0); }
+
+// Another run holds the log: the program says that it waits, touches
+// nothing, and runs once the lock is free.  Its console stalls meanwhile, so
+// the report must reach the log before the console.
+void holdTheLock(Prepared& s)
+{
+    s.before = "text of an earlier run\n";
+    writeFile(s.scratch.path(logName), s.before);
+    s.heldLock = open(s.scratch.path(logName).c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(s.heldLock, 0);
+    ASSERT_EQ(flock(s.heldLock, LOCK_EX), 0);
+}
+
+void lockedLogAndStalledConsole(Prepared& s)
+{
+    holdTheLock(s);
+    s.command.stdoutRoom = consoleHeaderSize(s.program) + halfReport;
+}
+
+Outcome releaseTheLockWhenItWaits(Running& child, Prepared& s)
+{
+    const std::string line = waitsLine(s.program);
+    child.waitUntil(
+        [&](const Outcome& o) {
+            return o.err.find(line) != std::string::npos || s.log() != s.before;
+        },
+        runLimitMs());
+    EXPECT_EQ(child.sofar().err, line) << "the program did not say that it waits";
+    EXPECT_EQ(s.log(), s.before) << "the program wrote to a log that another run holds";
+    close(s.heldLock);
+    s.heldLock = -1;
+    EXPECT_TRUE(child.waitUntil([&](const Outcome&) { return reportLogged(s); }, runLimitMs()))
+        << "the report did not reach the log while the console stalled";
+    return child.finish();
+}
+
+void pagerQuit(Prepared& s) { s.command.stdoutReaderGone = true; }
+void stdoutClosed(Prepared& s) { s.command.closeStdout = true; }
+// With stderr closed, a log opened as descriptor 2 would take the line that
+// says the run waits.
+void stdinAndStderrClosedLockedLog(Prepared& s)
+{
+    s.command.closeStdin = true;
+    s.command.closeStderr = true;
+    holdTheLock(s);
+}
+
+// Whether /proc/locks shows process pid waiting for a flock lock.
+bool waitsForAFlock(pid_t pid)
+{
+    std::istringstream locks(readFile("/proc/locks"));
+    for (std::string line; std::getline(locks, line);) {
+        std::istringstream words(line);
+        std::string number, arrow, kind, mode, access;
+        long holder = 0;
+        if (words >> number >> arrow >> kind >> mode >> access >> holder && arrow == "->" &&
+            kind == "FLOCK" && holder == pid)
+            return true;
+    }
+    return false;
+}
+
+Outcome releaseTheLockWhenItBlocks(Running& child, Prepared& s)
+{
+    EXPECT_TRUE(
+        child.waitUntil([&](const Outcome&) { return waitsForAFlock(child.pid()); }, runLimitMs()))
+        << "the program did not wait for the lock";
+    EXPECT_EQ(s.log(), s.before) << "the program wrote to a log that another run holds";
+    close(s.heldLock);
+    s.heldLock = -1;
+    return child.finish();
+}
+
+void logOnFullDisk(Prepared& s)
+{
+    ASSERT_EQ(symlink("/dev/full", s.scratch.path(logName).c_str()), 0);
+    s.sharedLog = true;
+}
+// The header fits under the limit, the report does not.
+void fileSizeLimitAtTheReport(Prepared& s)
+{
+    s.before = "text of an earlier run\n";
+    writeFile(s.scratch.path(logName), s.before);
+    s.command.fileSizeLimit =
+        static_cast<long long>(s.before.size() + logHeaderSize(s.program) + halfReport);
+}
+void logIsAFolder(Prepared& s)
+{
+    ASSERT_EQ(mkdir(s.scratch.path(logName).c_str(), 0755), 0);
+    s.command.input = "\n";
+}
+void readOnlyFolder(Prepared& s)
+{
+    ASSERT_EQ(chmod(s.scratch.dir().c_str(), 0555), 0);
+    s.command.unprivileged = true;
+}
+void logNotWritable(Prepared& s)
+{
+    s.before = "text of an earlier run\n";
+    writeFile(s.scratch.path(logName), s.before);
+    ASSERT_EQ(chmod(s.scratch.path(logName).c_str(), 0444), 0);
+    ASSERT_EQ(chmod(s.scratch.dir().c_str(), 0755), 0);
+    s.command.unprivileged = true;
+}
+void logInAMissingFolder(Prepared& s)
+{
+    ASSERT_EQ(symlink("missing/FFT-tests.txt", s.scratch.path(logName).c_str()), 0);
+}
+
+const char* const noLines = "";
+const char* const cannotOpen = "{program}: FFT-tests.txt: cannot open: {reason}\n";
+
+const Hostile hostiles[] = {
+    {"LockedLogAndStalledConsole", lockedLogAndStalledConsole, releaseTheLockWhenItWaits,
+     harness::statusOk,
+     "{program}: FFT-tests.txt: in use by another run; waiting for it to finish\n", 0,
+     Console::report, Log::oneRun},
+    {"PagerQuit", pagerQuit, nullptr, harness::statusWriteFailed,
+     "{program}: standard output: cannot write the header: {reason}\n", EPIPE, Console::unchecked,
+     Log::oneRun},
+    {"StdoutClosed", stdoutClosed, nullptr, harness::statusOk, noLines, 0, Console::unchecked,
+     Log::oneRun},
+    // stderr is closed: the test sees no line, and none may land in the log.
+    {"StdinAndStderrClosedLockedLog", stdinAndStderrClosedLockedLog, releaseTheLockWhenItBlocks,
+     harness::statusOk, noLines, 0, Console::report, Log::oneRun},
+    {"LogOnFullDisk", logOnFullDisk, nullptr, harness::statusWriteFailed,
+     "{program}: FFT-tests.txt: cannot write the header: {reason}\n", ENOSPC, Console::report,
+     Log::unchecked},
+    {"FileSizeLimitAtTheReport", fileSizeLimitAtTheReport, nullptr, harness::statusWriteFailed,
+     "{program}: FFT-tests.txt: cannot write the report: {reason}\n", EFBIG, Console::report,
+     Log::cutAtLimit},
+    {"LogIsAFolder", logIsAFolder, nullptr, harness::statusLogUnopened, cannotOpen, EISDIR,
+     Console::prompt, Log::unchecked},
+    {"ReadOnlyFolder", readOnlyFolder, nullptr, harness::statusLogUnopened, cannotOpen, EACCES,
+     Console::prompt, Log::asBefore},
+    {"LogNotWritable", logNotWritable, nullptr, harness::statusLogUnopened, cannotOpen, EACCES,
+     Console::prompt, Log::asBefore},
+    {"LogInAMissingFolder", logInAMissingFolder, nullptr, harness::statusLogUnopened, cannotOpen,
+     ENOENT, Console::prompt, Log::unchecked},
+};
+
+class HostileTest : public ::testing::TestWithParam<std::tuple<ProgramCase, Hostile>> {};
+
+TEST_P(HostileTest, NoRunLostNoFailureSilent)
+{
+    const auto& [program, hostile] = GetParam();
+    Scratch scratch;
+    ASSERT_FALSE(scratch.dir().empty());
+    Prepared s{program, scratch, {}, {}, -1};
+    s.command.argv = programWords(program.path);
+    s.command.cwd = scratch.dir();
+    hostile.prepare(s);
+    if (::testing::Test::HasFatalFailure())
+        return;
+
+    Running child(s.command);
+    ASSERT_TRUE(child.started());
+    const Outcome r = hostile.drive != nullptr ? hostile.drive(child, s) : child.finish();
+    if (r.status == runnerCannotDropPrivileges)
+        GTEST_SKIP() << "running as root and cannot drop to nobody here: a root run may write "
+                        "anywhere, so this unwritable log cannot be made";
+
+    EXPECT_EQ(r.signal, 0) << "ended by signal " << r.signal << " (" << strsignal(r.signal) << ")";
+    EXPECT_EQ(r.status, hostile.status);
+    std::string err = r.err;
+    if (s.sharedLog && err.rfind(waitsLine(program), 0) == 0)
+        err.erase(0, waitsLine(program).size());
+    EXPECT_EQ(err, expand(hostile.err, program.name, hostile.error));
+
+    std::string expectedLog;
+    switch (hostile.console) {
+    case Console::report:
+        expectedLog = s.before + checkConsole(r.out, program.title, printedCpuinfo(r.out),
+                                              hostFile("/proc/version"));
+        break;
+    case Console::prompt:
+        EXPECT_EQ(r.out, "Cannot open results file \n\n Press Enter\n");
+        break;
+    case Console::unchecked:
+        break;
+    }
+
+    // Not read back where the log is not a file (/dev/full reads endless zeros).
+    const std::string log = hostile.log == Log::unchecked ? "" : s.log();
+    switch (hostile.log) {
+    case Log::oneRun:
+        if (!expectedLog.empty()) {
+            EXPECT_EQ(log, expectedLog);
+        } else {
+            ASSERT_EQ(log.substr(0, s.before.size()), s.before);
+            std::size_t pos = s.before.size();
+            checkLogRun(log, pos, program.title);
+            EXPECT_EQ(pos, log.size()) << "more than one run in the log:\n" << log.substr(pos);
+        }
+        break;
+    case Log::cutAtLimit:
+        ASSERT_FALSE(expectedLog.empty());
+        EXPECT_EQ(log, expectedLog.substr(0, static_cast<std::size_t>(s.command.fileSizeLimit)));
+        EXPECT_LT(log.size(), expectedLog.size());
+        break;
+    case Log::asBefore:
+        EXPECT_EQ(log, s.before);
+        break;
+    case Log::unchecked:
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, HostileTest,
+    ::testing::Combine(::testing::ValuesIn(programs), ::testing::ValuesIn(hostiles)),
+    [](const ::testing::TestParamInfo<std::tuple<ProgramCase, Hostile>>& tested) {
+        return std::string(std::get<0>(tested.param).name) + "_" + std::get<1>(tested.param).name;
+    });
+
+} // namespace

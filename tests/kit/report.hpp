@@ -1,0 +1,79 @@
+// What the tests of the programs' text share: lines taken one at a time, the
+// shape of an asctime date, and the parser of one report row.
+#pragma once
+
+#include "support/logformat.hpp"
+
+#include <cstdio>
+#include <string>
+
+namespace testing_support {
+
+// Takes the line at pos (with its newline, if it has one) and moves pos past it.
+inline std::string takeLine(const std::string& text, std::size_t& pos)
+{
+    const std::size_t end = text.find('\n', pos);
+    const std::size_t stop = end == std::string::npos ? text.size() : end + 1;
+    std::string line = text.substr(pos, stop - pos);
+    pos = stop;
+    return line;
+}
+
+// An asctime date of a four-digit year with its newline:
+// "Www Mmm dd hh:mm:ss yyyy\n".  (Matched by hand: std::regex trips g++ 12's
+// warnings in sanitizer builds.)
+inline bool isDateLine(const std::string& line)
+{
+    // A an upper-case letter, a a lower-case one, 9 a digit, _ a blank or a
+    // digit; anything else stands for itself.
+    const std::string shape = "Aaa Aaa _9 99:99:99 9999\n";
+    if (line.size() != shape.size())
+        return false;
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+        const char c = line[i];
+        const bool digit = c >= '0' && c <= '9';
+        bool ok = false;
+        switch (shape[i]) {
+        case 'A':
+            ok = c >= 'A' && c <= 'Z';
+            break;
+        case 'a':
+            ok = c >= 'a' && c <= 'z';
+            break;
+        case '9':
+            ok = digit;
+            break;
+        case '_':
+            ok = digit || c == ' ';
+            break;
+        default:
+            ok = c == shape[i];
+            break;
+        }
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+// One report row: the size in K and the six pass times in ms (SP 1-3, DP 1-3).
+struct ReportRow {
+    int k = 0;
+    double ms[6] = {};
+};
+
+// Parses a row with its newline; true only when it is exactly the text that
+// logformat::rowFormat writes for the values read back.
+inline bool parseRow(const std::string& line, ReportRow& row)
+{
+    double* t = row.ms;
+    if (std::sscanf(line.c_str(), "%d%lf%lf%lf%lf%lf%lf", &row.k, t, t + 1, t + 2, t + 3, t + 4,
+                    t + 5) != 7)
+        return false;
+    char again[512];
+    std::snprintf(again, sizeof again, logformat::rowFormat, row.k, t[0], t[1], t[2], t[3], t[4],
+                  t[5]);
+    return line == std::string(again) + "\n";
+}
+
+} // namespace testing_support
