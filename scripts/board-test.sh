@@ -57,6 +57,8 @@ step() { # name command...
     shift
     if ! "$@" >"$logs/$name.log" 2>&1; then
         tail -n 40 "$logs/$name.log" | sed 's/^/    /' >&2
+        [ $registered -eq 0 ] || [ -e "$binfmt/$entry" ] ||
+            say "binfmt_misc lost this run's entry $entry meanwhile (unmounted or removed by another process), so armhf programs no longer started" >&2
         die "$name failed (whole log: build/board-logs/$name.log)"
     fi
 }
@@ -182,18 +184,14 @@ cleanUp() {
         wait "$packagePid"
     fi
     removeWork || status=1
-    if [ $registered -eq 1 ]; then
-        # Unmounted meanwhile by another run that had mounted it: the
-        # entries outlive the mount, so mount it again to remove ours.
-        if [ ! -e "$binfmt/status" ] && mount -t binfmt_misc binfmt_misc "$binfmt"; then
-            mountedBinfmt=1
-        fi
-        if [ -e "$binfmt/$entry" ]; then
-            echo -1 >"$binfmt/$entry" || status=1
-        fi
+    # (Gone already when another process unmounted binfmt_misc, which takes
+    # its entries with it.)
+    if [ $registered -eq 1 ] && [ -e "$binfmt/$entry" ]; then
+        echo -1 >"$binfmt/$entry" || status=1
     fi
-    if [ $mountedBinfmt -eq 1 ]; then
-        # Another board test still running uses it: it stays mounted.
+    if [ $mountedBinfmt -eq 1 ] && [ -e "$binfmt/status" ]; then
+        # Unmounting would end the entries of another board test that is
+        # still running: then it stays mounted.
         others=$(cd "$binfmt" 2>/dev/null && ls -d fftbench-board-arm* 2>/dev/null)
         if [ -n "$others" ]; then
             say "binfmt_misc stays mounted: another board test uses it ($(echo $others))"
