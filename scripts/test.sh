@@ -5,11 +5,12 @@
 # and when what a suite needs is not installed: that suite fails, naming
 # the package, instead of the run quietly testing less.
 #
-#   scripts/test.sh              the suites every platform is held to:
-#                                host clang armhf armhf-pios aarch64
-#   scripts/test.sh SUITE...     the named ones, among those and
-#                                asan (sanitizers), fuzz (fftlog's fuzzer, about
-#                                a minute) and board (scripts/board-test.sh, root)
+#   scripts/test.sh              every suite: the platforms host clang armhf
+#                                armhf-pios aarch64, then asan (sanitizers),
+#                                fuzz (fftlog's fuzzer, about a minute) and
+#                                board (scripts/board-test.sh; skipped unless
+#                                root with binfmt_misc)
+#   scripts/test.sh SUITE...     the named ones only
 #
 # FFTBENCH_WERROR=ON turns compiler warnings into errors (CI sets it).
 # FFTBENCH_JOBS (default: the number of processors) is shared out among the
@@ -21,8 +22,8 @@ logs="$root/build/test-logs"
 werror=${FFTBENCH_WERROR:-OFF}
 # Tests whose tool is missing fail instead of skipping.
 export FFTBENCH_CI=${FFTBENCH_CI:-1}
-defaults="host clang armhf armhf-pios aarch64"
-known="$defaults asan fuzz board"
+known="host clang armhf armhf-pios aarch64 asan fuzz board"
+defaults=$known
 
 describe() {
     case $1 in
