@@ -58,36 +58,21 @@ const char* lookUp(const Name* first, const Name* last, unsigned code)
 // (hexadecimal with 0x, else decimal), or false.
 bool field(std::string_view text, std::string_view key, unsigned& value)
 {
-    for (std::size_t pos = 0; pos < text.size();) {
-        std::size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos)
-            end = text.size();
-        std::string_view line = text.substr(pos, end - pos);
-        pos = end + 1;
-        if (line.substr(0, key.size()) != key)
-            continue;
-        line.remove_prefix(key.size());
-        while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
-            line.remove_prefix(1);
-        if (line.empty() || line.front() != ':')
-            continue;
-        line.remove_prefix(1);
-        while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
-            line.remove_prefix(1);
+    bool read = false;
+    // Only the first line of the key counts.
+    cpuinfoValues(text, key, [&](std::string_view line) {
         int base = 10;
         if (line.size() > 2 && line[0] == '0' && (line[1] == 'x' || line[1] == 'X')) {
             line.remove_prefix(2);
             base = 16;
         }
         const auto [ptr, ec] = std::from_chars(line.data(), line.data() + line.size(), value, base);
-        if (ec != std::errc() || ptr == line.data())
-            return false;
-        for (const char* p = ptr; p != line.data() + line.size(); ++p)
-            if (*p != ' ' && *p != '\t' && *p != '\r')
-                return false;
+        read = ec == std::errc() && ptr != line.data();
+        for (const char* p = ptr; read && p != line.data() + line.size(); ++p)
+            read = *p == ' ' || *p == '\t' || *p == '\r';
         return true;
-    }
-    return false;
+    });
+    return read;
 }
 
 } // namespace

@@ -1,10 +1,40 @@
 // What a run's host text says the processor is.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace fftlog {
+
+// Hands take() the value of every line of a cpuinfo text that starts with
+// `key`, then blanks and a colon: the rest of the line after the colon and
+// the blanks that follow it.  Stops at the first value take() accepts
+// (returns true) and says whether one was accepted.
+template <class Take> bool cpuinfoValues(std::string_view text, std::string_view key, Take take)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    for (std::size_t pos = 0; pos < text.size();) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string_view line = text.substr(pos, end - pos);
+        pos = end + 1;
+        if (line.substr(0, key.size()) != key)
+            continue;
+        line.remove_prefix(key.size());
+        while (!line.empty() && blank(line.front()))
+            line.remove_prefix(1);
+        if (line.empty() || line.front() != ':')
+            continue;
+        line.remove_prefix(1);
+        while (!line.empty() && blank(line.front()))
+            line.remove_prefix(1);
+        if (take(line))
+            return true;
+    }
+    return false;
+}
 
 // The name of the core from the "CPU implementer" and "CPU part" lines of an
 // ARM cpuinfo text, e.g. "Cortex-A7" for 0x41 and 0xc07; "" when the text

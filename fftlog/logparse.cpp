@@ -721,26 +721,13 @@ std::string cpuName(std::string_view cpuinfo)
 {
     static constexpr std::string_view keys[] = {"model name", "Hardware", "Model", "Processor",
                                                 "cpu model"};
-    for (const std::string_view key : keys) {
-        for (std::size_t pos = 0; pos < cpuinfo.size();) {
-            std::size_t end = cpuinfo.find('\n', pos);
-            if (end == std::string_view::npos)
-                end = cpuinfo.size();
-            std::string_view line = cpuinfo.substr(pos, end - pos);
-            pos = end + 1;
-            if (line.substr(0, key.size()) != key)
-                continue;
-            line.remove_prefix(key.size());
-            while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
-                line.remove_prefix(1);
-            if (line.empty() || line.front() != ':')
-                continue;
-            line.remove_prefix(1);
-            const std::string name = squeezed(line, 80);
-            if (!name.empty())
-                return name;
-        }
-    }
+    std::string name;
+    for (const std::string_view key : keys)
+        if (cpuinfoValues(cpuinfo, key, [&name](std::string_view value) {
+                name = squeezed(value, 80);
+                return !name.empty();
+            }))
+            return name;
     return "unknown";
 }
 
