@@ -583,13 +583,13 @@ double busy(double ms)
 }
 
 // Stand-ins whose cost is known and different for every cell of the report:
-// 0.25 ms + 0.12 ms per cell in report order (row by row, SP 1-3, DP 1-3).
+// 0.25 ms + 0.5 ms per cell in report order (row by row, SP 1-3, DP 1-3).
 // Each records how long it was busy in its own cell.  The table hooks cost
 // 0.5 ms each, which a pass would show if they ran inside its interval.
 double busyTook[harness::sizes][6];
 int busyPass[harness::sizes][2];
 
-constexpr double cellStep = 0.12; // ms
+constexpr double cellStep = 0.5; // ms
 constexpr double slack = cellStep / 2;
 double cellCost(int r, int column) { return 0.25 + cellStep * (r * 6 + column); }
 
@@ -624,12 +624,18 @@ bool reportCells(double (&ms)[harness::sizes][6])
 
 // Every cell holds its own pass's time: at least what the stand-in was busy
 // (the interval encloses the call; the report rounds to 1 us), and no more
-// than 60 us over it, where the cells differ by 120 us.  The lower bound
+// than 250 us over it, where the cells differ by 500 us.  The lower bound
 // holds on any machine; a time slice lost inside an interval (or under an
 // emulator, its own pauses) can break the upper one, so each cell needs to
-// keep it in one of up to three sweeps.  A misplaced or lost cell breaks a
+// keep it in one of up to six sweeps.  A misplaced or lost cell breaks a
 // bound in every sweep.
 class TimingPath : public ::testing::TestWithParam<harness::Order> {};
+
+// A loaded machine may take the processor away right after the stand-in's
+// last clock reading (a system call's return is where that happens), which
+// puts the delay into the cell but not into what the stand-in measured:
+// each cell gets several chances.
+constexpr int sweeps = 6;
 
 TEST_P(TimingPath, EveryCellHoldsItsOwnPassTime)
 {
@@ -638,7 +644,7 @@ TEST_P(TimingPath, EveryCellHoldsItsOwnPassTime)
                                    busyTransform<double>};
     bool kept[harness::sizes][6] = {};
     std::string over;
-    for (int sweep = 0; sweep < 3; ++sweep) {
+    for (int sweep = 0; sweep < sweeps; ++sweep) {
         std::memset(busyPass, 0, sizeof busyPass);
         std::memset(busyTook, 0, sizeof busyTook);
         harness::runIt(program);
@@ -659,8 +665,8 @@ TEST_P(TimingPath, EveryCellHoldsItsOwnPassTime)
         if (over.empty())
             return;
     }
-    ADD_FAILURE() << "cells above their pass's time in each of three sweeps (the last:" << over
-                  << ")";
+    ADD_FAILURE() << "cells above their pass's time in each of " << sweeps
+                  << " sweeps (the last:" << over << ")";
 }
 
 // Untimed work stays out of the interval: with transforms that cost nothing,

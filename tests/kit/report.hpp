@@ -5,6 +5,7 @@
 #include "support/logformat.hpp"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace testing_support {
@@ -64,12 +65,20 @@ struct ReportRow {
 
 // Parses a row with its newline; true only when it is exactly the text that
 // logformat::rowFormat writes for the values read back.
+// A time of 100,000 ms or more fills its ten characters and touches its
+// neighbour, so a row of the usual width is read by its fixed fields.
 inline bool parseRow(const std::string& line, ReportRow& row)
 {
     double* t = row.ms;
-    if (std::sscanf(line.c_str(), "%d%lf%lf%lf%lf%lf%lf", &row.k, t, t + 1, t + 2, t + 3, t + 4,
-                    t + 5) != 7)
+    if (line.size() == 5 + 6 * 10 + 1) {
+        row.k = std::atoi(line.substr(0, 5).c_str());
+        for (int i = 0; i < 6; ++i)
+            t[i] =
+                std::strtod(line.substr(5 + 10 * static_cast<std::size_t>(i), 10).c_str(), nullptr);
+    } else if (std::sscanf(line.c_str(), "%d%lf%lf%lf%lf%lf%lf", &row.k, t, t + 1, t + 2, t + 3,
+                           t + 4, t + 5) != 7) {
         return false;
+    }
     char again[512];
     std::snprintf(again, sizeof again, logformat::rowFormat, row.k, t[0], t[1], t[2], t[3], t[4],
                   t[5]);
