@@ -11,6 +11,25 @@
 
 namespace logformat {
 
+// The grid that every run measures and every report shows: the sizes
+// 2^firstP ... 2^lastP points (one report row each, smallest first), in two
+// precisions (0: SP, then 1: DP), each transformed `passes` times.  The
+// programs, the report, fftlog and the tests all derive from these.
+inline constexpr int firstP = 10;
+inline constexpr int lastP = 20;
+inline constexpr int sizeCount = lastP - firstP + 1; // report rows
+inline constexpr int lastRow = sizeCount - 1;
+inline constexpr int passes = 3; // per size and precision
+inline constexpr int precisions = 2;
+inline constexpr int columns = precisions * passes;      // times in a report row
+inline constexpr int passesPerRun = sizeCount * columns; // timed passes in a run
+// The exponent, and the size in K (1024 points), of report row `row`.
+inline constexpr int rowP(int row) { return firstP + row; }
+inline constexpr int sizeK(int row) { return 1 << (rowP(row) - 10); }
+inline constexpr int lastK = sizeK(lastRow);
+inline constexpr const char* precisionName(int precision) { return precision == 0 ? "SP" : "DP"; }
+static_assert(firstP >= 10, "report rows count in K");
+
 // The results log, in the current folder, opened for appending.
 inline constexpr char logName[] = "FFT-tests.txt";
 
@@ -49,7 +68,8 @@ inline constexpr char endPrefix[] = "               End at ";
 // precision ("SP" or "DP"), the first failing pass (1 to 3) and its three
 // check figures.  A correct run has none.
 inline constexpr char verdictPrefix[] = " Check outside the limits:";
-inline constexpr char verdictFormat[] = " Check outside the limits: %4dK %s pass %d %14e  %10e  %10e\n";
+inline constexpr char verdictFormat[] =
+    " Check outside the limits: %4dK %s pass %d %14e  %10e  %10e\n";
 
 // The limits of a correct check, per precision (0: SP, 1: DP).  Clean runs
 // at 1024K: SP square 0.99995, maximum 3e-6, average 5e-11; DP square
