@@ -32,7 +32,7 @@ cmake -S "$root" -B "$build" \
     cat "$build/configure.log" >&2
     exit 1
 }
-cmake --build "$build" --target fftlog_fuzz -j "$(nproc)"
+cmake --build "$build" --target fftlog_fuzz -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 
 fuzzer="$build/fftlog/fftlog_fuzz"
 [ -x "$fuzzer" ] || {

@@ -1,9 +1,9 @@
 #!/bin/sh
 # Builds and runs the test suites, side by side, each in its own build
 # folder with its own log, then prints the logs one after the other and
-# ends with one line per suite and a verdict.  Fails when any suite fails,
-# and when what a suite needs is not installed: that suite fails, naming
-# the package, instead of the run quietly testing less.
+# ends with one line per suite and a verdict.  Before it builds anything it
+# installs what the suites need (scripts/packages.txt) with apt-get, or
+# names in one line everything that is missing and stops.
 #
 #   scripts/test.sh              every suite: the platforms host clang armhf
 #                                armhf-pios aarch64, then asan (sanitizers),
@@ -12,18 +12,22 @@
 #                                root with binfmt_misc)
 #   scripts/test.sh SUITE...     the named ones only
 #
-# FFTBENCH_WERROR=ON turns compiler warnings into errors (CI sets it).
-# FFTBENCH_JOBS (default: the number of processors) is shared out among the
-# suites that run at the same time.  Logs: build/test-logs/SUITE.log.
+# The platform suites and asan are CMake workflow presets of the same names
+# (cmake --workflow --preset host).  Variables (docs/testing.md):
+#   FFTBENCH_INSTALL=0    install nothing: name what is missing and stop
+#   FFTBENCH_JOBS=N       processors to share out among the suites by their
+#                         weight (default: nproc, which keeps to taskset)
+#   FFTBENCH_WERROR=ON    compiler warnings are errors (CI sets it)
+#   FFTBENCH_CI           set here (default 1), since this installs every
+#                         tool: a test whose tool is missing fails
+# Logs: build/test-logs/SUITE.log.
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
 self="$root/scripts/test.sh"
 logs="$root/build/test-logs"
-werror=${FFTBENCH_WERROR:-OFF}
-# Tests whose tool is missing fail instead of skipping.
-export FFTBENCH_CI=${FFTBENCH_CI:-1}
+export FFTBENCH_WERROR="${FFTBENCH_WERROR:-OFF}"
+export FFTBENCH_CI="${FFTBENCH_CI:-1}"
 known="host clang armhf armhf-pios aarch64 asan fuzz board"
-defaults=$known
 
 describe() {
     case $1 in
@@ -38,69 +42,40 @@ describe() {
     esac
 }
 
-# The commands a suite needs, as COMMAND:PACKAGE: the compiler and emulator
-# before it configures, and the tools of fftlog's chart tests.  Libraries
-# (GoogleTest, CLI11, nlohmann-json) and the tests' other tools are required
-# at configuration (-DFFTBENCH_TESTS=ON -DFFTBENCH_FFTLOG=ON), which names
-# their packages when they are missing.
-needs() {
-    common="cmake:cmake make:make xmllint:libxml2-utils rsvg-convert:librsvg2-bin"
+# A suite's share of the processors, from what it costs: the host suite
+# takes some 480 s of processor time (two thirds of it the build); an
+# emulated suite builds as much and its tests cost more under qemu; the
+# sanitizers slow the build and the tests; the board test uses one
+# processor for most of its 13 minutes and four for its own build; the
+# fuzzer builds fftlog alone and fuzzes on one processor.
+weight() {
     case $1 in
-    host | asan) echo "$common g++:g++" ;;
-    clang) echo "$common clang++:clang" ;;
-    armhf | armhf-pios) echo "$common arm-linux-gnueabihf-g++:g++-arm-linux-gnueabihf qemu-arm:qemu-user" ;;
-    aarch64) echo "$common aarch64-linux-gnu-g++:g++-aarch64-linux-gnu qemu-aarch64:qemu-user" ;;
-    fuzz) echo "cmake:cmake make:make clang++:clang" ;;
-    board) echo "" ;; # board-test.sh checks its own
+    armhf | armhf-pios | aarch64) echo 4 ;;
+    asan) echo 3 ;;
+    host | clang | board) echo 2 ;;
+    fuzz) echo 1 ;;
     esac
 }
 
-# Runs one suite in the foreground.  Status 0 passed, 77 skipped, else
-# failed; a missing command is also written to build/test-logs/SUITE.reason.
-runOne() { # suite jobs
-    suite=$1
-    jobs=$2
-    missing=""
-    for pair in $(needs "$suite"); do
-        command -v "${pair%%:*}" >/dev/null 2>&1 || missing="$missing ${pair%%:*} (apt-get install ${pair#*:})"
-    done
-    if [ -n "$missing" ]; then
-        echo "not installed:$missing" | tee "$logs/$suite.reason"
-        return 1
-    fi
-    case $suite in
-    fuzz)
-        "$root/scripts/fuzz-fftlog.sh"
-        return
-        ;;
-    board)
-        "$root/scripts/board-test.sh"
-        return
-        ;;
-    host) preset=release ;;
-    *) preset=$suite ;;
-    esac
-    cd "$root" || return 1
-    echo "== configure ($preset)"
-    cmake --preset "$preset" -DFFTBENCH_WERROR="$werror" -DFFTBENCH_TESTS=ON -DFFTBENCH_FFTLOG=ON ||
-        return 1
-    echo "== build ($jobs jobs)"
-    cmake --build --preset "$preset" -j "$jobs" || return 1
-    echo "== test"
-    ctest --preset "$preset" -j "$jobs"
-}
-
-# --one SUITE JOBS: one suite with its log and result file; the parent
-# starts one of these per suite, each in a session of its own.
+# --one SUITE JOBS: one suite with its log and result file (status and
+# seconds); the parent starts one of these per suite, each in a session of
+# its own.  Status 0 passed, 77 skipped, else failed.
 if [ "${1:-}" = "--one" ]; then
+    suite=$2
+    export CMAKE_BUILD_PARALLEL_LEVEL="$3" CTEST_PARALLEL_LEVEL="$3"
     start=$(date +%s)
-    runOne "$2" "$3" </dev/null >"$logs/$2.log" 2>&1
+    cd "$root" || exit 1
+    case $suite in
+    fuzz) scripts/fuzz-fftlog.sh ;;
+    board) scripts/board-test.sh ;;
+    *) cmake --workflow --preset "$suite" ;;
+    esac </dev/null >"$logs/$suite.log" 2>&1
     status=$?
-    echo "$status $(($(date +%s) - start))" >"$logs/$2.result"
+    echo "$status $(($(date +%s) - start))" >"$logs/$suite.result"
     exit $status
 fi
 
-suites=${*:-$defaults}
+suites=${*:-$known}
 for suite in $suites; do
     case " $known " in
     *" $suite "*) ;;
@@ -110,31 +85,84 @@ for suite in $suites; do
         ;;
     esac
 done
-count=$(echo $suites | wc -w)
 total=${FFTBENCH_JOBS:-$(nproc)}
-jobs=$((total / count))
-[ "$jobs" -ge 1 ] || jobs=1
+case $total in
+'' | *[!0-9]* | 0)
+    echo "test.sh: FFTBENCH_JOBS must be a number of processors, not '$total'" >&2
+    exit 2
+    ;;
+esac
+
+# What the suites need, installed before anything is built.  The board
+# test's packages only where it will run.
+. "$root/scripts/packages.sh"
+installFor=$suites
+case " $suites " in
+*" board "*)
+    if ! why=$("$root/scripts/board-test.sh" --check); then
+        echo "test.sh: the board suite will be skipped ($why): its packages are left out"
+        installFor=$(echo " $suites " | sed 's/ board / /')
+    fi
+    ;;
+esac
+# shellcheck disable=SC2086 # suites are words
+ensurePackages test.sh $installFor || exit 1
+
+# The processors, shared out by weight, at least one job a suite.
+sum=0
+for suite in $suites; do
+    sum=$((sum + $(weight "$suite")))
+done
+jobsOf() {
+    share=$(((total * $(weight "$1") + sum / 2) / sum))
+    [ "$share" -ge 1 ] || share=1
+    echo "$share"
+}
 
 mkdir -p "$logs" || exit 1
-# Each suite runs in a session of its own (its process group has the id of
-# the suite's process), so that an interrupted run stops exactly the
-# processes it started.
-pids=""
+count=$(echo $suites | wc -w)
+# Each suite runs in a session of its own, whose process group has the id of
+# the suite's process: an interrupted run stops exactly what it started.
+# (`kill -s TERM -- -PID` is the form that every shell's kill takes.)
+started=""
 stopAll() {
-    for pid in $pids; do
-        kill -TERM -- "-$pid" 2>/dev/null
+    trap '' INT TERM
+    running=""
+    for entry in $started; do
+        kill -s 0 -- "-${entry#*:}" 2>/dev/null || continue # already over
+        running="$running ${entry%%:*}"
+        kill -s TERM -- "-${entry#*:}"
     done
     wait
+    # The suites' own clean-up (the board test unmounts and removes its
+    # system) may take a moment after their first process has gone.
+    tries=0
+    while [ $tries -lt 60 ]; do
+        left=""
+        for entry in $started; do
+            kill -s 0 -- "-${entry#*:}" 2>/dev/null && left="$left ${entry%%:*}"
+        done
+        [ -n "$left" ] || break
+        sleep 1
+        tries=$((tries + 1))
+    done
+    if [ -n "$left" ]; then
+        echo "test.sh: interrupted; still running after 60 s:$left" >&2
+    else
+        echo "test.sh: interrupted; stopped the suites that were running:${running:- none}" >&2
+    fi
     exit 130
 }
 trap stopAll INT TERM
 
-echo "test.sh: running $count suites side by side ($jobs build and test jobs each):"
+[ "$count" -eq 1 ] && what="1 suite" || what="$count suites side by side"
+echo "test.sh: running $what on $total processors:"
 for suite in $suites; do
-    rm -f "$logs/$suite.reason" "$logs/$suite.result" "$logs/$suite.log"
+    rm -f "$logs/$suite.result" "$logs/$suite.log"
+    jobs=$(jobsOf "$suite")
     setsid "$self" --one "$suite" "$jobs" &
-    pids="$pids $!"
-    echo "  $(describe "$suite")"
+    started="$started $suite:$!"
+    echo "  $(describe "$suite"); $jobs jobs"
 done
 wait
 trap - INT TERM
@@ -144,16 +172,13 @@ failed=""
 for suite in $suites; do
     echo
     echo "======== $(describe "$suite") ========"
-    cat "$logs/$suite.log" 2>/dev/null
+    cat "$logs/$suite.log"
     status=1 seconds=0
     [ -f "$logs/$suite.result" ] && read -r status seconds <"$logs/$suite.result"
     if [ "$status" -eq 0 ]; then
         result="passed in $seconds s"
     elif [ "$status" -eq 77 ]; then
         result="SKIPPED: $(tail -n 1 "$logs/$suite.log")"
-    elif [ -f "$logs/$suite.reason" ]; then
-        result="FAILED, $(cat "$logs/$suite.reason")"
-        failed="$failed $suite"
     else
         result="FAILED after $seconds s (status $status), log above and in build/test-logs/$suite.log"
         failed="$failed $suite"
