@@ -12,11 +12,32 @@
 #      benchmarks build without any test framework, both run, and their
 #      check lines are the ones every platform prints.
 #
-# Needs root (debootstrap, chroot, binfmt_misc), debootstrap,
-# qemu-user-static, the armhf cross compiler and the network.  Exit status
-# 0 passed, 77 skipped (binfmt_misc cannot be mounted or used here, or not
-# root), 1 failed.  Works in build/board/ and removes it at the end, with
-# everything it mounted or registered; phase logs stay in build/board-logs/.
+# Needs root (debootstrap, chroot, binfmt_misc), the packages of the board
+# suite in scripts/packages.txt (installed with apt-get where missing) and
+# the network.  Exit status 0 passed, 77 skipped (binfmt_misc cannot be
+# mounted or used here, or not root), 1 failed.  Works in build/board/ and
+# removes it at the end, with everything it mounted or registered; phase
+# logs stay in build/board-logs/.
+#
+#   scripts/board-test.sh            the test
+#   scripts/board-test.sh --check    only whether it would run here: prints
+#                                    the reason and exits 77 where it would
+#                                    skip, else exits 0
+#
+# Variables:
+#   FFTBENCH_BOARD_CPUS    the processors (a taskset list, e.g. 0-3) of the
+#                          four-core board that builds and runs the
+#                          benchmarks; default: the first four of those this
+#                          script may use (its affinity), which the list
+#                          must lie within
+#   FFTBENCH_BOARD_CACHE   where the downloaded base system is kept between
+#                          runs (debootstrap --make-tarball), so that the
+#                          next run, from any clone, skips the download;
+#                          default /var/cache/fftbench.  Delete the tarball
+#                          there to download afresh.
+#   CMAKE_BUILD_PARALLEL_LEVEL  jobs of the package's cross build (default:
+#                          the number of processors)
+#   FFTBENCH_INSTALL=0     install nothing (scripts/packages.sh)
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
 work="$root/build/board"
@@ -63,14 +84,77 @@ step() { # name command...
     fi
 }
 
+# Whether the test can run here: root, and binfmt_misc mounted and enabled
+# or mountable.  Else sets whyNot and returns 1.  Mounts binfmt_misc where
+# it can (mountedBinfmt=1); with "probe", unmounts it again at once.
+mountedBinfmt=0
+whyNot=""
+canRun() { # [probe]
+    if [ "$(id -u)" -ne 0 ]; then
+        whyNot="needs root (debootstrap, chroot and binfmt_misc)"
+        return 1
+    fi
+    if [ ! -e "$binfmt/status" ]; then
+        error=$(mount -t binfmt_misc binfmt_misc "$binfmt" 2>&1) || {
+            whyNot="binfmt_misc cannot be mounted here: $(printf '%s\n' "${error:-mount failed}" | head -n 1)"
+            return 1
+        }
+        mountedBinfmt=1
+    fi
+    if [ "$(cat "$binfmt/status")" != enabled ]; then
+        whyNot="binfmt_misc is disabled on this machine"
+        return 1
+    fi
+    if [ "${1:-}" = probe ] && [ $mountedBinfmt -eq 1 ]; then
+        unmountBinfmt || say "could not unmount binfmt_misc after looking at it" >&2
+    fi
+    return 0
+}
+# Unmounts binfmt_misc, which this run mounted, unless another board test
+# has entries there.
+unmountBinfmt() {
+    others=""
+    for other in "$binfmt"/fftbench-board-arm*; do
+        [ ! -e "$other" ] || others="$others ${other##*/}"
+    done
+    if [ -n "$others" ]; then
+        say "binfmt_misc stays mounted: another board test uses it (${others# })"
+    else
+        umount "$binfmt"
+    fi
+}
+
+if [ "${1:-}" = "--check" ]; then
+    canRun probe && exit 0
+    echo "$whyNot"
+    exit 77
+fi
 [ "$(id -u)" -eq 0 ] || skip "needs root (debootstrap, chroot and binfmt_misc)"
-for pair in debootstrap:debootstrap qemu-arm-static:qemu-user-static \
-    arm-linux-gnueabihf-g++:g++-arm-linux-gnueabihf cmake:cmake cpack:cmake dpkg-deb:dpkg \
-    setsid:util-linux taskset:util-linux; do
-    command -v "${pair%%:*}" >/dev/null 2>&1 ||
-        die "${pair%%:*} not installed (apt-get install ${pair#*:})"
-done
+. "$root/scripts/packages.sh"
+ensurePackages board-test board || die "the board suite's packages are not all installed"
 qemu=$(command -v qemu-arm-static)
+
+# The processors of the board: within this script's own affinity.
+cpuList() { # taskset list -> one processor number a line
+    echo "$1" | awk -F, '{
+        for (i = 1; i <= NF; i++) {
+            n = split($i, r, "-")
+            for (c = r[1] + 0; c <= (n > 1 ? r[2] : r[1]) + 0; c++)
+                print c
+        }
+    }'
+}
+allowed=$(awk '/^Cpus_allowed_list:/ { print $2 }' /proc/self/status)
+[ -n "$allowed" ] || die "cannot read this process's processors (Cpus_allowed_list in /proc/self/status)"
+if [ -n "${FFTBENCH_BOARD_CPUS:-}" ]; then
+    cpus=$FFTBENCH_BOARD_CPUS
+    for cpu in $(cpuList "$cpus"); do
+        cpuList "$allowed" | grep -qx "$cpu" ||
+            die "FFTBENCH_BOARD_CPUS=$cpus names processor $cpu, outside those this run may use ($allowed)"
+    done
+else
+    cpus=$(cpuList "$allowed" | head -n 4 | paste -sd, -)
+fi
 
 # The README must still show what this test runs.
 for line in "sudo apt-get install cmake g++ make" "scripts/benchmark.sh"; do
@@ -152,7 +236,6 @@ if [ -n "$keyring" ]; then
     keyringOption="--keyring=$keyring"
 fi
 
-mountedBinfmt=0
 registered=0
 
 # Unmounts whatever is mounted below the work folder, deepest first; returns
@@ -160,7 +243,7 @@ registered=0
 unmountBelow() {
     awk -v dir="$work/" 'index($2 "/", dir) == 1 { print $2 }' /proc/mounts | sort -r |
         while read -r point; do
-            umount "$point" 2>/dev/null || umount -l "$point" 2>/dev/null
+            umount "$point" 2>/dev/null || umount -l "$point"
         done
     ! awk -v dir="$work/" 'index($2 "/", dir) == 1 { found = 1 } END { exit !found }' /proc/mounts
 }
@@ -175,29 +258,28 @@ removeWork() {
     fi
 }
 
+cache=${FFTBENCH_BOARD_CACHE:-/var/cache/fftbench}
+tarball="$cache/debootstrap-$suite-armhf-minbase.tgz"
+newTarball=""
 packagePid=""
 cleanUp() {
     status=$?
     trap - EXIT INT TERM
     if [ -n "$packagePid" ] && kill -0 "$packagePid" 2>/dev/null; then
-        kill -TERM -- "-$packagePid" 2>/dev/null
+        kill -s TERM -- "-$packagePid"
         wait "$packagePid"
     fi
+    [ -z "$newTarball" ] || rm -f "$newTarball"
     removeWork || status=1
     # (Gone already when another process unmounted binfmt_misc, which takes
     # its entries with it.)
     if [ $registered -eq 1 ] && [ -e "$binfmt/$entry" ]; then
         echo -1 >"$binfmt/$entry" || status=1
     fi
+    # Unmounting would end the entries of another board test that is still
+    # running: then it stays mounted.
     if [ $mountedBinfmt -eq 1 ] && [ -e "$binfmt/status" ]; then
-        # Unmounting would end the entries of another board test that is
-        # still running: then it stays mounted.
-        others=$(cd "$binfmt" 2>/dev/null && ls -d fftbench-board-arm* 2>/dev/null)
-        if [ -n "$others" ]; then
-            say "binfmt_misc stays mounted: another board test uses it ($(echo $others))"
-        else
-            umount "$binfmt" || status=1
-        fi
+        unmountBinfmt || status=1
     fi
     exit $status
 }
@@ -210,12 +292,7 @@ mkdir -p "$work"
 
 # binfmt_misc: armhf programs start under qemu-arm-static, which the kernel
 # opens now (flag F), so that it needs no copy inside the new system.
-if [ ! -e "$binfmt/status" ]; then
-    error=$(mount -t binfmt_misc binfmt_misc "$binfmt" 2>&1) ||
-        skip "binfmt_misc cannot be mounted here: $(printf '%s\n' "${error:-mount failed}" | head -n 1)"
-    mountedBinfmt=1
-fi
-[ "$(cat "$binfmt/status")" = enabled ] || skip "binfmt_misc is disabled on this machine"
+canRun || skip "$whyNot"
 # Entries of earlier runs that were killed before their clean-up.
 for stale in "$binfmt"/fftbench-board-arm-*; do
     [ -e "$stale" ] || continue
@@ -223,8 +300,8 @@ for stale in "$binfmt"/fftbench-board-arm-*; do
 done
 magic='\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x28\x00'
 mask='\xff\xff\xff\xff\xff\xff\xff\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
-printf ':%s:M::%s:%s:%s:F\n' "$entry" "$magic" "$mask" "$qemu" >"$binfmt/register" 2>/dev/null ||
-    skip "cannot register qemu-arm-static with binfmt_misc here"
+error=$({ printf ':%s:M::%s:%s:%s:F\n' "$entry" "$magic" "$mask" "$qemu" >"$binfmt/register"; } 2>&1) ||
+    skip "cannot register qemu-arm-static with binfmt_misc here: $error"
 registered=1
 say "binfmt_misc: armhf programs run under $qemu"
 
@@ -237,12 +314,29 @@ package="$work/package"
 setsid sh -c '
     cmake -S "$1" -B "$2" --toolchain "$1/cmake/armhf-toolchain.cmake" \
         -DCMAKE_BUILD_TYPE=Release -DFFTBENCH_TESTS=OFF -DFFTBENCH_FFTLOG=ON &&
-        cmake --build "$2" -j "$(nproc)" && cpack --config "$2/CPackConfig.cmake" -B "$2"' \
-    sh "$root" "$package" </dev/null >"$logs/package.log" 2>&1 &
+        cmake --build "$2" -j "$3" && cpack --config "$2/CPackConfig.cmake" -B "$2"' \
+    sh "$root" "$package" "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" </dev/null >"$logs/package.log" 2>&1 &
 packagePid=$!
 
+# The base system's packages are downloaded once and kept in the cache
+# (written under a name of this run's own, then renamed, so that two runs
+# at once never read a half-written tarball).
 # shellcheck disable=SC2086 # keyringOption is one word or none
-step debootstrap debootstrap --arch=armhf --variant=minbase $keyringOption "$suite" "$chroot" "$mirror"
+if [ -f "$tarball" ]; then
+    say "the base system's packages from $tarball (delete it to download afresh)"
+else
+    mkdir -p "$cache" || die "cannot create the cache folder $cache"
+    newTarball="$cache/debootstrap-$suite-armhf-minbase.$$.tgz"
+    step debootstrap-download debootstrap --arch=armhf --variant=minbase $keyringOption \
+        --make-tarball="$newTarball" "$suite" "$work/download" "$mirror"
+    mv "$newTarball" "$tarball" || die "cannot keep the base system in $tarball"
+    newTarball=""
+    rm -rf "$work/download"
+    phase "debootstrap: downloaded the base system's packages into $tarball"
+fi
+# shellcheck disable=SC2086
+step debootstrap debootstrap --arch=armhf --variant=minbase $keyringOption \
+    --unpack-tarball="$tarball" "$suite" "$chroot" "$mirror"
 phase "debootstrap: minimal armhf Debian 12 system"
 
 wait "$packagePid" || {
@@ -292,9 +386,8 @@ else
 fi || die "cannot copy the source tree into the new system"
 mkdir "$chroot/home/board/run"
 chown -R "$user:$user" "$chroot/home/board"
-# On the processors of a four-core board (FFTBENCH_BOARD_CPUS, the list
-# for taskset): the build takes as many jobs as it finds processors.
-cpus=${FFTBENCH_BOARD_CPUS:-0-3}
+# On the processors of a four-core board (FFTBENCH_BOARD_CPUS, within this
+# run's own): the build takes as many jobs as it finds processors.
 step benchmark taskset -c "$cpus" chroot --userspec="$user:$user" "$chroot" /usr/bin/env -i \
     PATH=/usr/bin:/bin HOME=/home/board LANG=C.UTF-8 sh -c 'cd ~/run && ~/fftbench/scripts/benchmark.sh'
 phase "scripts/benchmark.sh as an ordinary user on processors $cpus: build and both runs"
