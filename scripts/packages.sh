@@ -12,7 +12,7 @@
 #
 # FFTBENCH_INSTALL=0 turns installing off: what is missing is named and
 # ensurePackages returns 1.
-# The sourcing script has set root to the top of the tree.
+# shellcheck disable=SC2154 # root: set by the sourcing script
 packagesTable="$root/scripts/packages.txt"
 
 # package, kind and what of every row that one of the suites needs
