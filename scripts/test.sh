@@ -100,7 +100,7 @@ installFor=$suites
 case " $suites " in
 *" board "*)
     if ! why=$("$root/scripts/board-test.sh" --check); then
-        echo "test.sh: the board suite will be skipped ($why): its packages are left out"
+        echo "test.sh: the board suite will be skipped, so its packages are left out: $why"
         installFor=$(echo " $suites " | sed 's/ board / /')
     fi
     ;;
@@ -178,7 +178,7 @@ for suite in $suites; do
     if [ "$status" -eq 0 ]; then
         result="passed in $seconds s"
     elif [ "$status" -eq 77 ]; then
-        result="SKIPPED: $(tail -n 1 "$logs/$suite.log")"
+        result="SKIPPED: $(tail -n 1 "$logs/$suite.log" | sed 's/^.*SKIPPED: //')"
     else
         result="FAILED after $seconds s (status $status), log above and in build/test-logs/$suite.log"
         failed="$failed $suite"
