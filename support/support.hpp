@@ -1,4 +1,4 @@
-// Host details, date stamp and wall clock, shared by both benchmarks.
+// Host details, date stamp and pass clock, shared by both benchmarks.
 #pragma once
 
 #include <cstddef>

@@ -743,9 +743,9 @@ long long wallNow, monotonicNow;
 
 int readMadeClock(clockid_t id, timespec* t)
 {
-    long long& now = id == CLOCK_REALTIME ? wallNow : monotonicNow;
     if (id != CLOCK_REALTIME && id != CLOCK_MONOTONIC)
         return clock_gettime(id, t);
+    long long& now = id == CLOCK_REALTIME ? wallNow : monotonicNow;
     now += id == CLOCK_REALTIME ? madeClock.wallStep : madeClock.monotonicStep;
     t->tv_sec = static_cast<std::time_t>(now / 1'000'000'000);
     t->tv_nsec = static_cast<long>(now % 1'000'000'000);

@@ -1,4 +1,4 @@
-// Host details from files the test makes, the date stamp and the wall clock.
+// Host details from files the test makes, the date stamp and the pass clock.
 #include "kit/report.hpp"
 #include "scratch.hpp"
 #include "support/support.hpp"
@@ -166,7 +166,7 @@ TEST(Timeday, LocalTimeIsAnAsctimeStamp)
     EXPECT_TRUE(testing_support::isDateLine(support::timeday)) << support::timeday;
 }
 
-// --- wall clock -----------------------------------------------------------
+// --- pass clock -----------------------------------------------------------
 
 // The start reading of the monotonic clock as seconds in double precision;
 // the interval from the difference of the two readings' fields; never
