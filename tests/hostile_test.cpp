@@ -403,8 +403,6 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(std::get<0>(tested.param).name) + "_" + std::get<1>(tested.param).name;
     });
 
-} // namespace
-
 // Two runs of one program in one folder.  The first holds the log until the
 // test reads its console, which stalls once its report is in the log; the
 // second, started then, must say that it waits and write nothing until the
@@ -454,3 +452,5 @@ TEST(TwoRuns, TheSecondWaitsForTheFirst)
     EXPECT_EQ(readFile(path),
               firstRun + checkConsole(b.out, program.title, printedCpuinfo(b.out), version));
 }
+
+} // namespace
