@@ -35,6 +35,9 @@ int frame(const Program& program, const char* cpuinfoPath, const char* versionPa
     // The sweep starts once this run has the log to itself: runs in one
     // folder neither mix their texts in the log nor time each other.
     const bool locked = lockLog(program.name, log, logformat::logName);
+    // Standard output that is the log itself gets no console copy: the log's
+    // text alone, once.
+    const bool consoleCopy = !stdoutIsLog(program.name, log, logformat::logName);
     Output logOutput(program.name, logformat::logName, log, Output::Report::atOnce);
     Output console(program.name, "standard output", stdout, Output::Report::atEnd);
 
@@ -47,18 +50,22 @@ int frame(const Program& program, const char* cpuinfoPath, const char* versionPa
 
     std::fprintf(log, "%s\n", rule);
 
-    std::printf("%s", logformat::cpuinfoHeading);
-    std::printf("%.*s\n", cpuLength, cpu);
-    std::printf("%s", logformat::versionHeading);
-    std::printf("%.*s\n", versionLength, version);
+    if (consoleCopy) {
+        std::printf("%s", logformat::cpuinfoHeading);
+        std::printf("%.*s\n", cpuLength, cpu);
+        std::printf("%s", logformat::versionHeading);
+        std::printf("%.*s\n", versionLength, version);
+    }
 
     std::fprintf(log, "%.*s \n", cpuLength, cpu);
     std::fprintf(log, "%s", logformat::versionHeading);
     std::fprintf(log, "%.*s \n", versionLength, version);
 
-    std::printf("\n");
-    std::printf("%s\n", rule);
-    std::printf(logformat::headerFormat, title, support::timeday);
+    if (consoleCopy) {
+        std::printf("\n");
+        std::printf("%s\n", rule);
+        std::printf(logformat::headerFormat, title, support::timeday);
+    }
 
     std::fprintf(log, "\n");
     std::fprintf(log, "%s\n", rule);
@@ -76,7 +83,8 @@ int frame(const Program& program, const char* cpuinfoPath, const char* versionPa
     // empty after a correct run.
     std::fprintf(log, "%s%s\n", resultchars, verdictchars);
     logOutput.flush("write the report");
-    std::printf("%s%s\n", resultchars, verdictchars);
+    if (consoleCopy)
+        std::printf("%s%s\n", resultchars, verdictchars);
     console.flush("write the report");
 
     // A log or console that could not be written (a full disk) must not

@@ -6,9 +6,12 @@
 // both programs.
 #pragma once
 
+#include "support/logformat.hpp"
 #include "support/numeric.hpp"
+#include "support/support.hpp"
 
 #include <cstddef>
+#include <limits>
 
 namespace harness {
 
@@ -53,7 +56,24 @@ extern int nSP;
 extern int nDP;
 extern char checkSP[80];
 extern char checkDP[80];
-extern char resultchars[1200];
+
+// Room for the widest report that its format can print, so that no report
+// is ever cut: every size at the widest of %5d (a minus and ten digits),
+// every time at the widest of %10.3f (a minus, the 309 digits of the
+// largest double, the point and three decimals), the check lines and the
+// date filling their buffers.  Usual reports take 1034 bytes; a time of a
+// million milliseconds or more only widens its field.
+namespace widest {
+template <std::size_t size> constexpr std::size_t line(const char (&)[size]) { return size - 1; }
+inline constexpr std::size_t sizeK = 1 + std::numeric_limits<int>::digits10 + 1;
+inline constexpr std::size_t ms = 1 + (std::numeric_limits<double>::max_exponent10 + 1) + 1 + 3;
+inline constexpr std::size_t report =
+    line(logformat::sizeHeading) + 1 + line(logformat::precisionHeading) + 1 +
+    sizes * (sizeK + 2 * passes * ms + 1) + 1 + line(logformat::checkHeading) + 1 +
+    2 * (line(logformat::checkIndent) + line(checkSP) + 1) + 1 + line(logformat::endPrefix) +
+    line(support::timeday);
+} // namespace widest
+extern char resultchars[widest::report + 1];
 
 // Test signal of n samples turning `cycles` times: x[j] = (cos, sin) of
 // step * j with step = ((2 pi) * cycles) / n, into the bound input array.
@@ -101,8 +121,8 @@ template <> struct ops<double> {
 void runIt(const Program& program);
 
 // Formats the report of the size column and the pass times (ms; columns SP
-// 1-3, DP 1-3) with checkSP, checkDP and timeday into resultchars.  The text
-// is cut rather than written past the buffer.
+// 1-3, DP 1-3) with checkSP, checkDP and timeday into resultchars, whole
+// whatever the values.
 void formatReport(const int (&sizeK)[sizes], const double (&ms)[sizes][2 * passes]);
 
 // The verdict over every pass of the sweep.  Each pass's check is judged

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace harness {
@@ -41,22 +42,76 @@ void ignoreWriteSignals()
     std::signal(SIGXFSZ, SIG_IGN);
 }
 
+namespace {
+
+// Whether the open descriptor and the name are the same file.
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+} // namespace
+
 bool lockLog(const char* program, std::FILE* log, const char* path)
 {
     const int fd = fileno(log);
-    int locked;
-    while ((locked = flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
-    }
-    if (locked != 0 && errno == EWOULDBLOCK) {
-        std::fprintf(stderr, "%s: %s: in use by another run; waiting for it to finish\n", program,
-                     path);
-        while ((locked = flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+    bool said = false;
+    for (;;) {
+        int locked;
+        while ((locked = flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+        }
+        if (locked != 0 && errno == EWOULDBLOCK) {
+            if (!said)
+                std::fprintf(stderr, "%s: %s: in use by another run; waiting for it to finish\n",
+                             program, path);
+            said = true;
+            while ((locked = flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+            }
+        }
+        if (locked != 0) {
+            reportFailure(program, path, "lock", errno);
+            return false;
+        }
+        // A log removed or rotated away while this run waited is no longer the
+        // file at the path: a run started meanwhile has made a new one there,
+        // and this run's text would be lost with the old one.  The file at the
+        // path is opened (or made) anew and locked in its turn.
+        struct stat held, named;
+        if (fstat(fd, &held) != 0) {
+            reportFailure(program, path, "check the locked file", errno);
+            return false;
+        }
+        const bool found = stat(path, &named) == 0;
+        if (found && sameFile(held, named))
+            return true;
+        if (!found && errno != ENOENT) {
+            reportFailure(program, path, "check the locked file", errno);
+            return false;
+        }
+        const int again = open(path, O_RDWR | O_CREAT | O_APPEND, 0666);
+        if (again < 0) {
+            reportFailure(program, path, "open again", errno);
+            return false;
+        }
+        // In place of the old descriptor, under the same stream; the lock on
+        // the old file goes with it.
+        const int moved = dup2(again, fd);
+        const int error = errno;
+        close(again);
+        if (moved != fd) {
+            reportFailure(program, path, "open again", error);
+            return false;
         }
     }
-    if (locked != 0) {
-        reportFailure(program, path, "lock", errno);
+}
+
+bool stdoutIsLog(const char* program, std::FILE* log, const char* path)
+{
+    struct stat console, held;
+    if (fstat(1, &console) != 0 || fstat(fileno(log), &held) != 0 || !sameFile(console, held))
         return false;
-    }
+    std::fprintf(stderr, "%s: standard output is %s: the run goes to it once, as the log\n",
+                 program, path);
     return true;
 }
 

@@ -26,9 +26,16 @@ void ignoreWriteSignals();
 
 // Takes the exclusive lock on the open log, held until the log is closed.
 // When another run holds it, says so on stderr in one line and waits until
-// that run ends.  Returns false, after a line on stderr, when the lock
-// cannot be taken.
+// that run ends.  Once locked, the log is still the file at the path: one
+// removed or renamed away meanwhile is given up for the file now at the
+// path (made anew when there is none), which is locked in its turn.
+// Returns false, after a line on stderr, when the lock cannot be taken.
 bool lockLog(const char* program, std::FILE* log, const char* path);
+
+// Whether standard output is the open log itself ("basebench >>
+// FFT-tests.txt"); if so, says in one line on stderr that the run goes to it
+// once, as the log's text, with no console copy.
+bool stdoutIsLog(const char* program, std::FILE* log, const char* path);
 
 // The line "program: file: cannot step: reason" on stderr, the reason being
 // strerror(error).

@@ -16,7 +16,7 @@ int nSP;
 int nDP;
 char checkSP[80];
 char checkDP[80];
-char resultchars[1200];
+char resultchars[widest::report + 1];
 char verdictchars[2400];
 int verdictLines;
 
@@ -215,10 +215,9 @@ void formatVerdict(const int (&k)[sizes], const FailedPass (&f)[sizes][2])
 
 void formatReport(const int (&k)[sizes], const double (&t)[sizes][2 * passes])
 {
-    // One format string per report line.  Each line is appended where the
-    // text so far ends; once resultchars is full the rest is cut (times of a
-    // million milliseconds or more widen their fields) instead of overrunning
-    // the buffer.
+    // One format string per report line, each appended where the text so far
+    // ends.  resultchars has room for the widest text that these formats can
+    // print (times of a million milliseconds or more widen their fields).
     std::size_t used = 0;
     const auto line = [&used](const char* format, auto... values) {
         append(resultchars, used, format, values...);

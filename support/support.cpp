@@ -12,6 +12,7 @@ timespec tp1;
 timespec startReading;
 double startSecs;
 double secs;
+ClockReader readClock = clock_gettime;
 
 namespace {
 
@@ -86,7 +87,7 @@ void local_time()
 
 int start_time()
 {
-    const int status = clock_gettime(CLOCK_REALTIME, &tp1);
+    const int status = readClock(CLOCK_MONOTONIC, &tp1);
     startReading = tp1;
     startSecs = static_cast<double>(tp1.tv_sec) + static_cast<double>(tp1.tv_nsec) / 1e9;
     return status;
@@ -94,7 +95,7 @@ int start_time()
 
 int end_time()
 {
-    const int status = clock_gettime(CLOCK_REALTIME, &tp1);
+    const int status = readClock(CLOCK_MONOTONIC, &tp1);
     secs = interval(startReading, tp1);
     return status;
 }

@@ -1,4 +1,4 @@
-// Host details, date stamp and wall clock, shared by both benchmarks.
+// Host details, date stamp and pass clock, shared by both benchmarks.
 #pragma once
 
 #include <cstddef>
@@ -33,15 +33,22 @@ void local_time();
 // a text that asctime cannot give stores "Unknown date\n".
 void stampTimeday(const std::tm* tm);
 
-// Wall clock: CLOCK_REALTIME.  start_time keeps its reading (startReading)
-// and the same as seconds since 1970 in one double (startSecs); end_time
-// leaves its reading in tp1 and the interval between the two in secs.
+// Pass clock: CLOCK_MONOTONIC, which a step of the wall clock (NTP setting
+// the time of a board without a real-time clock, a changed date) never
+// reaches.  start_time keeps its reading (startReading) and the same as
+// seconds in one double (startSecs); end_time leaves its reading in tp1 and
+// the interval between the two in secs.
 extern timespec tp1;
 extern timespec startReading;
 extern double startSecs;
 extern double secs; // length of the last start_time .. end_time interval
 int start_time();
 int end_time();
+
+// What start_time and end_time read the clock with: clock_gettime, or a
+// made clock that a test puts in its place.
+using ClockReader = int (*)(clockid_t, timespec*);
+extern ClockReader readClock;
 
 // Seconds from one reading to another, in double precision, from the
 // difference of the seconds fields plus that of the nanoseconds fields: a

@@ -203,42 +203,44 @@ TEST(Report, GoldenText)
                          "\n"
                          "               End at Mon Jan  2 03:04:05 2006\n";
     EXPECT_EQ(std::string(harness::resultchars), golden);
-    // Usual check lines and times that fit their fields leave 165 bytes of
-    // the buffer free after the terminating zero.
-    EXPECT_EQ(std::strlen(harness::resultchars), 1200u - 165u - 1u);
 }
 
-// Times from 10^6 to 10^300 ms widen their fields far beyond the buffer: the
-// text is cut to its first 1199 bytes and zero-terminated in the buffer.
-TEST(Report, OverflowIsCut)
+// The report that formatReport must give, whole: the layout spelled out,
+// row by row.
+std::string wholeReport(const int (&k)[harness::sizes], const double (&ms)[harness::sizes][6])
 {
-    double ms[harness::sizes][6];
-    for (int r = 0; r < harness::sizes; ++r)
-        for (int c = 0; c < 6; ++c)
-            ms[r][c] = std::pow(10.0, 6.0 + 294.0 * (r * 6 + c) / 65.0);
-    const char* sp = " SP   1.000000e+00  0.000000e+00  0.000000e+00";
-    const char* dp = " DP   1.000000e+00  0.000000e+00  0.000000e+00";
-    const char* date = "Mon Jan  2 03:04:05 2006\n";
-    setChecks(sp, dp, date);
-    std::memset(harness::resultchars, 'x', sizeof harness::resultchars);
-    harness::formatReport(sizeK, ms);
-
-    // The whole text, built row by row.
     std::string whole = "  Size                     milliseconds\n"
                         "    K     Single Precision              Double Precision\n";
     for (int r = 0; r < harness::sizes; ++r) {
         char row[8192];
-        std::snprintf(row, sizeof row, "%5d%10.3f%10.3f%10.3f%10.3f%10.3f%10.3f\n", sizeK[r],
-                      ms[r][0], ms[r][1], ms[r][2], ms[r][3], ms[r][4], ms[r][5]);
+        std::snprintf(row, sizeof row, "%5d%10.3f%10.3f%10.3f%10.3f%10.3f%10.3f\n", k[r], ms[r][0],
+                      ms[r][1], ms[r][2], ms[r][3], ms[r][4], ms[r][5]);
         whole += row;
     }
-    whole += std::string("\n        1024 Square Check Maximum Noise Average Noise\n       ") + sp +
-             "\n       " + dp + "\n\n               End at " + date;
-    ASSERT_GT(whole.size(), sizeof harness::resultchars);
+    return whole + "\n        1024 Square Check Maximum Noise Average Noise\n       " +
+           harness::checkSP + "\n       " + harness::checkDP + "\n\n               End at " +
+           support::timeday;
+}
 
-    EXPECT_EQ(harness::resultchars[sizeof harness::resultchars - 1], '\0');
+// The widest text that the format can print (the most negative sizes, the
+// largest negative times, check lines and date filling their buffers) fills
+// resultchars to its last byte, and is whole.
+TEST(Report, WidestTextIsWhole)
+{
+    int k[harness::sizes];
+    double ms[harness::sizes][6];
+    for (int r = 0; r < harness::sizes; ++r) {
+        k[r] = std::numeric_limits<int>::min();
+        for (double& t : ms[r])
+            t = -std::numeric_limits<double>::max();
+    }
+    const std::string check(sizeof harness::checkSP - 1, '9');
+    const std::string date = std::string(sizeof support::timeday - 2, '7') + "\n";
+    setChecks(check.c_str(), check.c_str(), date.c_str());
+    harness::formatReport(k, ms);
+
+    EXPECT_EQ(std::string(harness::resultchars), wholeReport(k, ms));
     EXPECT_EQ(std::strlen(harness::resultchars), sizeof harness::resultchars - 1);
-    EXPECT_EQ(std::string(harness::resultchars), whole.substr(0, sizeof harness::resultchars - 1));
 }
 
 // --- sweep order ----------------------------------------------------------
@@ -567,7 +569,7 @@ double msBetween(const timespec& a, const timespec& b)
 timespec now()
 {
     timespec t{};
-    clock_gettime(CLOCK_REALTIME, &t);
+    clock_gettime(CLOCK_MONOTONIC, &t);
     return t;
 }
 
@@ -714,6 +716,63 @@ TEST_P(TimingPath, NothingButTheTransformIsTimed)
             return;
     }
     ADD_FAILURE() << "passes of a transform that costs nothing took:" << slow;
+}
+
+// --- the pass clock -------------------------------------------------------
+
+// A made clock in place of clock_gettime.  Each reading of the wall clock
+// steps it by wallStep (NTP setting the time of a board, a changed date);
+// each reading of the monotonic clock moves it on by monotonicStep.
+struct MadeClock {
+    const char* name;
+    long long wallStep;      // ns
+    long long monotonicStep; // ns
+    double ms;               // what every pass must then take
+};
+constexpr long long hour = 3'600'000'000'000;
+constexpr long long year = 365 * 24 * hour;
+const MadeClock madeClocks[] = {
+    {"wall clock stepped an hour on at every reading", hour, 1'000'000, 1.0},
+    {"wall clock stepped an hour back at every reading", -hour, 1'000'000, 1.0},
+    // Times far beyond their ten-character fields: the report is whole all
+    // the same.
+    {"every pass a year long", 0, year, 365 * 24 * 3600e3},
+};
+MadeClock madeClock;
+long long wallNow, monotonicNow;
+
+int readMadeClock(clockid_t id, timespec* t)
+{
+    if (id != CLOCK_REALTIME && id != CLOCK_MONOTONIC)
+        return clock_gettime(id, t);
+    long long& now = id == CLOCK_REALTIME ? wallNow : monotonicNow;
+    now += id == CLOCK_REALTIME ? madeClock.wallStep : madeClock.monotonicStep;
+    t->tv_sec = static_cast<std::time_t>(now / 1'000'000'000);
+    t->tv_nsec = static_cast<long>(now % 1'000'000'000);
+    return 0;
+}
+
+// No step of the wall clock reaches a pass time, and however long the passes
+// take, the report holds them all.
+TEST(PassClock, StepsOfTheWallClockNeverReachTheReport)
+{
+    const harness::Program program{
+        " Stand-in ", harness::Order::sizeThenPrecision, noSetup, noPrepare, noPrepare, noTransform,
+        noTransform};
+    const support::ClockReader real = support::readClock;
+    support::readClock = readMadeClock;
+    for (const MadeClock& c : madeClocks) {
+        madeClock = c;
+        wallNow = 1'798'761'600'000'000'000; // 2027-01-01
+        monotonicNow = 1'000'000'000'000;
+        harness::runIt(program);
+        double ms[harness::sizes][6];
+        for (double(&row)[6] : ms)
+            for (double& t : row)
+                t = c.ms;
+        EXPECT_EQ(std::string(harness::resultchars), wholeReport(sizeK, ms)) << c.name;
+    }
+    support::readClock = real;
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, TimingPath,

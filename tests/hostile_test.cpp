@@ -157,16 +157,18 @@ void stdinAndStderrClosedLockedLog(Prepared& s)
     holdTheLock(s);
 }
 
-// Whether /proc/locks shows process pid waiting for a flock lock.
-bool waitsForAFlock(pid_t pid)
+// Whether /proc/locks shows process pid waiting for a flock lock (on the
+// file of that inode, when one is given).
+bool waitsForAFlock(pid_t pid, ino_t inode = 0)
 {
     std::istringstream locks(readFile("/proc/locks"));
     for (std::string line; std::getline(locks, line);) {
         std::istringstream words(line);
-        std::string number, arrow, kind, mode, access;
+        std::string number, arrow, kind, mode, access, file;
         long holder = 0;
-        if (words >> number >> arrow >> kind >> mode >> access >> holder && arrow == "->" &&
-            kind == "FLOCK" && holder == pid)
+        if (words >> number >> arrow >> kind >> mode >> access >> holder >> file && arrow == "->" &&
+            kind == "FLOCK" && holder == pid &&
+            (inode == 0 || file.substr(file.rfind(':') + 1) == std::to_string(inode)))
             return true;
     }
     return false;
@@ -181,6 +183,72 @@ Outcome releaseTheLockWhenItBlocks(Running& child, Prepared& s)
     close(s.heldLock);
     s.heldLock = -1;
     return child.finish();
+}
+
+// While the program waits for the lock, the log goes away (removed, or
+// renamed by a log rotation) and a run started afterwards makes a new one
+// and holds it; then the old lock is freed.  The program must leave the old
+// file alone, wait for the new log's lock, and add its run there.
+Outcome moveTheLogWhileItWaits(Running& child, Prepared& s, const char* rotatedTo)
+{
+    const std::string line = waitsLine(s.program);
+    const std::string path = s.scratch.path(logName);
+    child.waitUntil(
+        [&](const Outcome& o) {
+            return o.err.find(line) != std::string::npos || s.log() != s.before;
+        },
+        runLimitMs());
+    EXPECT_EQ(child.sofar().err, line) << "the program did not say that it waits";
+    const std::string old = s.before;
+    const std::string rotated = rotatedTo != nullptr ? s.scratch.path(rotatedTo) : "";
+    EXPECT_EQ(rotatedTo != nullptr ? rename(path.c_str(), rotated.c_str()) : unlink(path.c_str()),
+              0);
+    s.before = "text of a run started afterwards\n";
+    writeFile(path, s.before);
+    const int newer = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    struct stat made {};
+    EXPECT_TRUE(newer >= 0 && flock(newer, LOCK_EX) == 0 && fstat(newer, &made) == 0);
+    close(s.heldLock);
+    s.heldLock = newer;
+    const auto oldUntouched = [&] { return rotated.empty() || readFile(rotated) == old; };
+    EXPECT_TRUE(child.waitUntil(
+        [&](const Outcome&) {
+            return waitsForAFlock(child.pid(), made.st_ino) || s.log() != s.before ||
+                   !oldUntouched();
+        },
+        runLimitMs()))
+        << "the program did not wait for the new log";
+    EXPECT_EQ(s.log(), s.before) << "the program wrote to a log that another run holds";
+    close(s.heldLock);
+    s.heldLock = -1;
+    const Outcome r = child.finish();
+    EXPECT_TRUE(oldUntouched()) << "the program wrote into the log rotated away";
+    return r;
+}
+Outcome removeTheLogWhileItWaits(Running& child, Prepared& s)
+{
+    return moveTheLogWhileItWaits(child, s, nullptr);
+}
+Outcome rotateTheLogWhileItWaits(Running& child, Prepared& s)
+{
+    return moveTheLogWhileItWaits(child, s, "FFT-tests.txt.1");
+}
+
+// Standard output is the log itself: "basebench >> FFT-tests.txt" appends to
+// it, "> FFT-tests.txt" empties it first (the shell does, before the program
+// starts).  Either way the log gets the run once, as the log's text, with no
+// console copy.
+void stdoutAppendsToTheLog(Prepared& s)
+{
+    s.before = "text of an earlier run\n";
+    writeFile(s.scratch.path(logName), s.before);
+    s.command.stdoutPath = s.scratch.path(logName);
+}
+void stdoutTruncatesTheLog(Prepared& s)
+{
+    stdoutAppendsToTheLog(s);
+    s.command.stdoutTruncates = true;
+    s.before.clear();
 }
 
 void logOnFullDisk(Prepared& s)
@@ -221,6 +289,8 @@ void logInAMissingFolder(Prepared& s)
 
 const char* const noLines = "";
 const char* const cannotOpen = "{program}: FFT-tests.txt: cannot open: {reason}\n";
+const char* const stdoutIsTheLog =
+    "{program}: standard output is FFT-tests.txt: the run goes to it once, as the log\n";
 
 const Hostile hostiles[] = {
     {"LockedLogAndStalledConsole", lockedLogAndStalledConsole, releaseTheLockWhenItWaits,
@@ -249,6 +319,14 @@ const Hostile hostiles[] = {
      Console::prompt, Log::asBefore},
     {"LogInAMissingFolder", logInAMissingFolder, nullptr, harness::statusLogUnopened, cannotOpen,
      ENOENT, Console::prompt, Log::unchecked},
+    {"LogRemovedWhileWaiting", holdTheLock, removeTheLogWhileItWaits, harness::statusOk, waits, 0,
+     Console::report, Log::oneRun},
+    {"LogRotatedWhileWaiting", holdTheLock, rotateTheLogWhileItWaits, harness::statusOk, waits, 0,
+     Console::report, Log::oneRun},
+    {"StdoutAppendsToTheLog", stdoutAppendsToTheLog, nullptr, harness::statusOk, stdoutIsTheLog, 0,
+     Console::unchecked, Log::oneRun},
+    {"StdoutTruncatesTheLog", stdoutTruncatesTheLog, nullptr, harness::statusOk, stdoutIsTheLog, 0,
+     Console::unchecked, Log::oneRun},
 };
 
 class HostileTest : public ::testing::TestWithParam<std::tuple<ProgramCase, Hostile>> {};
@@ -324,5 +402,55 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<std::tuple<ProgramCase, Hostile>>& tested) {
         return std::string(std::get<0>(tested.param).name) + "_" + std::get<1>(tested.param).name;
     });
+
+// Two runs of one program in one folder.  The first holds the log until the
+// test reads its console, which stalls once its report is in the log; the
+// second, started then, must say that it waits and write nothing until the
+// first has ended.  So the log holds the first run whole and then the
+// second, and the second's sweep began after the first run had ended: the
+// order is the test's doing, not the scheduler's.
+TEST(TwoRuns, TheSecondWaitsForTheFirst)
+{
+    // blockbench, when it is built: the quicker of the two.
+    const ProgramCase& program = programs[std::size(programs) - 1];
+    Scratch scratch;
+    ASSERT_FALSE(scratch.dir().empty());
+    const std::string path = scratch.path(logName);
+    Command command;
+    command.argv = programWords(program.path);
+    command.cwd = scratch.dir();
+    Command stalled = command;
+    stalled.stdoutRoom = consoleHeaderSize(program) + halfReport;
+
+    Running first(stalled);
+    ASSERT_TRUE(first.started());
+    ASSERT_TRUE(first.waitUntil(
+        [&](const Outcome&) {
+            const std::string log = readFile(path);
+            return log.find(logformat::endPrefix) != std::string::npos &&
+                   log.compare(log.size() - 2, 2, "\n\n") == 0;
+        },
+        runLimitMs()))
+        << "the first run's report did not reach the log";
+    Running second(command);
+    ASSERT_TRUE(second.started());
+    EXPECT_TRUE(second.waitUntil(
+        [&](const Outcome& o) { return o.err.find(waitsLine(program)) != std::string::npos; },
+        runLimitMs()))
+        << "the second run did not say that it waits";
+    const std::string firstRun = readFile(path);
+
+    const Outcome a = first.finish();
+    const Outcome b = second.finish();
+    EXPECT_EQ(a.status, harness::statusOk);
+    EXPECT_EQ(a.err, "");
+    EXPECT_EQ(b.status, harness::statusOk);
+    EXPECT_EQ(b.err, waitsLine(program));
+    const std::string version = hostFile("/proc/version");
+    EXPECT_EQ(firstRun, checkConsole(a.out, program.title, printedCpuinfo(a.out), version))
+        << "the log held more or less than the first run while the second waited";
+    EXPECT_EQ(readFile(path),
+              firstRun + checkConsole(b.out, program.title, printedCpuinfo(b.out), version));
+}
 
 } // namespace

@@ -78,8 +78,11 @@ inline std::vector<std::string> emulator()
 struct Command {
     std::vector<std::string> argv;
     std::string cwd = ".";
-    std::string input;        // standard input, then end of file
-    std::string stdoutPath;   // when set, standard output goes to this file (/dev/full ...)
+    std::string input;      // standard input, then end of file
+    std::string stdoutPath; // when set, standard output goes to this file (/dev/full ...)
+    // Standard output opened as the shell's ">" opens it (emptied, written
+    // from the start) rather than as ">>" does (appended to).
+    bool stdoutTruncates = false;
     bool closeStdout = false; // start with descriptor 1 closed
     bool closeStdin = false;  // start with descriptor 0 closed
     // When set, the child's address space in bytes (RLIMIT_AS).
@@ -216,7 +219,9 @@ private:
         for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
             close(fd);
         if (!c.stdoutPath.empty()) {
-            const int fd = open(c.stdoutPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+            const int fd =
+                open(c.stdoutPath.c_str(),
+                     O_WRONLY | O_CREAT | (c.stdoutTruncates ? O_TRUNC : O_APPEND), 0644);
             if (fd < 0)
                 _exit(125);
             dup2(fd, 1);

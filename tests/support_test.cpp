@@ -1,4 +1,4 @@
-// Host details from files the test makes, the date stamp and the wall clock.
+// Host details from files the test makes, the date stamp and the pass clock.
 #include "kit/report.hpp"
 #include "scratch.hpp"
 #include "support/support.hpp"
@@ -166,19 +166,24 @@ TEST(Timeday, LocalTimeIsAnAsctimeStamp)
     EXPECT_TRUE(testing_support::isDateLine(support::timeday)) << support::timeday;
 }
 
-// --- wall clock -----------------------------------------------------------
+// --- pass clock -----------------------------------------------------------
 
-// The start reading as seconds since 1970 in double precision; the interval
-// from the difference of the two readings' fields; never negative.
+// The start reading of the monotonic clock as seconds in double precision;
+// the interval from the difference of the two readings' fields; never
+// negative.
 TEST(Clock, StartSecondsAndInterval)
 {
+    timespec before{}, after{};
+    clock_gettime(CLOCK_MONOTONIC, &before);
     ASSERT_EQ(support::start_time(), 0);
+    clock_gettime(CLOCK_MONOTONIC, &after);
     const timespec first = support::tp1;
     EXPECT_EQ(support::startReading.tv_sec, first.tv_sec);
     EXPECT_EQ(support::startReading.tv_nsec, first.tv_nsec);
     EXPECT_EQ(support::startSecs,
               static_cast<double>(first.tv_sec) + static_cast<double>(first.tv_nsec) / 1e9);
-    EXPECT_LT(std::abs(support::startSecs - static_cast<double>(std::time(nullptr))), 60.0);
+    EXPECT_GE(support::interval(before, first), 0.0);
+    EXPECT_GE(support::interval(first, after), 0.0);
 
     ASSERT_EQ(support::end_time(), 0);
     EXPECT_EQ(support::secs, support::interval(first, support::tp1));
