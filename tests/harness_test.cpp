@@ -26,7 +26,7 @@ using support::Complex;
 using testing_support::libSinCos;
 using testing_support::sameBits;
 
-constexpr int maxN = 1 << harness::lastP;
+constexpr int maxN = 1 << logformat::lastP;
 
 // Input and result arrays of their own, so that the tests can tell which
 // one the harness writes and which one it reads.
@@ -162,11 +162,20 @@ void setChecks(const char* sp, const char* dp, const char* date)
     std::snprintf(support::timeday, sizeof support::timeday, "%s", date);
 }
 
-const int sizeK[harness::sizes] = {1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024};
+// The report's size column, row by row.
+constexpr auto sizeColumn = [] {
+    struct {
+        int k[logformat::sizeCount];
+    } column{};
+    for (int r = 0; r < logformat::sizeCount; ++r)
+        column.k[r] = logformat::sizeK(r);
+    return column;
+}();
+constexpr const auto& sizeK = sizeColumn.k;
 
 TEST(Report, GoldenText)
 {
-    const double ms[harness::sizes][6] = {
+    const double ms[logformat::sizeCount][logformat::columns] = {
         {0.0, 0.0004, 0.0006, 1.0, 2.5, 3.25},
         {10.125, 20.25, 30.375, 40.5, 50.625, 60.75},
         {222.222, 223.222, 224.222, 225.222, 226.222, 227.222},
@@ -205,17 +214,18 @@ TEST(Report, GoldenText)
     EXPECT_EQ(std::string(harness::resultchars), golden);
     // Usual check lines and times that fit their fields leave 165 bytes of
     // the buffer free after the terminating zero.
-    EXPECT_EQ(std::strlen(harness::resultchars), 1200u - 165u - 1u);
+    EXPECT_EQ(sizeof harness::resultchars - (std::strlen(harness::resultchars) + 1), 165u);
 }
 
 // Times from 10^6 to 10^300 ms widen their fields far beyond the buffer: the
 // text is cut to its first 1199 bytes and zero-terminated in the buffer.
 TEST(Report, OverflowIsCut)
 {
-    double ms[harness::sizes][6];
-    for (int r = 0; r < harness::sizes; ++r)
-        for (int c = 0; c < 6; ++c)
-            ms[r][c] = std::pow(10.0, 6.0 + 294.0 * (r * 6 + c) / 65.0);
+    double ms[logformat::sizeCount][logformat::columns];
+    for (int r = 0; r < logformat::sizeCount; ++r)
+        for (int c = 0; c < logformat::columns; ++c)
+            ms[r][c] = std::pow(10.0, 6.0 + 294.0 * (r * logformat::columns + c) /
+                                                (logformat::passesPerRun - 1.0));
     const char* sp = " SP   1.000000e+00  0.000000e+00  0.000000e+00";
     const char* dp = " DP   1.000000e+00  0.000000e+00  0.000000e+00";
     const char* date = "Mon Jan  2 03:04:05 2006\n";
@@ -226,7 +236,7 @@ TEST(Report, OverflowIsCut)
     // The whole text, built row by row.
     std::string whole = "  Size                     milliseconds\n"
                         "    K     Single Precision              Double Precision\n";
-    for (int r = 0; r < harness::sizes; ++r) {
+    for (int r = 0; r < logformat::sizeCount; ++r) {
         char row[8192];
         std::snprintf(row, sizeof row, "%5d%10.3f%10.3f%10.3f%10.3f%10.3f%10.3f\n", sizeK[r],
                       ms[r][0], ms[r][1], ms[r][2], ms[r][3], ms[r][4], ms[r][5]);
@@ -321,18 +331,18 @@ std::vector<std::string> expectedCalls(harness::Order order)
         const std::string tail =
             " p " + std::to_string(p) + " n " + std::to_string(n) + (bothSizes ? both : own);
         e.push_back(std::string("prepare") + which + tail);
-        for (int i = 0; i < harness::passes; ++i)
+        for (int i = 0; i < logformat::passes; ++i)
             e.push_back(std::string("transform") + which + tail);
     };
     if (order == harness::Order::sizeThenPrecision) {
-        for (int p = harness::firstP; p <= harness::lastP; ++p) {
+        for (int p = logformat::firstP; p <= logformat::lastP; ++p) {
             step("SP", p);
             step("DP", p);
         }
     } else {
-        for (int p = harness::firstP; p <= harness::lastP; ++p)
+        for (int p = logformat::firstP; p <= logformat::lastP; ++p)
             step("SP", p);
-        for (int p = harness::firstP; p <= harness::lastP; ++p)
+        for (int p = logformat::firstP; p <= logformat::lastP; ++p)
             step("DP", p);
     }
     return e;
@@ -368,7 +378,7 @@ TEST_P(Sweep, OrderSignalAndReport)
     ASSERT_EQ(date.size(), 25u) << date;
     EXPECT_EQ(date.back(), '\n');
 
-    // 11 rows, K = 1 .. 1024, six times in ten-character fields; then the
+    // A row per size, K = 1 .. lastK, six times in ten-character fields; then the
     // fixed tail with the two check lines and the date.
     const std::string report = harness::resultchars;
     std::size_t pos = 0;
@@ -380,11 +390,11 @@ TEST_P(Sweep, OrderSignalAndReport)
     };
     EXPECT_EQ(line(), "  Size                     milliseconds\n");
     EXPECT_EQ(line(), "    K     Single Precision              Double Precision\n");
-    for (int r = 0; r < harness::sizes; ++r) {
+    for (int r = 0; r < logformat::sizeCount; ++r) {
         const std::string row = line();
         testing_support::ReportRow parsed;
         EXPECT_TRUE(testing_support::parseRow(row, parsed)) << row;
-        EXPECT_EQ(parsed.k, 1 << r);
+        EXPECT_EQ(parsed.k, logformat::sizeK(r));
     }
     EXPECT_EQ(report.substr(pos), "\n"
                                   "        1024 Square Check Maximum Noise Average Noise\n"
@@ -408,7 +418,7 @@ INSTANTIATE_TEST_SUITE_P(Orders, Sweep,
 // fixed layout; none for a correct sweep.
 TEST(Verdict, GoldenText)
 {
-    harness::FailedPass failed[harness::sizes][2] = {};
+    harness::FailedPass failed[logformat::sizeCount][logformat::precisions] = {};
     harness::formatVerdict(sizeK, failed);
     EXPECT_STREQ(harness::verdictchars, "");
     EXPECT_EQ(harness::verdictLines, 0);
@@ -416,7 +426,7 @@ TEST(Verdict, GoldenText)
     failed[0][1] = {3, {0.25, 1.5e-3, 2.5e-6}};
     failed[4][0] = {1, {1.000977, 6.103516e-05, nan}};
     failed[4][1] = {2, {1.0, 2.220446e-16, 2.1e-22}};
-    failed[10][0] = {2, {1.5e300, 1e300, 1e-300}};
+    failed[logformat::lastRow][0] = {2, {1.5e300, 1e300, 1e-300}};
     harness::formatVerdict(sizeK, failed);
     EXPECT_STREQ(harness::verdictchars,
                  " Check outside the limits:    1K DP pass 3   2.500000e-01  1.500000e-03  "
@@ -433,8 +443,9 @@ TEST(Verdict, GoldenText)
     for (auto& row : failed)
         row[0] = row[1] = {3, {-nan, -1.5e300, -1.5e-300}};
     harness::formatVerdict(sizeK, failed);
-    EXPECT_EQ(harness::verdictLines, 22);
-    EXPECT_EQ(std::strlen(harness::verdictchars), 22u * 90u);
+    constexpr int everyOne = logformat::sizeCount * logformat::precisions;
+    EXPECT_EQ(harness::verdictLines, everyOne);
+    EXPECT_EQ(std::strlen(harness::verdictchars), everyOne * 90u);
 }
 
 // A stand-in that leaves the exact spectrum except in chosen passes, where it
@@ -468,12 +479,12 @@ const SpoilCase spoilCases[] = {
     {20, 1, 2, Spoil::squareNear},  {20, 1, 3, Spoil::averageOff},
 };
 
-int spoilPass[harness::sizes][2];
+int spoilPass[logformat::sizeCount][logformat::precisions];
 
 template <class Real> void spoiled(int p, int n)
 {
     const int precision = harness::ops<Real>::precision;
-    const int pass = ++spoilPass[p - harness::firstP][precision];
+    const int pass = ++spoilPass[p - logformat::firstP][precision];
     Complex<Real>* X = outArray<Real>;
     for (int k = 0; k < n; ++k)
         X[k] = {0, 0};
@@ -586,37 +597,37 @@ double busy(double ms)
 // 0.25 ms + 0.5 ms per cell in report order (row by row, SP 1-3, DP 1-3).
 // Each records how long it was busy in its own cell.  The table hooks cost
 // 0.5 ms each, which a pass would show if they ran inside its interval.
-double busyTook[harness::sizes][6];
-int busyPass[harness::sizes][2];
+double busyTook[logformat::sizeCount][logformat::columns];
+int busyPass[logformat::sizeCount][logformat::precisions];
 
 constexpr double cellStep = 0.5; // ms
 constexpr double slack = cellStep / 2;
-double cellCost(int r, int column) { return 0.25 + cellStep * (r * 6 + column); }
+double cellCost(int r, int column) { return 0.25 + cellStep * (r * logformat::columns + column); }
 
 template <class Real> void busyTransform(int p, int)
 {
     const int precision = harness::ops<Real>::precision;
-    const int r = p - harness::firstP;
-    const int column = precision * 3 + busyPass[r][precision]++;
-    if (column < precision * 3 + 3)
+    const int r = p - logformat::firstP;
+    const int column = precision * logformat::passes + busyPass[r][precision]++;
+    if (column < (precision + 1) * logformat::passes)
         busyTook[r][column] = busy(cellCost(r, column));
 }
 
 void busyPrepare(int, int) { busy(0.5); }
 
 // The report's cells, parsed.
-bool reportCells(double (&ms)[harness::sizes][6])
+bool reportCells(double (&ms)[logformat::sizeCount][logformat::columns])
 {
     const std::string report = harness::resultchars;
     std::size_t pos = 0;
     testing_support::takeLine(report, pos);
     testing_support::takeLine(report, pos);
-    for (int r = 0; r < harness::sizes; ++r) {
+    for (int r = 0; r < logformat::sizeCount; ++r) {
         testing_support::ReportRow row;
         if (!testing_support::parseRow(testing_support::takeLine(report, pos), row) ||
-            row.k != 1 << r)
+            row.k != logformat::sizeK(r))
             return false;
-        for (int c = 0; c < 6; ++c)
+        for (int c = 0; c < logformat::columns; ++c)
             ms[r][c] = row.ms[c];
     }
     return true;
@@ -642,17 +653,17 @@ TEST_P(TimingPath, EveryCellHoldsItsOwnPassTime)
     const harness::Program program{" Stand-in ",         GetParam(),  noSetup,
                                    busyPrepare,          busyPrepare, busyTransform<float>,
                                    busyTransform<double>};
-    bool kept[harness::sizes][6] = {};
+    bool kept[logformat::sizeCount][logformat::columns] = {};
     std::string over;
     for (int sweep = 0; sweep < sweeps; ++sweep) {
         std::memset(busyPass, 0, sizeof busyPass);
         std::memset(busyTook, 0, sizeof busyTook);
         harness::runIt(program);
-        double ms[harness::sizes][6];
+        double ms[logformat::sizeCount][logformat::columns];
         ASSERT_TRUE(reportCells(ms)) << harness::resultchars;
         over.clear();
-        for (int r = 0; r < harness::sizes; ++r)
-            for (int c = 0; c < 6; ++c) {
+        for (int r = 0; r < logformat::sizeCount; ++r)
+            for (int c = 0; c < logformat::columns; ++c) {
                 ASSERT_GE(busyTook[r][c], cellCost(r, c)) << "row " << r << " column " << c;
                 ASSERT_GE(ms[r][c], busyTook[r][c] - 0.0006)
                     << "row " << r << " column " << c << " holds less than its pass took";
@@ -674,14 +685,15 @@ TEST_P(TimingPath, EveryCellHoldsItsOwnPassTime)
 // signal or the check of that size costs.  (The best of three passes, and up
 // to three sweeps: a lost time slice does not fail it.)
 void noTransform(int, int) {}
+constexpr int row64K = 16 - logformat::firstP; // 2^16 points
 
 TEST_P(TimingPath, NothingButTheTransformIsTimed)
 {
     bindTestArrays();
     // What the untimed work of each size costs, at its cheapest.
-    double untimed[harness::sizes] = {};
-    for (int r = 6; r < harness::sizes; ++r) {
-        const int n = 1 << (harness::firstP + r);
+    double untimed[logformat::sizeCount] = {};
+    for (int r = row64K; r < logformat::sizeCount; ++r) {
+        const int n = 1 << logformat::rowP(r);
         double cheapest = 1e300;
         for (int i = 0; i < 3; ++i) {
             const timespec a = now();
@@ -698,15 +710,15 @@ TEST_P(TimingPath, NothingButTheTransformIsTimed)
     std::string slow;
     for (int sweep = 0; sweep < 3; ++sweep) {
         harness::runIt(program);
-        double ms[harness::sizes][6];
+        double ms[logformat::sizeCount][logformat::columns];
         ASSERT_TRUE(reportCells(ms)) << harness::resultchars;
         slow.clear();
-        for (int r = 6; r < harness::sizes; ++r)
-            for (int precision = 0; precision < 2; ++precision) {
-                const double* t = ms[r] + 3 * precision;
-                const double best = std::min({t[0], t[1], t[2]});
+        for (int r = row64K; r < logformat::sizeCount; ++r)
+            for (int precision = 0; precision < logformat::precisions; ++precision) {
+                const double* t = ms[r] + logformat::passes * precision;
+                const double best = *std::min_element(t, t + logformat::passes);
                 if (best > untimed[r] / 4)
-                    slow += " (" + std::to_string(r) + ", " + (precision == 0 ? "SP" : "DP") +
+                    slow += " (" + std::to_string(r) + ", " + logformat::precisionName(precision) +
                             "): " + std::to_string(best) + " ms, untimed work " +
                             std::to_string(untimed[r]) + " ms";
             }
