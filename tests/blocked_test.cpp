@@ -55,7 +55,7 @@ template <class Real> void fillNoise(Complex<Real>* x, int n, std::uint32_t seed
 TEST_F(Blocked, ArenaRegionsSitAtTheirOffsets)
 {
     EXPECT_EQ(blocked::RAMunit, 1048576);
-    EXPECT_EQ(sizeof blocked::cDataDP, 64 * MiB);
+    EXPECT_EQ(sizeof blocked::cDataDP, blocked::arenaBytes);
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(blocked::cDataDP) % 64, 0u);
 
     EXPECT_EQ(static_cast<void*>(blocked::cDataSP), static_cast<void*>(blocked::cDataDP));

@@ -426,7 +426,7 @@ TEST(Verdict, GoldenText)
     failed[0][1] = {3, {0.25, 1.5e-3, 2.5e-6}};
     failed[4][0] = {1, {1.000977, 6.103516e-05, nan}};
     failed[4][1] = {2, {1.0, 2.220446e-16, 2.1e-22}};
-    failed[logformat::lastRow][0] = {2, {1.5e300, 1e300, 1e-300}};
+    failed[20 - logformat::firstP][0] = {2, {1.5e300, 1e300, 1e-300}}; // 1024K
     harness::formatVerdict(sizeK, failed);
     EXPECT_STREQ(harness::verdictchars,
                  " Check outside the limits:    1K DP pass 3   2.500000e-01  1.500000e-03  "
@@ -473,10 +473,17 @@ struct SpoilCase {
 // 1e-3 (SP) and 1e-5 (DP), the maximum's 1e-4 and 1e-16, the average's 1e-8
 // and 1e-20.
 const SpoilCase spoilCases[] = {
-    {10, 0, 2, Spoil::squareOff},   {10, 1, 1, Spoil::squareNear}, {12, 1, 3, Spoil::zeroSignal},
-    {14, 0, 1, Spoil::maximumNear}, {14, 1, 2, Spoil::maximumOff}, {14, 1, 3, Spoil::squareOff},
-    {16, 0, 3, Spoil::averageOff},  {17, 1, 1, Spoil::nanBin},     {20, 0, 2, Spoil::maximumOff},
-    {20, 1, 2, Spoil::squareNear},  {20, 1, 3, Spoil::averageOff},
+    {10, 0, 2, Spoil::squareOff},
+    {10, 1, 1, Spoil::squareNear},
+    {12, 1, 3, Spoil::zeroSignal},
+    {14, 0, 1, Spoil::maximumNear},
+    {14, 1, 2, Spoil::maximumOff},
+    {14, 1, 3, Spoil::squareOff},
+    {16, 0, 3, Spoil::averageOff},
+    {17, 1, 1, Spoil::nanBin},
+    {logformat::lastP, 0, 2, Spoil::maximumOff},
+    {logformat::lastP, 1, 2, Spoil::squareNear},
+    {logformat::lastP, 1, 3, Spoil::averageOff},
 };
 
 int spoilPass[logformat::sizeCount][logformat::precisions];
@@ -530,9 +537,16 @@ TEST(Verdict, FirstFailingPassOfEverySizeAndPrecision)
 {
     // Only the first failing pass of a size and precision shows; the passes
     // just inside the limits do not.
-    const char* expected[] = {
-        "   1K SP pass 2", "   4K DP pass 3", "  16K DP pass 2", "  64K SP pass 3",
-        " 128K DP pass 1", "1024K SP pass 2", "1024K DP pass 3",
+    char largest[16];
+    std::snprintf(largest, sizeof largest, "%4dK", logformat::lastK);
+    const std::string expected[] = {
+        "   1K SP pass 2",
+        "   4K DP pass 3",
+        "  16K DP pass 2",
+        "  64K SP pass 3",
+        " 128K DP pass 1",
+        std::string(largest) + " SP pass 2",
+        std::string(largest) + " DP pass 3",
     };
     const harness::CheckFigures figures[] = {
         {1 + 0x1p-8, 0, 0},
@@ -540,7 +554,7 @@ TEST(Verdict, FirstFailingPassOfEverySizeAndPrecision)
         {1, 0x1p-52, 0x1p-52 / 16382},
         {1, 0x1p-16, 0x1p-16},
         {1, 0, nan},
-        {1, 0x1p-12, static_cast<double>(0x1p-12f / 1048574.0f)},
+        {1, 0x1p-12, static_cast<double>(0x1p-12f / static_cast<float>(maxN - 2))},
         {1, 0x1p-56, 0x1p-56},
     };
     for (const harness::Order order :
@@ -554,12 +568,12 @@ TEST(Verdict, FirstFailingPassOfEverySizeAndPrecision)
             const harness::CheckFigures& f = figures[i];
             char line[200];
             std::snprintf(line, sizeof line, " Check outside the limits: %s %14e  %10e  %10e\n",
-                          expected[i], f.square, f.maximum, f.average);
+                          expected[i].c_str(), f.square, f.maximum, f.average);
             text += line;
         }
         EXPECT_EQ(harness::verdictchars, text);
         EXPECT_EQ(harness::verdictLines, static_cast<int>(std::size(expected)));
-        // The check lines are still those of the last pass at 1024K.
+        // The check lines are still those of the last pass at the largest size.
         EXPECT_STREQ(harness::checkSP, " SP   1.000000e+00  0.000000e+00  0.000000e+00");
         EXPECT_STREQ(harness::checkDP, " DP   1.000000e+00  1.387779e-17  1.387779e-17");
     }
