@@ -1,11 +1,12 @@
-// Kernel benchmark: every transform of both programs at every size it serves,
-// in both precisions, beside FFTW 3, and the untimed work of a whole run.
+// Kernel benchmark: every transform of both programs at every size of the
+// grid (support/logformat.hpp) it serves, in both precisions, beside FFTW 3,
+// and the untimed work of a whole run.
 //
-//   reference::fftSP / fftDP      1K .. 1024K   (basebench)
-//   blocked::fftSP2 / fftDP2      1K .. 8K      (blockbench, small sizes)
-//   blocked::fftSP / fftDP        16K .. 1024K  (blockbench, blocked sizes)
-//   fftw_simd::SP / DP            1K .. 1024K   FFTW_MEASURE, in place
-//   fftw_nosimd::SP / DP          1K .. 1024K   the same with FFTW_NO_SIMD
+//   reference::fftSP / fftDP      every size    (basebench)
+//   blocked::fftSP2 / fftDP2      up to 8K      (blockbench, small sizes)
+//   blocked::fftSP / fftDP        from 16K      (blockbench, blocked sizes)
+//   fftw_simd::SP / DP            every size    FFTW_MEASURE, in place
+//   fftw_nosimd::SP / DP          every size    the same with FFTW_NO_SIMD
 //   run::basebench, run::blockbench             one whole sweep, no output
 //   machine::stores                             stores a cycle (x86-64)
 //

@@ -1,4 +1,4 @@
-// blockbench: the blocked transform in one 64 MiB arena, timed by the shared
+// blockbench: the blocked transform in its static arena, timed by the shared
 // harness at every size of the grid (support/logformat.hpp), all
 // single-precision sizes first, then all double-precision sizes.
 #pragma once
