@@ -16,10 +16,9 @@ namespace harness {
 using SampleSP = support::Complex<float>;
 using SampleDP = support::Complex<double>;
 
-// The sizes, precisions and passes of the sweep: the grid of the report.
+// The sweep measures the grid of the report (support/logformat.hpp): one
+// row per size, a column per precision and pass.
 using logformat::columns;
-using logformat::firstP;
-using logformat::lastP;
 using logformat::passes;
 using logformat::precisions;
 using logformat::sizeCount;
