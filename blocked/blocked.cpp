@@ -162,21 +162,26 @@ void fftBlocked(Complex<Real>* __restrict data, const Complex<Real>* __restrict 
         quadStage(data, n, h, C, slots);
 }
 
+// The region that starts `offset` bytes into the arena, reached in units of
+// RAMunit.
+char* regionAt(std::size_t offset)
+{
+    return reinterpret_cast<char*>(cDataDP) +
+           offset / unitBytes * static_cast<std::size_t>(RAMunit);
+}
+
 } // namespace
 
 void setupArena()
 {
-    char* const arena = reinterpret_cast<char*>(cDataDP);
-    const std::size_t u = static_cast<std::size_t>(RAMunit);
-    const auto at = [arena, u](std::size_t offset) { return arena + offset / unitBytes * u; };
-    cDataSP = reinterpret_cast<SampleSP*>(at(dataOffset));
-    cSourceSP = reinterpret_cast<SampleSP*>(at(sourceOffset));
-    cSourceDP = reinterpret_cast<SampleDP*>(at(sourceOffset));
-    cExpSP = reinterpret_cast<SampleSP*>(at(fullOffset));
-    cExpDP = reinterpret_cast<SampleDP*>(at(fullOffset));
-    dExpSP = reinterpret_cast<SampleSP*>(at(blockOffset));
-    dExpDP = reinterpret_cast<SampleDP*>(at(blockOffset));
-    table = reinterpret_cast<int*>(at(tableOffset));
+    cDataSP = reinterpret_cast<SampleSP*>(regionAt(dataOffset));
+    cSourceSP = reinterpret_cast<SampleSP*>(regionAt(sourceOffset));
+    cSourceDP = reinterpret_cast<SampleDP*>(regionAt(sourceOffset));
+    cExpSP = reinterpret_cast<SampleSP*>(regionAt(fullOffset));
+    cExpDP = reinterpret_cast<SampleDP*>(regionAt(fullOffset));
+    dExpSP = reinterpret_cast<SampleSP*>(regionAt(blockOffset));
+    dExpDP = reinterpret_cast<SampleDP*>(regionAt(blockOffset));
+    table = reinterpret_cast<int*>(regionAt(tableOffset));
 }
 
 void prefaultArena()

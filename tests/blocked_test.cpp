@@ -19,8 +19,6 @@ using blocked::SampleDP;
 using blocked::SampleSP;
 using support::Complex;
 
-constexpr std::size_t MiB = 1024 * 1024;
-
 class Blocked : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { blocked::setupArena(); }
