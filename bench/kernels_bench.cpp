@@ -1,11 +1,12 @@
-// Kernel benchmark: every transform of both programs at every size it serves,
-// in both precisions, beside FFTW 3, and the untimed work of a whole run.
+// Kernel benchmark: every transform of both programs at every size of the
+// grid (support/logformat.hpp) it serves, in both precisions, beside FFTW 3,
+// and the untimed work of a whole run.
 //
-//   reference::fftSP / fftDP      1K .. 1024K   (basebench)
-//   blocked::fftSP2 / fftDP2      1K .. 8K      (blockbench, small sizes)
-//   blocked::fftSP / fftDP        16K .. 1024K  (blockbench, blocked sizes)
-//   fftw_simd::SP / DP            1K .. 1024K   FFTW_MEASURE, in place
-//   fftw_nosimd::SP / DP          1K .. 1024K   the same with FFTW_NO_SIMD
+//   reference::fftSP / fftDP      every size    (basebench)
+//   blocked::fftSP2 / fftDP2      up to 8K      (blockbench, small sizes)
+//   blocked::fftSP / fftDP        from 16K      (blockbench, blocked sizes)
+//   fftw_simd::SP / DP            every size    FFTW_MEASURE, in place
+//   fftw_nosimd::SP / DP          every size    the same with FFTW_NO_SIMD
 //   run::basebench, run::blockbench             one whole sweep, no output
 //   machine::stores                             stores a cycle (x86-64)
 //
@@ -34,6 +35,7 @@
 #include "harness/harness.hpp"
 #include "programs/blockbench.hpp"
 #include "reference/reference.hpp"
+#include "support/logformat.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -58,9 +60,9 @@ namespace {
 using support::Complex;
 using Clock = std::chrono::steady_clock;
 
-constexpr int firstP = 10;
-constexpr int lastP = 20;
-constexpr int lastSmallP = 13; // blockbench's small-size kernel up to 8K
+using logformat::firstP;
+using logformat::lastP;
+constexpr int lastSmallP = blocked::blockP; // blockbench's small-size kernel up to 8K
 
 double seconds(Clock::time_point a, Clock::time_point b)
 {
@@ -187,8 +189,9 @@ template <class Real> void kernelCase(benchmark::State& state, Kind kind, int p)
             bytes = 2 * n * sample + n * 4.0 + n / 2 * sample; // source, data, tables
         } else {
             transform = B::fft;
-            // source, data, 8192-entry table, block and full twiddles
-            bytes = 2 * n * sample + 8192 * 4.0 + 4096 * sample + n / 2 * sample;
+            // source, data, one block's bit-reversal table and twiddles, full twiddles
+            bytes = 2 * n * sample + blocked::blockPoints * 4.0 +
+                    blocked::blockPoints / 2 * sample + n / 2 * sample;
         }
         break;
     }
@@ -329,8 +332,9 @@ void storesCase(benchmark::State& state, bool fromFloatRegister)
 
 // ---------------------------------------------------------------------------
 // One whole sweep of a program without its frame and report: where a run's
-// wall time goes.  Counters (milliseconds a run): the 66 timed transform
-// calls, the test signals, the table builds and the checks.
+// wall time goes.  Counters (milliseconds a run): the timed transform calls
+// (logformat::passesPerRun), the test signals, the table builds and the
+// checks.
 
 struct RunParts {
     double transform = 0;
@@ -348,7 +352,7 @@ template <class F> void timed(double& into, F&& f)
 
 template <class Real> void passes3(RunParts& parts, void (*transform)(int, int), int p, int n)
 {
-    for (int i = 0; i < harness::passes; ++i) {
+    for (int i = 0; i < logformat::passes; ++i) {
         timed(parts.signal, [n] { signal<Real>(n); });
         timed(parts.transform, [=] { transform(p, n); });
         if constexpr (sizeof(Real) == sizeof(float))

@@ -11,7 +11,7 @@ using support::Complex;
 
 alignas(arenaAlignment) SampleDP cDataDP[arenaBytes / sizeof(SampleDP)];
 
-const int RAMunit = 1048576;
+const int RAMunit = static_cast<int>(unitBytes);
 
 SampleSP* cDataSP;
 SampleSP* cSourceSP;
@@ -28,9 +28,6 @@ double ExpReal1DP, ExpImag1DP, ExpReal2DP, ExpImag2DP;
 double ExpReal3DP, ExpImag3DP, ExpReal4DP, ExpImag4DP;
 
 namespace {
-
-// Stages that run inside one block: blocks are 2^13 = 8192 points.
-constexpr int blockStages = 13;
 
 // The four twiddle slots of one precision.
 template <class Real> struct Slots {
@@ -59,15 +56,15 @@ void createExpTables(Complex<Real>* __restrict full, Complex<Real>* __restrict b
         return;
     support::fillExponentials(full, fullStep, M);
 
-    // From 8192 points on the block table holds the twiddles of an
-    // 8192-point transform.  g * 2^-13 is the same rounded angle step as
-    // fullStep * (N / 8192), so block entry k equals full entry k * N / 8192
-    // bit for bit.
+    // From blockPoints on the block table holds the twiddles of a one-block
+    // transform.  g * 2^-blockP is the same rounded angle step as
+    // fullStep * (N / blockPoints), so block entry k equals full entry
+    // k * N / blockPoints bit for bit.
     Real blockStep = fullStep;
     int count = M;
-    if (N >= 8192) {
-        blockStep = g * Real(0.0001220703125);
-        count = 4096;
+    if (N >= blockPoints) {
+        blockStep = g * (Real(1) / Real(blockPoints));
+        count = blockPoints / 2;
     }
     support::fillExponentials(block, blockStep, count);
 }
@@ -150,7 +147,7 @@ void fftBlocked(Complex<Real>* __restrict data, const Complex<Real>* __restrict 
                 const Complex<Real>* __restrict D, const Complex<Real>* __restrict C,
                 const Slots<Real>& slots, int p, int n)
 {
-    const int S = std::min(p, blockStages);
+    const int S = std::min(p, blockP);
     const int B = static_cast<int>(std::pow(2.0, S));
     const int m = n / B;
     const int L = p - S;
@@ -165,20 +162,26 @@ void fftBlocked(Complex<Real>* __restrict data, const Complex<Real>* __restrict 
         quadStage(data, n, h, C, slots);
 }
 
+// The region that starts `offset` bytes into the arena, reached in units of
+// RAMunit.
+char* regionAt(std::size_t offset)
+{
+    return reinterpret_cast<char*>(cDataDP) +
+           offset / unitBytes * static_cast<std::size_t>(RAMunit);
+}
+
 } // namespace
 
 void setupArena()
 {
-    char* const arena = reinterpret_cast<char*>(cDataDP);
-    const int u = RAMunit;
-    cDataSP = reinterpret_cast<SampleSP*>(arena);
-    cSourceSP = reinterpret_cast<SampleSP*>(arena + 16 * u);
-    cSourceDP = reinterpret_cast<SampleDP*>(arena + 16 * u);
-    cExpSP = reinterpret_cast<SampleSP*>(arena + 32 * u);
-    cExpDP = reinterpret_cast<SampleDP*>(arena + 32 * u);
-    dExpSP = reinterpret_cast<SampleSP*>(arena + 40 * u);
-    dExpDP = reinterpret_cast<SampleDP*>(arena + 40 * u);
-    table = reinterpret_cast<int*>(arena + 48 * u);
+    cDataSP = reinterpret_cast<SampleSP*>(regionAt(dataOffset));
+    cSourceSP = reinterpret_cast<SampleSP*>(regionAt(sourceOffset));
+    cSourceDP = reinterpret_cast<SampleDP*>(regionAt(sourceOffset));
+    cExpSP = reinterpret_cast<SampleSP*>(regionAt(fullOffset));
+    cExpDP = reinterpret_cast<SampleDP*>(regionAt(fullOffset));
+    dExpSP = reinterpret_cast<SampleSP*>(regionAt(blockOffset));
+    dExpDP = reinterpret_cast<SampleDP*>(regionAt(blockOffset));
+    table = reinterpret_cast<int*>(regionAt(tableOffset));
 }
 
 void prefaultArena()
@@ -189,18 +192,16 @@ void prefaultArena()
     // and the arena stays in small pages.
     (void)madvise(arena, arenaBytes, MADV_HUGEPAGE);
 #endif
-    // One write per 4 KiB, the smallest page size, over the data region (the
-    // first 16 units): each writes back the byte it read, so the contents
-    // stay as they are.
-    volatile char* const bytes = arena;
-    const std::size_t dataBytes = std::size_t{16} * static_cast<std::size_t>(RAMunit);
+    // One write per 4 KiB, the smallest page size, over the data region:
+    // each writes back the byte it read, so the contents stay as they are.
+    volatile char* const bytes = arena + dataOffset;
     for (std::size_t i = 0; i < dataBytes; i += 4096)
         bytes[i] = bytes[i];
 }
 
 void bitrev(int p)
 {
-    const int bits = std::min(p, blockStages);
+    const int bits = std::min(p, blockP);
     const int count = 1 << bits;
     for (int i = 0; i < count; ++i)
         table[i] = support::reverseBits(i, bits);

@@ -14,6 +14,7 @@
 // transform: the same butterflies with the same twiddle values.
 #pragma once
 
+#include "support/logformat.hpp"
 #include "support/numeric.hpp"
 
 #include <cstddef>
@@ -23,24 +24,60 @@ namespace blocked {
 using SampleSP = support::Complex<float>;
 using SampleDP = support::Complex<double>;
 
+// Blocks of 2^blockP = 8192 points.  Sizes up to blockPoints are one block
+// (the small-size transform); larger ones are transformed block by block,
+// each block through its first blockP stages.
+inline constexpr int blockP = 13;
+inline constexpr int blockPoints = 1 << blockP;
+
 // The arena: 64 MiB, seen from its start as the double-precision data array.
 inline constexpr std::size_t arenaBytes = std::size_t{64} * 1024 * 1024;
 inline constexpr std::size_t arenaAlignment = 4096;
 extern SampleDP cDataDP[arenaBytes / sizeof(SampleDP)];
 
 // The unit of the region offsets, in bytes.
-extern const int RAMunit;
+inline constexpr std::size_t unitBytes = std::size_t{1} << 20;
+extern const int RAMunit; // unitBytes, read by setupArena()
+
+// The regions, in this order from the start of the arena, each as large as
+// its table at the grid's largest size, 2^logformat::lastP points, in double
+// precision.  Data and source hold a whole array; the full twiddle table
+// half of one; the block twiddle table gets as much room as the full table,
+// though it holds at most blockPoints / 2 twiddles; the bit-reversal table
+// (blockPoints entries) has the rest of the arena.
+inline constexpr std::size_t largestPoints = std::size_t{1} << logformat::lastP;
+inline constexpr std::size_t dataBytes = largestPoints * sizeof(SampleDP);
+inline constexpr std::size_t fullBytes = largestPoints / 2 * sizeof(SampleDP);
+inline constexpr std::size_t blockBytes = fullBytes;
+inline constexpr std::size_t dataOffset = 0;
+inline constexpr std::size_t sourceOffset = dataOffset + dataBytes;
+inline constexpr std::size_t fullOffset = sourceOffset + dataBytes;
+inline constexpr std::size_t blockOffset = fullOffset + fullBytes;
+inline constexpr std::size_t tableOffset = blockOffset + blockBytes;
+inline constexpr std::size_t tableBytes = arenaBytes - tableOffset;
+
+static_assert(tableOffset < arenaBytes && blockPoints * sizeof(int) <= tableBytes,
+              "the arena holds every region at the largest size");
+static_assert(blockPoints / 2 * sizeof(SampleDP) <= blockBytes,
+              "the block twiddle table fits its region");
+static_assert(sourceOffset % unitBytes == 0 && fullOffset % unitBytes == 0 &&
+                  blockOffset % unitBytes == 0 && tableOffset % unitBytes == 0,
+              "regions start on whole units");
+static_assert(logformat::lastP != 20 ||
+                  (sourceOffset == 16 * unitBytes && fullOffset == 32 * unitBytes &&
+                   blockOffset == 40 * unitBytes && tableOffset == 48 * unitBytes),
+              "up to 1024K points the regions start at 0, 16, 32, 40 and 48 MiB");
 
 // Region pointers, set by setupArena().  A region used by both precisions has
 // one pointer per precision, both holding the same address.
-extern SampleSP* cDataSP;   // data region,               offset  0
-extern SampleSP* cSourceSP; // source region,             offset 16 units
+extern SampleSP* cDataSP;   // data region,           dataOffset
+extern SampleSP* cSourceSP; // source region,         sourceOffset
 extern SampleDP* cSourceDP;
-extern SampleSP* cExpSP; // full twiddle table,           offset 32 units
+extern SampleSP* cExpSP; // full twiddle table,       fullOffset
 extern SampleDP* cExpDP;
-extern SampleSP* dExpSP; // block twiddle table,          offset 40 units
+extern SampleSP* dExpSP; // block twiddle table,      blockOffset
 extern SampleDP* dExpDP;
-extern int* table; // bit-reversal table,                 offset 48 units
+extern int* table; // bit-reversal table,             tableOffset
 
 // Twiddle slots: the four twiddles of the current twiddle step.  Every
 // transform of a precision fills them, so no transform is re-entrant.
@@ -60,25 +97,26 @@ void setupArena();
 // its value.
 void prefaultArena();
 
-// table[i] = the low min(p, 13) bits of i reversed, for i < 2^min(p, 13).
+// table[i] = the low min(p, blockP) bits of i reversed, for i < 2^min(p, blockP).
 void bitrev(int p);
 
 // Twiddle tables of N points and sign s: the full table (floor(N/2) entries,
-// step ((pi + pi) * s) / N) and the block table (for N >= 8192 the 4096
-// twiddles of an 8192-point transform, else the full table again).  N < 2
+// step ((pi + pi) * s) / N) and the block table (for N >= blockPoints the
+// blockPoints / 2 twiddles of a one-block transform, else the full table
+// again).  N < 2
 // writes nothing.
 void createExpTableSP(int N, int s);
 void createExpTableDP(int N, int s);
 
-// Small-size transform, n = 2^p with p <= 13: scaled reordering from the
+// Small-size transform, n = 2^p with p <= blockP: scaled reordering from the
 // source into the data array, then the unrolled stage loop.  Needs bitrev(p)
 // and the twiddle tables for n.
 void fftSP2(int p, int n);
 void fftDP2(int p, int n);
 
-// Blocked transform, n = 2^p with p <= 20: 8192-point blocks through their
-// first 13 stages one at a time, then the stages from span 8192 over the
-// whole array.  Needs bitrev(p) and the twiddle tables for n.
+// Blocked transform, n = 2^p with p <= logformat::lastP: blocks through
+// their first blockP stages one at a time, then the stages from span
+// blockPoints over the whole array.  Needs bitrev(p) and the twiddle tables for n.
 void fftSP(int p, int n);
 void fftDP(int p, int n);
 

@@ -18,10 +18,12 @@ namespace harness {
 using SampleSP = support::Complex<float>;
 using SampleDP = support::Complex<double>;
 
-inline constexpr int firstP = 10;
-inline constexpr int lastP = 20;
-inline constexpr int sizes = lastP - firstP + 1; // 11 report rows
-inline constexpr int passes = 3;                 // per size and precision
+// The sweep measures the grid of the report (support/logformat.hpp): one
+// row per size, a column per precision and pass.
+using logformat::columns;
+using logformat::passes;
+using logformat::precisions;
+using logformat::sizeCount;
 
 // Order of the sweep.
 enum class Order {
@@ -69,7 +71,7 @@ inline constexpr std::size_t sizeK = 1 + std::numeric_limits<int>::digits10 + 1;
 inline constexpr std::size_t ms = 1 + (std::numeric_limits<double>::max_exponent10 + 1) + 1 + 3;
 inline constexpr std::size_t report =
     line(logformat::sizeHeading) + 1 + line(logformat::precisionHeading) + 1 +
-    sizes * (sizeK + 2 * passes * ms + 1) + 1 + line(logformat::checkHeading) + 1 +
+    sizeCount * (sizeK + columns * ms + 1) + 1 + line(logformat::checkHeading) + 1 +
     2 * (line(logformat::checkIndent) + line(checkSP) + 1) + 1 + line(logformat::endPrefix) +
     line(support::timeday);
 } // namespace widest
@@ -92,7 +94,10 @@ int checkNoiseDP();
 template <class Real> struct ops;
 template <> struct ops<float> {
     static constexpr int precision = 0;
-    static constexpr const char* tag = "SP";
+    static constexpr const char* tag = logformat::precisionName(precision);
+    static void setSize(int n) { nSP = n; }
+    static void prepare(const Program& program, int p, int n) { program.prepareSP(p, n); }
+    static void transform(const Program& program, int p, int n) { program.transformSP(p, n); }
     static void createRealData(int n, float cycles) { createRealDataSP(n, cycles); }
     static int checkNoise(int n)
     {
@@ -103,7 +108,10 @@ template <> struct ops<float> {
 };
 template <> struct ops<double> {
     static constexpr int precision = 1;
-    static constexpr const char* tag = "DP";
+    static constexpr const char* tag = logformat::precisionName(precision);
+    static void setSize(int n) { nDP = n; }
+    static void prepare(const Program& program, int p, int n) { program.prepareDP(p, n); }
+    static void transform(const Program& program, int p, int n) { program.transformDP(p, n); }
     static void createRealData(int n, float cycles)
     {
         createRealDataDP(n, static_cast<double>(cycles));
@@ -116,14 +124,14 @@ template <> struct ops<double> {
     static const char* checkLine() { return checkDP; }
 };
 
-// The whole sweep: 66 timed passes, each judged after its check, the end
-// date, the report and the verdict.
+// The whole sweep: every timed pass of the grid, each judged after its
+// check, the end date, the report and the verdict.
 void runIt(const Program& program);
 
 // Formats the report of the size column and the pass times (ms; columns SP
 // 1-3, DP 1-3) with checkSP, checkDP and timeday into resultchars, whole
 // whatever the values.
-void formatReport(const int (&sizeK)[sizes], const double (&ms)[sizes][2 * passes]);
+void formatReport(const int (&sizeK)[sizeCount], const double (&ms)[sizeCount][columns]);
 
 // The verdict over every pass of the sweep.  Each pass's check is judged
 // against the limits of its precision (logformat::checkLimits); for every
@@ -134,7 +142,7 @@ struct CheckFigures {
     double average;
 };
 struct FailedPass {
-    int pass; // 1 to 3; 0 when every pass of the size and precision was within the limits
+    int pass; // 1 to passes; 0 when every pass of the size and precision was within the limits
     CheckFigures figures;
 };
 // Whether a check of precision 0 (SP) or 1 (DP) lies within its limits.
@@ -149,7 +157,8 @@ extern int verdictLines;
 // Formats the verdict lines of the failures (rows by size, columns SP, DP)
 // into verdictchars and sets verdictLines.  The text is cut rather than
 // written past the buffer.
-void formatVerdict(const int (&sizeK)[sizes], const FailedPass (&failed)[sizes][2]);
+void formatVerdict(const int (&sizeK)[sizeCount],
+                   const FailedPass (&failed)[sizeCount][precisions]);
 
 // Exit statuses of the programs.  Where more than one applies, the highest
 // in this list wins (a wrong result is the one a user most needs to see).

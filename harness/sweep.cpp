@@ -27,8 +27,8 @@ Arrays<double> arraysDP;
 
 // The figures of the latest check of each precision, and the first failing
 // pass of every size and precision of the sweep.
-CheckFigures lastCheck[2];
-FailedPass failed[sizes][2];
+CheckFigures lastCheck[precisions];
+FailedPass failed[sizeCount][precisions];
 
 // Appends formatted text at `used`; once the buffer is full the rest is cut.
 template <std::size_t size, class... Values>
@@ -78,23 +78,14 @@ template <class Real> Noise<Real> measureNoise(const Complex<Real>* __restrict x
 // One pass: fresh signal, the timed transform, the check.
 template <class Real> double pass(const Program& program, int p, int n, float cycles)
 {
-    if constexpr (sizeof(Real) == sizeof(float)) {
-        createRealDataSP(n, cycles);
-        support::start_time();
-        program.transformSP(p, n);
-        support::end_time();
-        const double ms = support::secs * 1000.0;
-        checkNoiseSP();
-        return ms;
-    } else {
-        createRealDataDP(n, static_cast<double>(cycles));
-        support::start_time();
-        program.transformDP(p, n);
-        support::end_time();
-        const double ms = support::secs * 1000.0;
-        checkNoiseDP();
-        return ms;
-    }
+    using Ops = ops<Real>;
+    Ops::createRealData(n, cycles);
+    support::start_time();
+    Ops::transform(program, p, n);
+    support::end_time();
+    const double ms = support::secs * 1000.0;
+    Ops::checkNoise(n);
+    return ms;
 }
 
 // The latest check of the precision, judged after the pass: the first pass
@@ -106,12 +97,16 @@ void judge(int precision, int r, int passNumber)
         f = {passNumber, lastCheck[precision]};
 }
 
+// One size (report row r, n = 2^p) in one precision: its tables, then its
+// passes, each judged.
 template <class Real>
-void passes3(const Program& program, int p, int n, int r, double (&row)[2 * passes])
+void measure(const Program& program, int p, int n, int r, double (&row)[columns])
 {
     // cycles = n / 16, formed in single precision for both precisions.
     const float cycles = static_cast<float>(n) * 0.0625f;
-    const int precision = sizeof(Real) == sizeof(float) ? 0 : 1;
+    constexpr int precision = ops<Real>::precision;
+    ops<Real>::setSize(n);
+    ops<Real>::prepare(program, p, n);
     for (int i = 0; i < passes; ++i) {
         row[precision * passes + i] = pass<Real>(program, p, n, cycles);
         judge(precision, r, i + 1);
@@ -149,42 +144,34 @@ int checkNoiseDP()
 
 void runIt(const Program& program)
 {
-    double ms[sizes][2 * passes] = {};
-    int sizeK[sizes] = {};
+    double ms[sizeCount][columns] = {};
+    int sizeK[sizeCount] = {};
     for (auto& row : failed)
-        row[0] = row[1] = FailedPass{};
+        for (FailedPass& f : row)
+            f = FailedPass{};
+
+    // Size then precision: one sweep of the sizes, each size in both
+    // precisions (nSP and nDP both set to it) before the next.  Precision
+    // then size: a sweep of every size per precision, single first.
+    using Measure = void (*)(const Program&, int, int, int, double(&)[columns]);
+    const Measure measures[precisions] = {measure<float>, measure<double>};
+    const bool bothPerSize = program.order == Order::sizeThenPrecision;
+    const int sweeps = bothPerSize ? 1 : precisions;
 
     program.setup();
-    if (program.order == Order::sizeThenPrecision) {
-        for (int p = firstP; p <= lastP; ++p) {
+    for (int sweep = 0; sweep < sweeps; ++sweep)
+        for (int r = 0; r < sizeCount; ++r) {
+            const int p = logformat::rowP(r);
             const int n = static_cast<int>(std::pow(2.0, p));
-            const int r = p - firstP;
-            nSP = n;
-            nDP = n;
             sizeK[r] = n / 1024;
-            program.prepareSP(p, n);
-            passes3<float>(program, p, n, r, ms[r]);
-            program.prepareDP(p, n);
-            passes3<double>(program, p, n, r, ms[r]);
+            if (bothPerSize) {
+                nSP = n;
+                nDP = n;
+            }
+            for (int precision = 0; precision < precisions; ++precision)
+                if (bothPerSize || precision == sweep)
+                    measures[precision](program, p, n, r, ms[r]);
         }
-    } else {
-        for (int p = firstP; p <= lastP; ++p) {
-            const int n = static_cast<int>(std::pow(2.0, p));
-            const int r = p - firstP;
-            nSP = n;
-            sizeK[r] = n / 1024;
-            program.prepareSP(p, n);
-            passes3<float>(program, p, n, r, ms[r]);
-        }
-        for (int p = firstP; p <= lastP; ++p) {
-            const int n = static_cast<int>(std::pow(2.0, p));
-            const int r = p - firstP;
-            nDP = n;
-            sizeK[r] = n / 1024;
-            program.prepareDP(p, n);
-            passes3<double>(program, p, n, r, ms[r]);
-        }
-    }
     support::local_time();
     formatReport(sizeK, ms);
     formatVerdict(sizeK, failed);
@@ -197,23 +184,24 @@ bool checkWithin(int precision, const CheckFigures& f)
            logformat::noiseWithin(limits, f.maximum, f.average);
 }
 
-void formatVerdict(const int (&k)[sizes], const FailedPass (&f)[sizes][2])
+void formatVerdict(const int (&k)[sizeCount], const FailedPass (&f)[sizeCount][precisions])
 {
     std::size_t used = 0;
     verdictchars[0] = '\0';
     verdictLines = 0;
-    for (int r = 0; r < sizes; ++r)
-        for (int precision = 0; precision < 2; ++precision) {
+    for (int r = 0; r < sizeCount; ++r)
+        for (int precision = 0; precision < precisions; ++precision) {
             const FailedPass& x = f[r][precision];
             if (x.pass == 0)
                 continue;
-            append(verdictchars, used, logformat::verdictFormat, k[r], precision == 0 ? "SP" : "DP",
-                   x.pass, x.figures.square, x.figures.maximum, x.figures.average);
+            append(verdictchars, used, logformat::verdictFormat, k[r],
+                   logformat::precisionName(precision), x.pass, x.figures.square, x.figures.maximum,
+                   x.figures.average);
             ++verdictLines;
         }
 }
 
-void formatReport(const int (&k)[sizes], const double (&t)[sizes][2 * passes])
+void formatReport(const int (&k)[sizeCount], const double (&t)[sizeCount][columns])
 {
     // One format string per report line, each appended where the text so far
     // ends.  resultchars has room for the widest text that these formats can
@@ -225,7 +213,7 @@ void formatReport(const int (&k)[sizes], const double (&t)[sizes][2 * passes])
     using namespace logformat;
     line("%s\n", sizeHeading);
     line("%s\n", precisionHeading);
-    for (int r = 0; r < sizes; ++r) {
+    for (int r = 0; r < sizeCount; ++r) {
         line(rowFormat, k[r], t[r][0], t[r][1], t[r][2], t[r][3], t[r][4], t[r][5]);
         line("%s", "\n");
     }

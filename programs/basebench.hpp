@@ -1,5 +1,6 @@
 // basebench: the textbook in-place radix-2 transform, timed by the shared
-// harness at 1K to 1024K points, per size single then double precision.
+// harness at every size of the grid (support/logformat.hpp), per size single
+// then double precision.
 #pragma once
 
 #include "harness/harness.hpp"

@@ -1,6 +1,6 @@
-// blockbench: the blocked transform in one 64 MiB arena, timed by the shared
-// harness at 1K to 1024K points, all single-precision sizes first, then all
-// double-precision sizes.
+// blockbench: the blocked transform in its static arena, timed by the shared
+// harness at every size of the grid (support/logformat.hpp), all
+// single-precision sizes first, then all double-precision sizes.
 #pragma once
 
 #include "blocked/blocked.hpp"
@@ -37,11 +37,11 @@ inline void prepareDP(int p, int n)
     blocked::createExpTableDP(n, -1);
 }
 
-// Up to 8192 points the whole size is one block.  The choice of kernel is
-// part of the timed call.
+// Up to blocked::blockPoints (8192) points the whole size is one block.  The
+// choice of kernel is part of the timed call.
 inline void transformSP(int p, int n)
 {
-    if (p <= 13)
+    if (p <= blocked::blockP)
         blocked::fftSP2(p, n);
     else
         blocked::fftSP(p, n);
@@ -49,7 +49,7 @@ inline void transformSP(int p, int n)
 
 inline void transformDP(int p, int n)
 {
-    if (p <= 13)
+    if (p <= blocked::blockP)
         blocked::fftDP2(p, n);
     else
         blocked::fftDP(p, n);

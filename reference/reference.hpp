@@ -2,6 +2,7 @@
 // place, then the textbook radix-2 stage loop, one butterfly at a time.
 #pragma once
 
+#include "support/logformat.hpp"
 #include "support/numeric.hpp"
 
 namespace reference {
@@ -9,10 +10,10 @@ namespace reference {
 using SampleSP = support::Complex<float>;
 using SampleDP = support::Complex<double>;
 
-// Static, zero-filled storage at the capacity of the largest size, 2^20
-// points: the bit-reversal table (shared by both precisions), the twiddle
-// tables and the data arrays.
-inline constexpr int maxPoints = 1 << 20;
+// Static, zero-filled storage at the capacity of the grid's largest size,
+// 2^lastP points: the bit-reversal table (shared by both precisions), the
+// twiddle tables and the data arrays.
+inline constexpr int maxPoints = 1 << logformat::lastP;
 extern int table[maxPoints];
 extern SampleSP cExpSP[maxPoints / 2];
 extern SampleDP cExpDP[maxPoints / 2];

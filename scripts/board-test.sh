@@ -6,7 +6,7 @@
 #   1. the armhf package of this tree (a cross build, cpack) installs with
 #      dpkg -i on the bare system, and its basebench and fftlog run;
 #   2. with the package removed, only `apt-get install cmake g++ make` (the
-#      README's install line for the board, here without the packages they
+#      board's install line in docs/building.md, here without the packages they
 #      recommend) and, as an ordinary user, the
 #      Quick start's `scripts/benchmark.sh` on a copy of this tree: the
 #      benchmarks build without any test framework, both run, and their
@@ -156,9 +156,10 @@ else
     cpus=$(cpuList "$allowed" | head -n 4 | paste -sd, -)
 fi
 
-# The README must still show what this test runs.
+# The native build on the board (docs/building.md) must still show what this
+# test runs.
 for line in "sudo apt-get install cmake g++ make" "scripts/benchmark.sh"; do
-    grep -qxF "$line" "$root/README.md" || die "README.md no longer has the line '$line'"
+    grep -qxF "$line" "$root/docs/building.md" || die "docs/building.md no longer has the line '$line'"
 done
 
 # The first Debian 12 entry of apt's sources with the main component: its
@@ -364,7 +365,7 @@ grep -q ' basebench .* ok$' "$logs/package-fftlog.log" ||
 step dpkg-remove inside dpkg --purge fftbench
 phase "package $(basename "$deb"): dpkg -i, basebench and fftlog run, removed"
 
-# 2. From source, with the README's install line and the Quick start.
+# 2. From source, with the board's install line and the Quick start.
 step apt-update inside apt-get update
 # Without the packages that these recommend: the fewer there are, the
 # stronger the proof that the benchmarks need nothing else.

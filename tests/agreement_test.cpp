@@ -1,5 +1,5 @@
 // The real programs' descriptions, driven through the sweep: each program's
-// title and sweep order, and at every size 1K to 1024K in both precisions
+// title and sweep order, and at every size of the grid in both precisions
 // the result of the program's own transform hook, bit for bit the reference
 // transform's result for the same input.  blockbench's hooks (its choice of
 // kernel per size) must also leave their source array as they found it.
@@ -8,6 +8,7 @@
 #include "programs/basebench.hpp"
 #include "programs/blockbench.hpp"
 #include "reference/reference.hpp"
+#include "support/logformat.hpp"
 
 #include <gtest/gtest.h>
 
@@ -63,16 +64,16 @@ template <class Real> Arrays<Real> arraysOf(const ProgramCase& c)
         return c.dp;
 }
 
-// Room for 2^20 double-precision samples: the input a hook was given and the
-// result it left.
-constexpr std::size_t maxBytes = (std::size_t{1} << 20) * sizeof(Complex<double>);
+// Room for the largest size in double precision: the input a hook was given
+// and the result it left.
+constexpr std::size_t maxBytes = (std::size_t{1} << logformat::lastP) * sizeof(Complex<double>);
 alignas(64) unsigned char given[maxBytes];
 alignas(64) unsigned char left[maxBytes];
 
 const ProgramCase* current;
 std::vector<std::string> firstPasses; // "SP p" per size and precision, in sweep order
 std::vector<std::string> faults;
-int passOf[harness::lastP + 1][2];
+int passOf[logformat::lastP + 1][logformat::precisions];
 
 // The reference transform of `given`, in the reference arrays, with tables
 // of its own.
@@ -142,13 +143,13 @@ TEST_P(Wiring, EverySizeOfTheSweepIsTheReferenceTransform)
     const auto size = [&order](const char* tag, int p) {
         order.push_back(std::string(tag) + " p " + std::to_string(p));
     };
-    for (int p = harness::firstP; p <= harness::lastP; ++p) {
+    for (int p = logformat::firstP; p <= logformat::lastP; ++p) {
         size("SP", p);
         if (c.order == harness::Order::sizeThenPrecision)
             size("DP", p);
     }
     if (c.order == harness::Order::precisionThenSize)
-        for (int p = harness::firstP; p <= harness::lastP; ++p)
+        for (int p = logformat::firstP; p <= logformat::lastP; ++p)
             size("DP", p);
     EXPECT_EQ(firstPasses, order);
     EXPECT_EQ(harness::verdictLines, 0) << harness::verdictchars;
@@ -163,7 +164,7 @@ TEST_P(Wiring, SmallSizesAreTheReferenceTransform)
     faults.clear();
     std::memset(passOf, 0, sizeof passOf);
     c.program->setup();
-    for (int p = 0; p < harness::firstP; ++p) {
+    for (int p = 0; p < logformat::firstP; ++p) {
         const int n = 1 << p;
         const float cycles = static_cast<float>(n) * 0.0625f;
         c.program->prepareSP(p, n);

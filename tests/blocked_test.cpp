@@ -3,6 +3,7 @@
 // transform against the small-size one.
 #include "blocked/blocked.hpp"
 #include "kit/numeric.hpp"
+#include "support/logformat.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +18,6 @@ namespace {
 using blocked::SampleDP;
 using blocked::SampleSP;
 using support::Complex;
-
-constexpr std::size_t MiB = 1024 * 1024;
 
 class Blocked : public ::testing::Test {
 protected:
@@ -54,7 +53,7 @@ template <class Real> void fillNoise(Complex<Real>* x, int n, std::uint32_t seed
 TEST_F(Blocked, ArenaRegionsSitAtTheirOffsets)
 {
     EXPECT_EQ(blocked::RAMunit, 1048576);
-    EXPECT_EQ(sizeof blocked::cDataDP, 64 * MiB);
+    EXPECT_EQ(sizeof blocked::cDataDP, blocked::arenaBytes);
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(blocked::cDataDP) % 64, 0u);
 
     EXPECT_EQ(static_cast<void*>(blocked::cDataSP), static_cast<void*>(blocked::cDataDP));
@@ -62,15 +61,21 @@ TEST_F(Blocked, ArenaRegionsSitAtTheirOffsets)
     EXPECT_EQ(static_cast<void*>(blocked::cExpSP), static_cast<void*>(blocked::cExpDP));
     EXPECT_EQ(static_cast<void*>(blocked::dExpSP), static_cast<void*>(blocked::dExpDP));
 
-    EXPECT_EQ(offset(blocked::cSourceDP), 16 * MiB);
-    EXPECT_EQ(offset(blocked::cExpDP), 32 * MiB);
-    EXPECT_EQ(offset(blocked::dExpDP), 40 * MiB);
-    EXPECT_EQ(offset(blocked::table), 48 * MiB);
+    EXPECT_EQ(offset(blocked::cDataSP), blocked::dataOffset);
+    EXPECT_EQ(offset(blocked::cSourceDP), blocked::sourceOffset);
+    EXPECT_EQ(offset(blocked::cExpDP), blocked::fullOffset);
+    EXPECT_EQ(offset(blocked::dExpDP), blocked::blockOffset);
+    EXPECT_EQ(offset(blocked::table), blocked::tableOffset);
 
-    // The largest size fills its regions exactly: 2^20 double samples of
-    // data up to the source region, 2^19 full twiddles up to the block table.
-    EXPECT_EQ(offset(blocked::cDataDP + (1 << 20)), offset(blocked::cSourceDP));
-    EXPECT_EQ(offset(blocked::cExpDP + (1 << 19)), offset(blocked::dExpDP));
+    // The largest size fills its regions exactly: a whole double-precision
+    // array of data up to the source region, and of source up to the full
+    // twiddle table; half as many full twiddles up to the block table.
+    constexpr std::size_t largest = std::size_t{1} << logformat::lastP;
+    EXPECT_EQ(offset(blocked::cDataDP + largest), offset(blocked::cSourceDP));
+    EXPECT_EQ(offset(blocked::cSourceDP + largest), offset(blocked::cExpDP));
+    EXPECT_EQ(offset(blocked::cExpDP + largest / 2), offset(blocked::dExpDP));
+    EXPECT_LE(offset(blocked::dExpDP + blocked::blockPoints / 2), offset(blocked::table));
+    EXPECT_LE(offset(blocked::table + blocked::blockPoints), sizeof blocked::cDataDP);
 }
 
 // Backing the arena with memory writes into its pages: what the regions
@@ -103,17 +108,18 @@ TEST_F(Blocked, BitReversalStopsAtThirteenBits)
     EXPECT_EQ(t[1023], 1023);
     EXPECT_EQ(t[1024], mark);
 
-    t[8192] = mark;
-    blocked::bitrev(13);
-    EXPECT_EQ(t[1], 4096);
-    for (int i = 0; i < 8192; ++i)
+    constexpr int B = blocked::blockPoints;
+    t[B] = mark;
+    blocked::bitrev(blocked::blockP);
+    EXPECT_EQ(t[1], B / 2);
+    for (int i = 0; i < B; ++i)
         ASSERT_EQ(t[t[i]], i) << "not its own inverse at " << i;
-    const std::vector<int> thirteen(t, t + 8192);
+    const std::vector<int> thirteen(t, t + B);
 
-    std::memset(t, 0, 8192 * sizeof(int));
-    blocked::bitrev(20);
-    EXPECT_EQ(std::memcmp(t, thirteen.data(), 8192 * sizeof(int)), 0);
-    EXPECT_EQ(t[8192], mark);
+    std::memset(t, 0, B * sizeof(int));
+    blocked::bitrev(logformat::lastP);
+    EXPECT_EQ(std::memcmp(t, thirteen.data(), B * sizeof(int)), 0);
+    EXPECT_EQ(t[B], mark);
 }
 
 // The twiddle builders at one size: how many entries each table gets, the
@@ -123,10 +129,12 @@ template <class Real> void checkTables(int N)
     Complex<Real>* const full = Lib<Real>::full();
     Complex<Real>* const block = Lib<Real>::block();
     const int fullCount = N / 2;
-    const int blockCount = N >= 8192 ? 4096 : N / 2;
-    // At 2^20 in double precision the full table ends exactly where the
-    // block table begins, so there is no room for a sentinel after it.
-    const bool fullEndFree = static_cast<std::size_t>(fullCount) * sizeof(Complex<Real>) < 8 * MiB;
+    constexpr int B = blocked::blockPoints;
+    const int blockCount = N >= B ? B / 2 : N / 2;
+    // At the largest size in double precision the full table ends exactly
+    // where the block table begins, so there is no room for a sentinel after it.
+    const bool fullEndFree =
+        static_cast<std::size_t>(fullCount) * sizeof(Complex<Real>) < blocked::fullBytes;
 
     if (fullEndFree)
         full[fullCount] = sentinel<Real>;
@@ -159,14 +167,15 @@ template <class Real> void checkTables(int N)
 
     // Block entry k is full entry k * N / 8192 bit for bit (below 8192 the
     // two tables are the same).
-    const int stride = N >= 8192 ? N / 8192 : 1;
+    const int stride = N >= B ? N / B : 1;
     for (int k = 0; k < blockCount; ++k)
         ASSERT_TRUE(sameBits(block[k], full[k * stride])) << "block entry " << k;
 }
 
 TEST_F(Blocked, TwiddleTables)
 {
-    for (int N : {1, 2, 1024, 8192, 1 << 14, 1 << 20}) {
+    for (int N :
+         {1, 2, 1024, blocked::blockPoints, 2 * blocked::blockPoints, 1 << logformat::lastP}) {
         SCOPED_TRACE(N);
         {
             SCOPED_TRACE("single precision");
@@ -246,7 +255,7 @@ template <class Real> void checkOneBlock(int p)
 
 TEST_F(Blocked, BlockedEqualsSmallTransformUpTo8192Points)
 {
-    for (int p = 1; p <= 13; ++p) {
+    for (int p = 1; p <= blocked::blockP; ++p) {
         SCOPED_TRACE(p);
         checkOneBlock<float>(p);
         checkOneBlock<double>(p);
@@ -266,7 +275,7 @@ template <class Real> void checkBlockOrder()
 {
     constexpr int p = 15;
     constexpr int n = 1 << p;
-    constexpr int B = 8192;
+    constexpr int B = blocked::blockPoints;
     blocked::bitrev(p);
     Lib<Real>::createExpTable(n, -1);
     Complex<Real>* const C = Lib<Real>::full();
@@ -313,7 +322,7 @@ template <class Real> void checkSelfPairedScale(int p)
     Complex<Real>* const x = Lib<Real>::source();
     const Complex<Real>* const X = Lib<Real>::data();
     const Real f = Real(1) / static_cast<Real>(n);
-    const auto run = p <= 13 ? Lib<Real>::fft2 : Lib<Real>::fft;
+    const auto run = p <= blocked::blockP ? Lib<Real>::fft2 : Lib<Real>::fft;
 
     for (int j = 0; j < n; ++j)
         x[j] = {Real(0), Real(0)};
@@ -336,7 +345,7 @@ template <class Real> void checkSelfPairedScale(int p)
 
 TEST_F(Blocked, SelfPairedSamplesAreScaledOnce)
 {
-    for (int p : {13, 14, 20}) {
+    for (int p : {blocked::blockP, blocked::blockP + 1, logformat::lastP}) {
         SCOPED_TRACE(p);
         checkSelfPairedScale<float>(p);
         checkSelfPairedScale<double>(p);

@@ -26,7 +26,7 @@ using support::Complex;
 using testing_support::libSinCos;
 using testing_support::sameBits;
 
-constexpr int maxN = 1 << harness::lastP;
+constexpr int maxN = 1 << logformat::lastP;
 
 // Input and result arrays of their own, so that the tests can tell which
 // one the harness writes and which one it reads.
@@ -162,11 +162,20 @@ void setChecks(const char* sp, const char* dp, const char* date)
     std::snprintf(support::timeday, sizeof support::timeday, "%s", date);
 }
 
-const int sizeK[harness::sizes] = {1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024};
+// The report's size column, row by row.
+constexpr auto sizeColumn = [] {
+    struct {
+        int k[logformat::sizeCount];
+    } column{};
+    for (int r = 0; r < logformat::sizeCount; ++r)
+        column.k[r] = logformat::sizeK(r);
+    return column;
+}();
+constexpr const auto& sizeK = sizeColumn.k;
 
 TEST(Report, GoldenText)
 {
-    const double ms[harness::sizes][6] = {
+    const double ms[logformat::sizeCount][logformat::columns] = {
         {0.0, 0.0004, 0.0006, 1.0, 2.5, 3.25},
         {10.125, 20.25, 30.375, 40.5, 50.625, 60.75},
         {222.222, 223.222, 224.222, 225.222, 226.222, 227.222},
@@ -207,11 +216,11 @@ TEST(Report, GoldenText)
 
 // The report that formatReport must give, whole: the layout spelled out,
 // row by row.
-std::string wholeReport(const int (&k)[harness::sizes], const double (&ms)[harness::sizes][6])
+std::string wholeReport(const int (&k)[logformat::sizeCount], const double (&ms)[logformat::sizeCount][logformat::columns])
 {
     std::string whole = "  Size                     milliseconds\n"
                         "    K     Single Precision              Double Precision\n";
-    for (int r = 0; r < harness::sizes; ++r) {
+    for (int r = 0; r < logformat::sizeCount; ++r) {
         char row[8192];
         std::snprintf(row, sizeof row, "%5d%10.3f%10.3f%10.3f%10.3f%10.3f%10.3f\n", k[r], ms[r][0],
                       ms[r][1], ms[r][2], ms[r][3], ms[r][4], ms[r][5]);
@@ -227,9 +236,9 @@ std::string wholeReport(const int (&k)[harness::sizes], const double (&ms)[harne
 // resultchars to its last byte, and is whole.
 TEST(Report, WidestTextIsWhole)
 {
-    int k[harness::sizes];
-    double ms[harness::sizes][6];
-    for (int r = 0; r < harness::sizes; ++r) {
+    int k[logformat::sizeCount];
+    double ms[logformat::sizeCount][logformat::columns];
+    for (int r = 0; r < logformat::sizeCount; ++r) {
         k[r] = std::numeric_limits<int>::min();
         for (double& t : ms[r])
             t = -std::numeric_limits<double>::max();
@@ -323,18 +332,18 @@ std::vector<std::string> expectedCalls(harness::Order order)
         const std::string tail =
             " p " + std::to_string(p) + " n " + std::to_string(n) + (bothSizes ? both : own);
         e.push_back(std::string("prepare") + which + tail);
-        for (int i = 0; i < harness::passes; ++i)
+        for (int i = 0; i < logformat::passes; ++i)
             e.push_back(std::string("transform") + which + tail);
     };
     if (order == harness::Order::sizeThenPrecision) {
-        for (int p = harness::firstP; p <= harness::lastP; ++p) {
+        for (int p = logformat::firstP; p <= logformat::lastP; ++p) {
             step("SP", p);
             step("DP", p);
         }
     } else {
-        for (int p = harness::firstP; p <= harness::lastP; ++p)
+        for (int p = logformat::firstP; p <= logformat::lastP; ++p)
             step("SP", p);
-        for (int p = harness::firstP; p <= harness::lastP; ++p)
+        for (int p = logformat::firstP; p <= logformat::lastP; ++p)
             step("DP", p);
     }
     return e;
@@ -370,7 +379,7 @@ TEST_P(Sweep, OrderSignalAndReport)
     ASSERT_EQ(date.size(), 25u) << date;
     EXPECT_EQ(date.back(), '\n');
 
-    // 11 rows, K = 1 .. 1024, six times in ten-character fields; then the
+    // A row per size, K = 1 .. lastK, six times in ten-character fields; then the
     // fixed tail with the two check lines and the date.
     const std::string report = harness::resultchars;
     std::size_t pos = 0;
@@ -382,11 +391,11 @@ TEST_P(Sweep, OrderSignalAndReport)
     };
     EXPECT_EQ(line(), "  Size                     milliseconds\n");
     EXPECT_EQ(line(), "    K     Single Precision              Double Precision\n");
-    for (int r = 0; r < harness::sizes; ++r) {
+    for (int r = 0; r < logformat::sizeCount; ++r) {
         const std::string row = line();
         testing_support::ReportRow parsed;
         EXPECT_TRUE(testing_support::parseRow(row, parsed)) << row;
-        EXPECT_EQ(parsed.k, 1 << r);
+        EXPECT_EQ(parsed.k, logformat::sizeK(r));
     }
     EXPECT_EQ(report.substr(pos), "\n"
                                   "        1024 Square Check Maximum Noise Average Noise\n"
@@ -410,7 +419,7 @@ INSTANTIATE_TEST_SUITE_P(Orders, Sweep,
 // fixed layout; none for a correct sweep.
 TEST(Verdict, GoldenText)
 {
-    harness::FailedPass failed[harness::sizes][2] = {};
+    harness::FailedPass failed[logformat::sizeCount][logformat::precisions] = {};
     harness::formatVerdict(sizeK, failed);
     EXPECT_STREQ(harness::verdictchars, "");
     EXPECT_EQ(harness::verdictLines, 0);
@@ -418,7 +427,7 @@ TEST(Verdict, GoldenText)
     failed[0][1] = {3, {0.25, 1.5e-3, 2.5e-6}};
     failed[4][0] = {1, {1.000977, 6.103516e-05, nan}};
     failed[4][1] = {2, {1.0, 2.220446e-16, 2.1e-22}};
-    failed[10][0] = {2, {1.5e300, 1e300, 1e-300}};
+    failed[20 - logformat::firstP][0] = {2, {1.5e300, 1e300, 1e-300}}; // 1024K
     harness::formatVerdict(sizeK, failed);
     EXPECT_STREQ(harness::verdictchars,
                  " Check outside the limits:    1K DP pass 3   2.500000e-01  1.500000e-03  "
@@ -435,8 +444,9 @@ TEST(Verdict, GoldenText)
     for (auto& row : failed)
         row[0] = row[1] = {3, {-nan, -1.5e300, -1.5e-300}};
     harness::formatVerdict(sizeK, failed);
-    EXPECT_EQ(harness::verdictLines, 22);
-    EXPECT_EQ(std::strlen(harness::verdictchars), 22u * 90u);
+    constexpr int everyOne = logformat::sizeCount * logformat::precisions;
+    EXPECT_EQ(harness::verdictLines, everyOne);
+    EXPECT_EQ(std::strlen(harness::verdictchars), everyOne * 90u);
 }
 
 // A stand-in that leaves the exact spectrum except in chosen passes, where it
@@ -464,18 +474,25 @@ struct SpoilCase {
 // 1e-3 (SP) and 1e-5 (DP), the maximum's 1e-4 and 1e-16, the average's 1e-8
 // and 1e-20.
 const SpoilCase spoilCases[] = {
-    {10, 0, 2, Spoil::squareOff},   {10, 1, 1, Spoil::squareNear}, {12, 1, 3, Spoil::zeroSignal},
-    {14, 0, 1, Spoil::maximumNear}, {14, 1, 2, Spoil::maximumOff}, {14, 1, 3, Spoil::squareOff},
-    {16, 0, 3, Spoil::averageOff},  {17, 1, 1, Spoil::nanBin},     {20, 0, 2, Spoil::maximumOff},
-    {20, 1, 2, Spoil::squareNear},  {20, 1, 3, Spoil::averageOff},
+    {10, 0, 2, Spoil::squareOff},
+    {10, 1, 1, Spoil::squareNear},
+    {12, 1, 3, Spoil::zeroSignal},
+    {14, 0, 1, Spoil::maximumNear},
+    {14, 1, 2, Spoil::maximumOff},
+    {14, 1, 3, Spoil::squareOff},
+    {16, 0, 3, Spoil::averageOff},
+    {17, 1, 1, Spoil::nanBin},
+    {logformat::lastP, 0, 2, Spoil::maximumOff},
+    {logformat::lastP, 1, 2, Spoil::squareNear},
+    {logformat::lastP, 1, 3, Spoil::averageOff},
 };
 
-int spoilPass[harness::sizes][2];
+int spoilPass[logformat::sizeCount][logformat::precisions];
 
 template <class Real> void spoiled(int p, int n)
 {
     const int precision = harness::ops<Real>::precision;
-    const int pass = ++spoilPass[p - harness::firstP][precision];
+    const int pass = ++spoilPass[p - logformat::firstP][precision];
     Complex<Real>* X = outArray<Real>;
     for (int k = 0; k < n; ++k)
         X[k] = {0, 0};
@@ -521,9 +538,16 @@ TEST(Verdict, FirstFailingPassOfEverySizeAndPrecision)
 {
     // Only the first failing pass of a size and precision shows; the passes
     // just inside the limits do not.
-    const char* expected[] = {
-        "   1K SP pass 2", "   4K DP pass 3", "  16K DP pass 2", "  64K SP pass 3",
-        " 128K DP pass 1", "1024K SP pass 2", "1024K DP pass 3",
+    char largest[16];
+    std::snprintf(largest, sizeof largest, "%4dK", logformat::lastK);
+    const std::string expected[] = {
+        "   1K SP pass 2",
+        "   4K DP pass 3",
+        "  16K DP pass 2",
+        "  64K SP pass 3",
+        " 128K DP pass 1",
+        std::string(largest) + " SP pass 2",
+        std::string(largest) + " DP pass 3",
     };
     const harness::CheckFigures figures[] = {
         {1 + 0x1p-8, 0, 0},
@@ -531,7 +555,7 @@ TEST(Verdict, FirstFailingPassOfEverySizeAndPrecision)
         {1, 0x1p-52, 0x1p-52 / 16382},
         {1, 0x1p-16, 0x1p-16},
         {1, 0, nan},
-        {1, 0x1p-12, static_cast<double>(0x1p-12f / 1048574.0f)},
+        {1, 0x1p-12, static_cast<double>(0x1p-12f / static_cast<float>(maxN - 2))},
         {1, 0x1p-56, 0x1p-56},
     };
     for (const harness::Order order :
@@ -545,12 +569,12 @@ TEST(Verdict, FirstFailingPassOfEverySizeAndPrecision)
             const harness::CheckFigures& f = figures[i];
             char line[200];
             std::snprintf(line, sizeof line, " Check outside the limits: %s %14e  %10e  %10e\n",
-                          expected[i], f.square, f.maximum, f.average);
+                          expected[i].c_str(), f.square, f.maximum, f.average);
             text += line;
         }
         EXPECT_EQ(harness::verdictchars, text);
         EXPECT_EQ(harness::verdictLines, static_cast<int>(std::size(expected)));
-        // The check lines are still those of the last pass at 1024K.
+        // The check lines are still those of the last pass at the largest size.
         EXPECT_STREQ(harness::checkSP, " SP   1.000000e+00  0.000000e+00  0.000000e+00");
         EXPECT_STREQ(harness::checkDP, " DP   1.000000e+00  1.387779e-17  1.387779e-17");
     }
@@ -588,37 +612,37 @@ double busy(double ms)
 // 0.25 ms + 0.5 ms per cell in report order (row by row, SP 1-3, DP 1-3).
 // Each records how long it was busy in its own cell.  The table hooks cost
 // 0.5 ms each, which a pass would show if they ran inside its interval.
-double busyTook[harness::sizes][6];
-int busyPass[harness::sizes][2];
+double busyTook[logformat::sizeCount][logformat::columns];
+int busyPass[logformat::sizeCount][logformat::precisions];
 
 constexpr double cellStep = 0.5; // ms
 constexpr double slack = cellStep / 2;
-double cellCost(int r, int column) { return 0.25 + cellStep * (r * 6 + column); }
+double cellCost(int r, int column) { return 0.25 + cellStep * (r * logformat::columns + column); }
 
 template <class Real> void busyTransform(int p, int)
 {
     const int precision = harness::ops<Real>::precision;
-    const int r = p - harness::firstP;
-    const int column = precision * 3 + busyPass[r][precision]++;
-    if (column < precision * 3 + 3)
+    const int r = p - logformat::firstP;
+    const int column = precision * logformat::passes + busyPass[r][precision]++;
+    if (column < (precision + 1) * logformat::passes)
         busyTook[r][column] = busy(cellCost(r, column));
 }
 
 void busyPrepare(int, int) { busy(0.5); }
 
 // The report's cells, parsed.
-bool reportCells(double (&ms)[harness::sizes][6])
+bool reportCells(double (&ms)[logformat::sizeCount][logformat::columns])
 {
     const std::string report = harness::resultchars;
     std::size_t pos = 0;
     testing_support::takeLine(report, pos);
     testing_support::takeLine(report, pos);
-    for (int r = 0; r < harness::sizes; ++r) {
+    for (int r = 0; r < logformat::sizeCount; ++r) {
         testing_support::ReportRow row;
         if (!testing_support::parseRow(testing_support::takeLine(report, pos), row) ||
-            row.k != 1 << r)
+            row.k != logformat::sizeK(r))
             return false;
-        for (int c = 0; c < 6; ++c)
+        for (int c = 0; c < logformat::columns; ++c)
             ms[r][c] = row.ms[c];
     }
     return true;
@@ -644,17 +668,17 @@ TEST_P(TimingPath, EveryCellHoldsItsOwnPassTime)
     const harness::Program program{" Stand-in ",         GetParam(),  noSetup,
                                    busyPrepare,          busyPrepare, busyTransform<float>,
                                    busyTransform<double>};
-    bool kept[harness::sizes][6] = {};
+    bool kept[logformat::sizeCount][logformat::columns] = {};
     std::string over;
     for (int sweep = 0; sweep < sweeps; ++sweep) {
         std::memset(busyPass, 0, sizeof busyPass);
         std::memset(busyTook, 0, sizeof busyTook);
         harness::runIt(program);
-        double ms[harness::sizes][6];
+        double ms[logformat::sizeCount][logformat::columns];
         ASSERT_TRUE(reportCells(ms)) << harness::resultchars;
         over.clear();
-        for (int r = 0; r < harness::sizes; ++r)
-            for (int c = 0; c < 6; ++c) {
+        for (int r = 0; r < logformat::sizeCount; ++r)
+            for (int c = 0; c < logformat::columns; ++c) {
                 ASSERT_GE(busyTook[r][c], cellCost(r, c)) << "row " << r << " column " << c;
                 ASSERT_GE(ms[r][c], busyTook[r][c] - 0.0006)
                     << "row " << r << " column " << c << " holds less than its pass took";
@@ -676,14 +700,15 @@ TEST_P(TimingPath, EveryCellHoldsItsOwnPassTime)
 // signal or the check of that size costs.  (The best of three passes, and up
 // to three sweeps: a lost time slice does not fail it.)
 void noTransform(int, int) {}
+constexpr int row64K = 16 - logformat::firstP; // 2^16 points
 
 TEST_P(TimingPath, NothingButTheTransformIsTimed)
 {
     bindTestArrays();
     // What the untimed work of each size costs, at its cheapest.
-    double untimed[harness::sizes] = {};
-    for (int r = 6; r < harness::sizes; ++r) {
-        const int n = 1 << (harness::firstP + r);
+    double untimed[logformat::sizeCount] = {};
+    for (int r = row64K; r < logformat::sizeCount; ++r) {
+        const int n = 1 << logformat::rowP(r);
         double cheapest = 1e300;
         for (int i = 0; i < 3; ++i) {
             const timespec a = now();
@@ -700,15 +725,15 @@ TEST_P(TimingPath, NothingButTheTransformIsTimed)
     std::string slow;
     for (int sweep = 0; sweep < 3; ++sweep) {
         harness::runIt(program);
-        double ms[harness::sizes][6];
+        double ms[logformat::sizeCount][logformat::columns];
         ASSERT_TRUE(reportCells(ms)) << harness::resultchars;
         slow.clear();
-        for (int r = 6; r < harness::sizes; ++r)
-            for (int precision = 0; precision < 2; ++precision) {
-                const double* t = ms[r] + 3 * precision;
-                const double best = std::min({t[0], t[1], t[2]});
+        for (int r = row64K; r < logformat::sizeCount; ++r)
+            for (int precision = 0; precision < logformat::precisions; ++precision) {
+                const double* t = ms[r] + logformat::passes * precision;
+                const double best = *std::min_element(t, t + logformat::passes);
                 if (best > untimed[r] / 4)
-                    slow += " (" + std::to_string(r) + ", " + (precision == 0 ? "SP" : "DP") +
+                    slow += " (" + std::to_string(r) + ", " + logformat::precisionName(precision) +
                             "): " + std::to_string(best) + " ms, untimed work " +
                             std::to_string(untimed[r]) + " ms";
             }
@@ -766,7 +791,7 @@ TEST(PassClock, StepsOfTheWallClockNeverReachTheReport)
         wallNow = 1'798'761'600'000'000'000; // 2027-01-01
         monotonicNow = 1'000'000'000'000;
         harness::runIt(program);
-        double ms[harness::sizes][6];
+        double ms[logformat::sizeCount][logformat::columns];
         for (double(&row)[6] : ms)
             for (double& t : row)
                 t = c.ms;

@@ -2,7 +2,8 @@
 // end-to-end tests: the programs under test, and checkers that compare a
 // console or a log text byte for byte with what the frame writes (the fixed
 // texts, the host texts, the header, the report layout and the check lines
-// of the last pass at 1024K, computed here with the reference transform).
+// of the last pass at the largest size, computed here with the reference
+// transform).
 #pragma once
 
 #include "harness/harness.hpp"
@@ -39,7 +40,7 @@ inline bool emulated() { return !emulator().empty(); }
 
 inline std::vector<std::string> programArgv(const ProgramCase& c) { return programWords(c.path); }
 
-// The check lines of the third pass at 1024K, from the reference transform
+// The check lines of the last pass at the largest size, from the reference transform
 // fed exactly as the sweep feeds it.
 struct Checks {
     std::string sp;
@@ -51,7 +52,7 @@ inline const Checks& expectedChecks()
     static const Checks checks = [] {
         harness::bindArrays({reference::cDataSP, reference::cDataSP},
                             {reference::cDataDP, reference::cDataDP});
-        const int p = 20;
+        const int p = logformat::lastP;
         const int n = 1 << p;
         const float cycles = static_cast<float>(n) * 0.0625f;
         harness::nSP = n;
@@ -81,11 +82,11 @@ inline std::string checkReport(const std::string& text, std::size_t& pos,
     const std::size_t start = pos;
     EXPECT_EQ(takeLine(text, pos), std::string(sizeHeading) + "\n");
     EXPECT_EQ(takeLine(text, pos), std::string(precisionHeading) + "\n");
-    for (int r = 0; r < harness::sizes; ++r) {
+    for (int r = 0; r < sizeCount; ++r) {
         const std::string line = takeLine(text, pos);
         ReportRow row;
         EXPECT_TRUE(parseRow(line, row)) << line;
-        EXPECT_EQ(row.k, 1 << r);
+        EXPECT_EQ(row.k, sizeK(r));
         for (double v : row.ms)
             EXPECT_GE(v, 0.0) << line;
     }

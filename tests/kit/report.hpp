@@ -60,7 +60,7 @@ inline bool isDateLine(const std::string& line)
 // One report row: the size in K and the six pass times in ms (SP 1-3, DP 1-3).
 struct ReportRow {
     int k = 0;
-    double ms[6] = {};
+    double ms[logformat::columns] = {};
 };
 
 // Parses a row with its newline; true only when it is exactly the text that
@@ -72,7 +72,7 @@ inline bool parseRow(const std::string& line, ReportRow& row)
     double* t = row.ms;
     if (line.size() == 5 + 6 * 10 + 1) {
         row.k = std::atoi(line.substr(0, 5).c_str());
-        for (int i = 0; i < 6; ++i)
+        for (int i = 0; i < logformat::columns; ++i)
             t[i] =
                 std::strtod(line.substr(5 + 10 * static_cast<std::size_t>(i), 10).c_str(), nullptr);
     } else if (std::sscanf(line.c_str(), "%d%lf%lf%lf%lf%lf%lf", &row.k, t, t + 1, t + 2, t + 3,
