@@ -68,23 +68,6 @@ Json runJson(const RunSet& set, const Entry& e)
     return j;
 }
 
-const char* findingKey(Finding f)
-{
-    switch (f) {
-    case Finding::faster:
-        return "faster";
-    case Finding::slower:
-        return "slower";
-    case Finding::unclear:
-        return "no clear difference";
-    case Finding::tooFew:
-        return "too few passes";
-    case Finding::noData:
-        break;
-    }
-    return "no passes";
-}
-
 Json comparisonJson(const RunSet& set, const Comparison& c)
 {
     Json j;
@@ -114,7 +97,7 @@ Json comparisonJson(const RunSet& set, const Comparison& c)
                              {"p", data ? number(r.test.p) : Json(nullptr)},
                              {"smallest_p", data ? number(r.test.smallestP) : Json(nullptr)},
                              {"exact", r.test.exact},
-                             {"finding", findingKey(r.finding)}});
+                             {"finding", findingText(r.finding)}});
     }
     for (int p = 0; p < precisionCount; ++p) {
         const double g = c.geomean[static_cast<std::size_t>(p)];

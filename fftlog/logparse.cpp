@@ -33,6 +33,7 @@
 // details span it.
 #include "fftlog/logparse.hpp"
 #include "fftlog/cpuname.hpp"
+#include "fftlog/textutil.hpp"
 #include "support/logformat.hpp"
 
 #include <algorithm>
@@ -195,23 +196,29 @@ bool parseCheck(std::string_view line, int precision, Check& check)
     return true;
 }
 
-// Blanks squeezed to one, none at the ends, bytes outside printable ASCII
-// as '?', at most `limit` characters.
+// Blanks squeezed to one, none at the ends, control characters and bytes
+// that are not valid UTF-8 as '?', at most `limit` characters.
 std::string squeezed(std::string_view text, std::size_t limit)
 {
     std::string out;
+    std::size_t characters = 0;
     bool gap = false;
-    for (const char c : text) {
+    for (std::size_t i = 0; i < text.size() && characters < limit;) {
+        const char c = text[i];
         if (c == ' ' || c == '\t' || c == '\r') {
             gap = !out.empty();
+            ++i;
             continue;
         }
-        if (gap)
+        if (gap) {
             out += ' ';
+            ++characters;
+        }
         gap = false;
-        out += c > ' ' && c < 127 ? c : '?';
-        if (out.size() >= limit)
-            break;
+        const std::size_t n = std::max<std::size_t>(1, utf8Length(text, i));
+        out += printable(text.substr(i, n));
+        i += n;
+        ++characters;
     }
     return out;
 }

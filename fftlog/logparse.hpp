@@ -106,8 +106,8 @@ Log parseLog(std::string_view text);
 
 // The CPU name in a cpuinfo text: the value of the first of the keys
 // "model name", "Hardware", "Model", "Processor", "cpu model" present,
-// or "unknown".  Blanks are squeezed and bytes outside printable ASCII
-// become '?', so the name is safe in any output.
+// or "unknown".  Blanks are squeezed, and control characters and bytes that
+// are not valid UTF-8 become '?', so the name is safe in any output.
 std::string cpuName(std::string_view cpuinfo);
 
 // The first line of a /proc/version text, squeezed like cpuName (at most

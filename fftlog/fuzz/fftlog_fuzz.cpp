@@ -7,6 +7,7 @@
 #include "fftlog/logparse.hpp"
 #include "fftlog/report.hpp"
 #include "fftlog/runset.hpp"
+#include "fftlog/textutil.hpp"
 
 #include <cmath>
 #include <cstddef>
@@ -50,8 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 for (const double ms : precision)
                     require(std::isfinite(ms));
         for (const std::string* name : {&run.cpu, &run.kernel})
-            for (const char c : *name)
-                require(c >= ' ' && c < 127);
+            require(fftlog::printable(*name) == *name);
         require(run.failedChecks.size() <= 2 * fftlog::sizeCount);
     }
 
