@@ -512,6 +512,20 @@ std::string formatComparison(const RunSet& set, const Comparison& c)
                idList(set, noisy) + " (passes more than " + format("%.0f", noisySpread * 100) +
                "% apart at " + std::to_string(noisyFromK) +
                "K or above): the machine was probably busy.\n";
+    std::vector<std::size_t> stepped;
+    for (const std::size_t i : c.a)
+        if (noise(set.entries[i].run).clockStep)
+            stepped.push_back(i);
+    for (const std::size_t i : c.b)
+        if (noise(set.entries[i].run).clockStep &&
+            std::find(stepped.begin(), stepped.end(), i) == stepped.end())
+            stepped.push_back(i);
+    std::sort(stepped.begin(), stepped.end());
+    if (!stepped.empty())
+        out += "Note: clock step in " + std::string(stepped.size() == 1 ? "run " : "runs ") +
+               idList(set, stepped) +
+               " (a pass timed below zero): the clock was set during the run; its passes below "
+               "zero do not count.\n";
     return out;
 }
 

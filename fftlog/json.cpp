@@ -63,6 +63,7 @@ Json runJson(const RunSet& set, const Entry& e)
     j["check_problems"] = v.problems;
     const Noise n = noise(run);
     j["noisy"] = n.noisy;
+    j["clock_step"] = n.clockStep;
     j["largest_spread"] = {
         {"spread", n.spread}, {"size_k", sizeK(n.row)}, {"precision", precisionName(n.precision)}};
     return j;

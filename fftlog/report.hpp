@@ -50,6 +50,7 @@ private:
     bool withFiles_;
     bool flagged_ = false;
     bool noisy_ = false;
+    bool clockStep_ = false;
 };
 
 std::string formatTable(const RunSet& set);

@@ -69,6 +69,10 @@ double spread(const Run& run, int row, int precision)
 Noise noise(const Run& run)
 {
     Noise n;
+    for (const auto& row : run.ms)
+        for (const auto& passes : row)
+            for (const double ms : passes)
+                n.clockStep = n.clockStep || ms < 0;
     for (int r = 0; r < sizeCount; ++r) {
         if (sizeK(r) < noisyFromK)
             continue;
@@ -81,7 +85,7 @@ Noise noise(const Run& run)
             }
         }
     }
-    n.noisy = n.spread > noisySpread;
+    n.noisy = !n.clockStep && n.spread > noisySpread;
     return n;
 }
 

@@ -63,11 +63,15 @@ double spread(const Run& run, int row, int precision);
 inline constexpr int noisyFromK = 64;
 inline constexpr double noisySpread = 0.10;
 
+// A pass timed below zero, at any size, shows a step of the clock during the
+// run (older programs timed with the wall clock, which NTP or a user may
+// set): such a run is named a clock step, not noisy.
 struct Noise {
     double spread = 0; // the largest spread at noisyFromK and above
     int row = 0;       // where it is
     int precision = 0;
     bool noisy = false;
+    bool clockStep = false;
 };
 Noise noise(const Run& run);
 

@@ -434,14 +434,18 @@ TEST(FftlogNoise, ARunWithOneSlowPassIsFlagged)
         const char* name;
         int row;       // report row of the changed pass
         double factor; // its time over the others
+        int stepRow;   // report row of a pass timed below zero, or -1
         bool noisy;
+        bool clockStep;
     };
     const std::vector<Case> cases = {
-        {"steady", 8, 1.0, false},
-        {"slow pass at 256K", 8, 1.3, true},
-        {"slow pass at 64K", 6, 1.111, true},
-        {"10 % apart at 64K is not above the limit", 6, 1.1, false},
-        {"slow pass at 32K does not count", 5, 3.0, false},
+        {"steady", 8, 1.0, -1, false, false},
+        {"slow pass at 256K", 8, 1.3, -1, true, false},
+        {"slow pass at 64K", 6, 1.111, -1, true, false},
+        {"10 % apart at 64K is not above the limit", 6, 1.1, -1, false, false},
+        {"slow pass at 32K does not count", 5, 3.0, -1, false, false},
+        {"a pass below zero at 1K is a clock step", 8, 1.0, 0, false, true},
+        {"a step of an hour at 256K: not a busy machine", 8, 36000, 8, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -450,12 +454,20 @@ TEST(FftlogNoise, ARunWithOneSlowPassIsFlagged)
             for (double& ms : row)
                 ms = 100;
         run.ms[c.row][4] = 100 * c.factor; // DP pass 2
+        if (c.stepRow >= 0)
+            run.ms[c.stepRow][0] = 100 - 3600000; // SP pass 1
         const fftlog::RunSet set = setOf({{"FFT-tests.txt", sample::logText(run)}});
         ASSERT_EQ(set.entries.size(), 1u);
         EXPECT_EQ(fftlog::noise(set.entries[0].run).noisy, c.noisy);
+        EXPECT_EQ(fftlog::noise(set.entries[0].run).clockStep, c.clockStep);
         const std::string table = fftlog::formatTable(set);
         EXPECT_EQ(table.find("noisy") != std::string::npos, c.noisy) << table;
         EXPECT_EQ(table.find("probably busy") != std::string::npos, c.noisy) << table;
+        EXPECT_EQ(table.find("  clock step  ") != std::string::npos, c.clockStep) << table;
+        EXPECT_EQ(table.find("the clock was set") != std::string::npos, c.clockStep) << table;
+        const std::string cmp =
+            fftlog::formatComparison(set, fftlog::compare(set, selector("1"), selector("1")));
+        EXPECT_EQ(cmp.find("Note: clock step in run 1 ") != std::string::npos, c.clockStep) << cmp;
     }
 }
 
