@@ -139,6 +139,7 @@ void JsonWriter::end(const RunSet& set, const Comparison* comparison)
                                     {"line", w.warning.line},
                                     {"run", w.warning.run},
                                     {"what", w.warning.what}});
+    rest["warnings_left_out"] = set.warningsLeftOut;
     if (comparison != nullptr)
         rest["comparison"] = comparisonJson(set, *comparison);
     // The members after "runs": the object's text without its opening brace.

@@ -42,11 +42,11 @@ std::string fixed(const char* format, double v)
 
 } // namespace
 
-std::string formatWarning(const Warning& w, std::string_view file)
+std::string formatWarning(const Warning& w, std::string_view file, bool leftOut)
 {
     std::string s;
-    appendf(s, "%s:%zu: run %d: %s; left out", printable(file).c_str(), w.line, w.run,
-            w.what.c_str());
+    appendf(s, "%s:%zu: run %d: %s%s", printable(file).c_str(), w.line, w.run, w.what.c_str(),
+            leftOut ? "; left out" : "");
     return s;
 }
 

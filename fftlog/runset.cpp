@@ -31,6 +31,14 @@ Entry place(RunSet& set, Run&& run)
 
 void endFile(RunSet& set, int runsFound) { set.runsFound += runsFound; }
 
+void addWarning(RunSet& set, FileWarning&& warning)
+{
+    if (set.warnings.size() < warningsKept)
+        set.warnings.push_back(std::move(warning));
+    else
+        ++set.warningsLeftOut;
+}
+
 void addLog(RunSet& set, const Log& log, const std::string& file)
 {
     const std::size_t f = addFile(set, file);
@@ -39,7 +47,7 @@ void addLog(RunSet& set, const Log& log, const std::string& file)
         set.entries.push_back(place(set, std::move(copy)));
     }
     for (const Warning& w : log.warnings)
-        set.warnings.push_back({f, w});
+        addWarning(set, {f, w});
     endFile(set, log.runsFound);
 }
 

@@ -28,13 +28,21 @@ struct FileWarning {
     Warning warning;
 };
 
+// The warnings a set keeps, so that a log of damaged runs costs no more
+// memory than its table; those beyond are counted.
+inline constexpr std::size_t warningsKept = 1000;
+
 struct RunSet {
     std::vector<std::string> files; // as named, in the order read
     std::vector<Entry> entries;     // complete runs kept, file by file in file order
     std::vector<Machine> machines;
-    std::vector<FileWarning> warnings;
-    int runsFound = 0; // complete and incomplete, over the files finished
+    std::vector<FileWarning> warnings; // the first warningsKept
+    std::size_t warningsLeftOut = 0;   // and how many more there were
+    int runsFound = 0;                 // complete and incomplete, over the files finished
 };
+
+// Keeps a warning, or counts it when warningsKept are kept already.
+void addWarning(RunSet& set, FileWarning&& warning);
 
 // Starts the next file.
 std::size_t addFile(RunSet& set, const std::string& file);

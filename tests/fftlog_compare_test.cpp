@@ -705,6 +705,23 @@ TEST(FftlogJson, RunsAndComparisonAsOneDocument)
     EXPECT_EQ(doc["comparison"]["geometric_mean_ratio"]["SP"].get<double>(), 0.5);
 }
 
+// A log of many damaged runs: the document keeps a bounded number of
+// warnings and counts the others.
+TEST(FftlogJson, WarningsBeyondTheBoundAreCounted)
+{
+    const std::string clean = sample::logText(sample::makeRun(0));
+    const std::string headerOnly = clean.substr(0, clean.find(logformat::sizeHeading));
+    std::string text = clean;
+    for (std::size_t i = 0; i < fftlog::warningsKept + 5; ++i)
+        text += headerOnly;
+    const fftlog::RunSet set = setOf({{"FFT-tests.txt", text}});
+    EXPECT_EQ(set.warnings.size(), fftlog::warningsKept);
+    const nlohmann::json doc = nlohmann::json::parse(fftlog::formatJson(set));
+    ASSERT_EQ(doc["warnings"].size(), fftlog::warningsKept);
+    EXPECT_EQ(doc["warnings"].back()["run"], fftlog::warningsKept + 1);
+    EXPECT_EQ(doc["warnings_left_out"], 5);
+}
+
 TEST(FftlogCsv, FieldsASpreadsheetWouldTakeForFormulasAreDefused)
 {
     const std::vector<std::pair<std::string, std::string>> cases = {

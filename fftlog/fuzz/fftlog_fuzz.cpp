@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fftlog::Log log;
     const fftlog::ReadSummary summary =
         fftlog::readLog(text, {[&](fftlog::Run&& run) { log.runs.push_back(std::move(run)); },
-                               [&](fftlog::Warning&& w) { log.warnings.push_back(std::move(w)); }});
+                               [&](fftlog::Warning&& w) { log.warnings.push_back(std::move(w)); },
+                               [&](fftlog::Warning&& n) { log.notes.push_back(std::move(n)); }});
     log.runsFound = summary.runsFound;
 
     // Every run found is either read or warned about, numbered in file order.
