@@ -531,8 +531,8 @@ std::string formatCompareSvg(const RunSet& set, const Comparison& c, std::string
             appendf(d, "%s%.1f %.1f ", open ? "L" : "M", x, y);
             open = true;
             std::string tip;
-            appendf(tip, "%s %s: B/A %.3f, p %.2g, %s", sizeLabel(r.row).c_str(), precisionName(p),
-                    r.ratio, r.test.p, findingText(r.finding));
+            appendf(tip, "%s %s: B/A %.3f, p %s, %s", sizeLabel(r.row).c_str(), precisionName(p),
+                    r.ratio, pValueText(r.test.p).c_str(), findingText(r.finding));
             const bool clear = r.finding == Finding::faster || r.finding == Finding::slower;
             if (r.finding == Finding::tooFew)
                 appendf(marks,

@@ -3,6 +3,7 @@
 
 #include "fftlog/figures.hpp"
 #include "fftlog/texttable.hpp"
+#include "fftlog/textutil.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -55,10 +56,7 @@ UTest mannWhitney(const std::vector<double>& a, const std::vector<double>& b)
     const double fa = static_cast<double>(na);
     const double fb = static_cast<double>(nb);
     t.u = static_cast<double>(rankSumB) / 2 - fb * (fb + 1) / 2;
-    // The two most extreme of the C(n, nb) equally likely splits.
     const double fn = static_cast<double>(n);
-    t.smallestP = std::min(
-        1.0, 2 * std::exp(std::lgamma(fa + 1) + std::lgamma(fb + 1) - std::lgamma(fn + 1)));
 
     if (n <= exactLimit) {
         // count[k][s]: the ways of choosing k of the values so far whose
@@ -74,15 +72,25 @@ UTest mannWhitney(const std::vector<double>& a, const std::vector<double>& b)
         }
         const auto expected = static_cast<long long>(nb * (n + 1)); // doubled mean rank sum
         const long long observed = std::llabs(rankSumB - expected);
-        double total = 0;
-        double tail = 0;
-        for (std::size_t s = 0; s <= top; ++s) {
-            const double ways = count[nb][s];
-            total += ways;
-            if (ways != 0 && std::llabs(static_cast<long long>(s) - expected) >= observed)
-                tail += ways;
-        }
-        t.p = std::min(1.0, tail / total);
+        // The tail beyond `deviation` from the mean; the smallest p is the
+        // tail of the most extreme rank sum that these ties allow.
+        auto tail = [&](long long deviation) {
+            double total = 0;
+            double beyond = 0;
+            for (std::size_t s = 0; s <= top; ++s) {
+                const double ways = count[nb][s];
+                total += ways;
+                if (ways != 0 && std::llabs(static_cast<long long>(s) - expected) >= deviation)
+                    beyond += ways;
+            }
+            return std::min(1.0, beyond / total);
+        };
+        long long extreme = 0;
+        for (std::size_t s = 0; s <= top; ++s)
+            if (count[nb][s] != 0)
+                extreme = std::max(extreme, std::llabs(static_cast<long long>(s) - expected));
+        t.p = tail(observed);
+        t.smallestP = tail(extreme);
         t.exact = true;
         return t;
     }
@@ -92,8 +100,22 @@ UTest mannWhitney(const std::vector<double>& a, const std::vector<double>& b)
     if (!(variance > 0))
         return t;
     const double sd = std::sqrt(variance);
-    const double z = std::max(0.0, std::fabs(t.u - mean) - 0.5) / sd;
-    t.p = std::min(1.0, std::erfc(z / std::sqrt(2.0)));
+    auto twoSided = [&](double u) {
+        const double z = std::max(0.0, std::fabs(u - mean) - 0.5) / sd;
+        return std::min(1.0, std::erfc(z / std::sqrt(2.0)));
+    };
+    // The most extreme U that these ties allow: b holding the nb lowest or
+    // the nb highest of the pooled midranks.
+    long long lowest = 0;
+    long long highest = 0;
+    for (std::size_t k = 0; k < nb; ++k) {
+        lowest += score[k];
+        highest += score[n - 1 - k];
+    }
+    const double uLowest = static_cast<double>(lowest) / 2 - fb * (fb + 1) / 2;
+    const double uHighest = static_cast<double>(highest) / 2 - fb * (fb + 1) / 2;
+    t.p = twoSided(t.u);
+    t.smallestP = std::min(twoSided(uLowest), twoSided(uHighest));
     return t;
 }
 
@@ -174,6 +196,17 @@ std::string lower(std::string_view s)
     return out;
 }
 
+// A machine text as machine: compares it: case, blanks and hyphens ignored,
+// so that "neoverse-n1" finds "Neoverse N1".
+std::string machineKey(std::string_view s)
+{
+    std::string out;
+    for (const char c : lower(s))
+        if (c != ' ' && c != '-')
+            out += c;
+    return out;
+}
+
 bool sameFile(const std::string& named, const std::string& wanted)
 {
     if (named == wanted)
@@ -216,7 +249,7 @@ bool parseSelector(std::string_view text, Selector& sel, std::string& error)
         } else if (startsWith(term, "machine:")) {
             if (term.size() == 8)
                 return bad("no machine text");
-            sel.machines.push_back(lower(raw.substr(raw.find(':') + 1)));
+            sel.machines.push_back(machineKey(raw.substr(raw.find(':') + 1)));
         } else if (isDigit(term.front())) {
             const std::size_t dash = term.find('-');
             int lo = 0;
@@ -252,8 +285,8 @@ bool Matcher::operator()(const RunSet& set, const Entry& e)
         const Machine& m = set.machines[e.machine];
         machine = sel.machines.empty();
         for (const std::string& text : sel.machines)
-            machine = machine || lower(m.cpu).find(text) != std::string::npos ||
-                      lower(m.kernel).find(text) != std::string::npos;
+            machine = machine || machineKey(m.cpu).find(text) != std::string::npos ||
+                      machineKey(m.kernel).find(text) != std::string::npos;
     }
     const bool inRange =
         sel.ranges.empty() ||
@@ -276,6 +309,13 @@ std::vector<std::size_t> select(const Selector& sel, const RunSet& set)
 }
 
 // ------------------------------------------------------------- comparison
+
+std::string pValueText(double p)
+{
+    char s[32];
+    std::snprintf(s, sizeof s, "%.3g", p);
+    return s;
+}
 
 const char* findingText(Finding f)
 {
@@ -401,8 +441,8 @@ std::string formatComparison(const RunSet& set, const Comparison& c)
 {
     std::string out;
     auto side = [&](const char* name, const std::string& sel, const std::vector<std::size_t>& v) {
-        out += std::string(name) + ": " + sel + ": " + plural(v.size(), "run", "runs") + " (" +
-               idList(set, v) + "), " + sideWhat(set, v) + "\n";
+        out += std::string(name) + ": " + printable(sel) + ": " + plural(v.size(), "run", "runs") +
+               " (" + idList(set, v) + "), " + sideWhat(set, v) + "\n";
     };
     side("A", c.selectorA, c.a);
     side("B", c.selectorB, c.b);
@@ -426,7 +466,7 @@ std::string formatComparison(const RunSet& set, const Comparison& c)
                    std::to_string(r.passesA), std::to_string(r.passesB),
                    r.passesA > 0 ? format("%.3f", r.medianA) : "-",
                    r.passesB > 0 ? format("%.3f", r.medianB) : "-",
-                   data ? format("%.3f", r.ratio) : "-", data ? format("%.2g", r.test.p) : "-",
+                   data ? format("%.3f", r.ratio) : "-", data ? pValueText(r.test.p) : "-",
                    findingText(r.finding)});
     }
     out += table.text() + "\n";
@@ -448,7 +488,7 @@ std::string formatComparison(const RunSet& set, const Comparison& c)
         if (r.finding == Finding::tooFew) {
             out += "Note: with " + plural(r.passesA, "pass", "passes") + " of A and " +
                    std::to_string(r.passesB) + " of B the smallest p the test can give is " +
-                   format("%.2g", r.test.smallestP) +
+                   pValueText(r.test.smallestP) +
                    ", above alpha = " + format("%g", significanceLevel) +
                    ": it cannot tell a difference; select more runs on each side.\n";
             break;
@@ -472,6 +512,20 @@ std::string formatComparison(const RunSet& set, const Comparison& c)
                idList(set, noisy) + " (passes more than " + format("%.0f", noisySpread * 100) +
                "% apart at " + std::to_string(noisyFromK) +
                "K or above): the machine was probably busy.\n";
+    std::vector<std::size_t> stepped;
+    for (const std::size_t i : c.a)
+        if (noise(set.entries[i].run).clockStep)
+            stepped.push_back(i);
+    for (const std::size_t i : c.b)
+        if (noise(set.entries[i].run).clockStep &&
+            std::find(stepped.begin(), stepped.end(), i) == stepped.end())
+            stepped.push_back(i);
+    std::sort(stepped.begin(), stepped.end());
+    if (!stepped.empty())
+        out += "Note: clock step in " + std::string(stepped.size() == 1 ? "run " : "runs ") +
+               idList(set, stepped) +
+               " (a pass timed below zero): the clock was set during the run; its passes below "
+               "zero do not count.\n";
     return out;
 }
 
@@ -485,9 +539,8 @@ std::string formatComparisonCsv(const Comparison& c)
                std::to_string(r.passesA) + "," + std::to_string(r.passesB) + "," +
                (r.passesA > 0 ? format("%.3f", r.medianA) : "") + "," +
                (r.passesB > 0 ? format("%.3f", r.medianB) : "") + "," +
-               (data ? format("%.6f", r.ratio) : "") + "," +
-               (data ? format("%.4g", r.test.p) : "") + "," + format("%g", significanceLevel) +
-               "," + findingText(r.finding) + "\n";
+               (data ? format("%.6f", r.ratio) : "") + "," + (data ? pValueText(r.test.p) : "") +
+               "," + format("%g", significanceLevel) + "," + findingText(r.finding) + "\n";
     }
     return out;
 }

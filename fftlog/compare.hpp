@@ -23,7 +23,7 @@ inline constexpr std::size_t exactLimit = 40;
 struct UTest {
     double u = 0;         // U of sample b: pairs (a, b) with b > a, ties counted a half
     double p = 1;         // two-sided
-    double smallestP = 1; // the smallest p that samples of these sizes can give: 2 / C(n, nb)
+    double smallestP = 1; // the smallest p the method can give at these sample sizes and ties
     bool exact = false;   // p from the exact distribution (ties included)
 };
 
@@ -31,8 +31,9 @@ struct UTest {
 // distribution of the rank sum over all ways of splitting the pooled
 // midranks, for at most exactLimit values in all; else the normal
 // approximation with tie correction and continuity correction.  Either
-// sample empty: p = 1.  Where smallestP is above the level, no outcome of
-// the test could show a difference: the samples are too small.
+// sample empty: p = 1.  smallestP is the p of the most extreme outcome
+// that the same method allows with these sample sizes and ties; where it is
+// above the level, no outcome could show a difference: too few passes.
 UTest mannWhitney(const std::vector<double>& a, const std::vector<double>& b);
 
 double median(std::vector<double> values); // 0 for none
@@ -42,8 +43,8 @@ double geometricMean(const std::vector<double>& values);
 // -------------------------------------------------------------- selectors
 
 // Comma-separated terms: run numbers "7" and ranges "1-3", "file:PATH",
-// "program:NAME", "machine:TEXT" (a substring of the CPU name or the kernel
-// line, case ignored).  Terms of one kind widen the selection, terms of
+// "program:NAME", "machine:TEXT" (a part of the CPU name or the kernel
+// line; case, blanks and hyphens ignored).  Terms of one kind widen the selection, terms of
 // different kinds narrow it: "1-10,program:blockbench" is the blockbench
 // runs among 1 to 10.  A comma starts a new term only before a digit or
 // one of the prefixes, so that a file or machine text may hold commas.
@@ -77,7 +78,11 @@ std::vector<std::size_t> select(const Selector& selector, const RunSet& set);
 // ------------------------------------------------------------- comparison
 
 enum class Finding { faster, slower, unclear, tooFew, noData };
-const char* findingText(Finding finding); // "B faster", ...
+// The finding as every format spells it: "B faster", "B slower", "no clear
+// difference", "too few passes", "no passes".
+const char* findingText(Finding finding);
+// A p value as every format prints it: three significant digits.
+std::string pValueText(double p);
 
 struct CompareRow {
     int row = 0;

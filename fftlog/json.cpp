@@ -63,26 +63,10 @@ Json runJson(const RunSet& set, const Entry& e)
     j["check_problems"] = v.problems;
     const Noise n = noise(run);
     j["noisy"] = n.noisy;
+    j["clock_step"] = n.clockStep;
     j["largest_spread"] = {
         {"spread", n.spread}, {"size_k", sizeK(n.row)}, {"precision", precisionName(n.precision)}};
     return j;
-}
-
-const char* findingKey(Finding f)
-{
-    switch (f) {
-    case Finding::faster:
-        return "faster";
-    case Finding::slower:
-        return "slower";
-    case Finding::unclear:
-        return "no clear difference";
-    case Finding::tooFew:
-        return "too few passes";
-    case Finding::noData:
-        break;
-    }
-    return "no passes";
 }
 
 Json comparisonJson(const RunSet& set, const Comparison& c)
@@ -114,7 +98,7 @@ Json comparisonJson(const RunSet& set, const Comparison& c)
                              {"p", data ? number(r.test.p) : Json(nullptr)},
                              {"smallest_p", data ? number(r.test.smallestP) : Json(nullptr)},
                              {"exact", r.test.exact},
-                             {"finding", findingKey(r.finding)}});
+                             {"finding", findingText(r.finding)}});
     }
     for (int p = 0; p < precisionCount; ++p) {
         const double g = c.geomean[static_cast<std::size_t>(p)];
@@ -155,6 +139,7 @@ void JsonWriter::end(const RunSet& set, const Comparison* comparison)
                                     {"line", w.warning.line},
                                     {"run", w.warning.run},
                                     {"what", w.warning.what}});
+    rest["warnings_left_out"] = set.warningsLeftOut;
     if (comparison != nullptr)
         rest["comparison"] = comparisonJson(set, *comparison);
     // The members after "runs": the object's text without its opening brace.

@@ -33,6 +33,7 @@
 // details span it.
 #include "fftlog/logparse.hpp"
 #include "fftlog/cpuname.hpp"
+#include "fftlog/textutil.hpp"
 #include "support/logformat.hpp"
 
 #include <algorithm>
@@ -52,6 +53,9 @@ const std::string ruleBlank = logformat::rule + "\n"s; // rule and blank line
 const std::string titlePrefix = "  "s + logformat::titlePrefix;
 const std::string anchor = ruleBlank + titlePrefix;
 constexpr std::string_view versionHeading = logformat::versionHeading;
+// The console's cpuinfo heading without its newlines: "From File /proc/cpuinfo".
+constexpr std::string_view cpuinfoHeadingLine =
+    std::string_view(logformat::cpuinfoHeading).substr(1, sizeof logformat::cpuinfoHeading - 3);
 constexpr std::string_view sizeHeading = logformat::sizeHeading;
 constexpr std::string_view precisionHeading = logformat::precisionHeading;
 constexpr std::string_view checkHeading = logformat::checkHeading;
@@ -195,23 +199,29 @@ bool parseCheck(std::string_view line, int precision, Check& check)
     return true;
 }
 
-// Blanks squeezed to one, none at the ends, bytes outside printable ASCII
-// as '?', at most `limit` characters.
+// Blanks squeezed to one, none at the ends, control characters and bytes
+// that are not valid UTF-8 as '?', at most `limit` characters.
 std::string squeezed(std::string_view text, std::size_t limit)
 {
     std::string out;
+    std::size_t characters = 0;
     bool gap = false;
-    for (const char c : text) {
+    for (std::size_t i = 0; i < text.size() && characters < limit;) {
+        const char c = text[i];
         if (c == ' ' || c == '\t' || c == '\r') {
             gap = !out.empty();
+            ++i;
             continue;
         }
-        if (gap)
+        if (gap) {
             out += ' ';
+            ++characters;
+        }
         gap = false;
-        out += c > ' ' && c < 127 ? c : '?';
-        if (out.size() >= limit)
-            break;
+        const std::size_t n = std::max<std::size_t>(1, utf8Length(text, i));
+        out += printable(text.substr(i, n));
+        i += n;
+        ++characters;
     }
     return out;
 }
@@ -272,9 +282,10 @@ public:
 
     Line next()
     {
-        if (handedBack_) {
-            handedBack_ = false;
-            return std::move(back_);
+        if (!back_.empty()) {
+            Line line = std::move(back_.back());
+            back_.pop_back();
+            return line;
         }
         Line line;
         line.number = newlines_ + 1;
@@ -305,12 +316,9 @@ public:
         return line;
     }
 
-    // Hands a line back: next() returns it again.
-    void handBack(Line line)
-    {
-        back_ = std::move(line);
-        handedBack_ = true;
-    }
+    // Hands a line back: next() returns it again, the last handed back
+    // first.
+    void handBack(Line line) { back_.push_back(std::move(line)); }
 
 private:
     bool fill()
@@ -327,8 +335,7 @@ private:
     std::size_t size_ = 0;
     bool ended_ = false;
     std::size_t newlines_ = 0;
-    Line back_;
-    bool handedBack_ = false;
+    std::vector<Line> back_;
 };
 
 // ------------------------------------------------------------- host details
@@ -410,7 +417,7 @@ public:
         for (Line line = lines_.next(); !line.end; line = lines_.next())
             take(std::move(line));
         givePending();
-        leftovers(floor_, held_.size());
+        leftovers(floor_, held_.size(), true);
         return {found_, mostHeld_};
     }
 
@@ -421,10 +428,13 @@ private:
         Line at;
         bool inHeader = false;
         std::string what;
+        bool atEnd = false; // the log ends there
     };
 
     void hold(const Line& line)
     {
+        if (recording_)
+            report_.push_back(line.text);
         if (held_.empty())
             heldLine_ = line.number;
         held_ += line.text;
@@ -441,9 +451,9 @@ private:
                    held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(pos), '\n'));
     }
 
-    void warn(std::size_t line, std::string what)
+    void warn(std::size_t line, std::string what, bool atEnd = false)
     {
-        handlers_.warning({++found_, line, std::move(what)});
+        handlers_.warning({++found_, line, std::move(what), atEnd});
     }
 
     // A line outside any report.
@@ -487,22 +497,22 @@ private:
 
     // Names a run start in [from, to) of the held text, where a run was cut
     // short before its header or its header is damaged.
-    void leftovers(std::size_t from, std::size_t to)
+    void leftovers(std::size_t from, std::size_t to, bool atEnd = false)
     {
         if (lostStart_ != 0) {
-            warn(lostStart_, "cut short in the host details: no header");
+            warn(lostStart_, "cut short in the host details: no header", atEnd);
             lostStart_ = 0;
             return;
         }
         const std::size_t s = std::string_view(held_).substr(0, to).find(ruleBlank, from);
         if (s != std::string_view::npos)
-            warn(lineAt(s), "cut short in the host details: no header");
+            warn(lineAt(s), "cut short in the host details: no header", atEnd);
     }
 
     void givePending()
     {
         if (pending_.active)
-            warn(pending_.line, pending_.what);
+            warn(pending_.line, pending_.what, pending_.atEnd);
         pending_.active = false;
     }
 
@@ -535,9 +545,9 @@ private:
         Failure fail;
         if (!readReport(header, run, fail)) {
             if (hostOk)
-                warn(fail.at.number, fail.what);
+                warn(fail.at.number, fail.what, fail.atEnd);
             else
-                pending_ = {true, a, region, fail.at.number, fail.what};
+                pending_ = {true, a, region, fail.at.number, fail.what, fail.atEnd};
             leftOut_ = true;
             floor_ = fail.inHeader ? title : held_.size();
             if (!fail.inHeader && !fail.at.end)
@@ -550,12 +560,79 @@ private:
             run.number = ++found_;
             run.line = header.number;
             run.program = programName(run.version);
+            if (consoleLine_ != 0 && handlers_.note)
+                handlers_.note({run.number, consoleLine_,
+                                "the console's copy of the run is in the log too (tee -a?); read "
+                                "once"});
             handlers_.run(std::move(run));
         }
         held_.clear();
         floor_ = 0;
         lostStart_ = 0;
         leftOut_ = false;
+    }
+
+    // Whether the console's cpuinfo heading follows: a blank line and
+    // "From File /proc/cpuinfo", which the log's own text lacks.  Takes
+    // them when it does.
+    bool consoleHeading()
+    {
+        Line blank = lines_.next();
+        if (!blank.terminated || !blank.text.empty()) {
+            lines_.handBack(std::move(blank));
+            return false;
+        }
+        Line heading = lines_.next();
+        if (!heading.terminated || heading.text != cpuinfoHeadingLine) {
+            lines_.handBack(std::move(heading));
+            lines_.handBack(std::move(blank));
+            return false;
+        }
+        hold(blank);
+        hold(heading);
+        consoleLine_ = heading.number;
+        return true;
+    }
+
+    // Takes the console's host details and header, up to its header line,
+    // which is the log's (`header`) after a rule and a blank line.
+    template <class Stop> bool skipConsoleHeader(const Line& header, Stop& stop)
+    {
+        const std::string_view ruleLine(logformat::rule, ruleBlank.size() - 2);
+        std::string before[2]; // the two lines before
+        for (std::size_t taken = 0;;) {
+            Line line = lines_.next();
+            const bool title = line.text.compare(0, titlePrefix.size(), titlePrefix) == 0;
+            if (!line.terminated || taken > hostSpan || (title && line.text != header.text))
+                return stop(std::move(line), "console copy of the header");
+            taken += line.text.size() + 1;
+            hold(line);
+            if (title && before[0] == ruleLine && before[1].empty())
+                return true;
+            before[0] = std::move(before[1]);
+            before[1] = std::move(line.text);
+        }
+    }
+
+    // Takes the console's copy of the report just read, line by line as far
+    // as it is the same, after the blank line that closes the log's.
+    void skipConsoleReport()
+    {
+        recording_ = false;
+        Line blank = lines_.next();
+        if (!blank.terminated || !blank.text.empty()) {
+            if (!blank.end)
+                lines_.handBack(std::move(blank));
+            return;
+        }
+        for (const std::string& want : report_) {
+            Line line = lines_.next();
+            if (line.text != want) {
+                if (!line.end)
+                    lines_.handBack(std::move(line));
+                return;
+            }
+        }
     }
 
     // Reads the header line and the report after it.
@@ -571,6 +648,7 @@ private:
                                           : "cut short after the header: no report";
             else
                 fail.what = "garbled " + item;
+            fail.atEnd = !line.terminated;
             fail.at = std::move(line);
             return false;
         };
@@ -594,13 +672,26 @@ private:
         if (!header.terminated || !versionOk || !validDate(date)) {
             fail.at.number = header.number;
             fail.inHeader = true;
+            fail.atEnd = !header.terminated;
             fail.what = header.terminated ? "garbled header line" : "cut short in the header line";
             return false;
         }
         run.version = std::string(version);
         run.startDate = std::string(date);
 
-        if (!expect("", "line after the header") || !expect(sizeHeading, "report heading"))
+        consoleLine_ = 0;
+        if (!expect("", "line after the header"))
+            return false;
+        if (consoleHeading()) {
+            // The console's text of the same run follows, through "tee -a"
+            // or ">>": its host details and header, then the log's report,
+            // then the console's copy of it.
+            if (!skipConsoleHeader(header, stop) || !expect("", "line after the header"))
+                return false;
+        }
+        report_.clear();
+        recording_ = consoleLine_ != 0;
+        if (!expect(sizeHeading, "report heading"))
             return false;
         reportStarted = true;
         if (!expect(precisionHeading, "report heading"))
@@ -658,6 +749,8 @@ private:
             if (verdict.text.compare(0, verdictPrefix.size(), verdictPrefix) != 0) {
                 if (!verdict.end)
                     lines_.handBack(std::move(verdict));
+                if (consoleLine_ != 0)
+                    skipConsoleReport();
                 return true;
             }
             FailedCheck f;
@@ -685,7 +778,11 @@ private:
         std::size_t floor = 0;  // the floor before it
         std::size_t line = 0;   // its warning
         std::string what;
+        bool atEnd = false;
     } pending_;
+    std::size_t consoleLine_ = 0;     // where the run read last has its console copy, or 0
+    bool recording_ = false;          // lines held go to report_ too
+    std::vector<std::string> report_; // the log's report of that run, line by line
 };
 
 } // namespace
@@ -761,7 +858,8 @@ Log parseLog(std::string_view text)
 {
     Log log;
     log.runsFound = readLog(text, {[&](Run&& run) { log.runs.push_back(std::move(run)); },
-                                   [&](Warning&& w) { log.warnings.push_back(std::move(w)); }})
+                                   [&](Warning&& w) { log.warnings.push_back(std::move(w)); },
+                                   [&](Warning&& n) { log.notes.push_back(std::move(n)); }})
                         .runsFound;
     return log;
 }

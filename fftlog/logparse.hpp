@@ -74,13 +74,18 @@ struct Warning {
     int run = 0;          // its number among all runs found in the file
     std::size_t line = 0; // where the damage was found, from 1
     std::string what;     // e.g. "cut short after the header: no report"
+    bool atEnd = false;   // the log ends inside the run: it may still be going on
 };
 
-// What the reader hands on, in file order.  Each is called once per run
-// found: a complete run goes to `run`, any other to `warning`.
+// What the reader hands on, in file order.  `run` and `warning` are called
+// once per run found: a complete run goes to `run`, any other to `warning`.
+// `note` (which may be empty) tells of a run that was read whole but
+// looked odd, e.g. its console copy in the log too; it names the run and
+// counts as none.
 struct LogHandlers {
     std::function<void(Run&&)> run;
     std::function<void(Warning&&)> warning;
+    std::function<void(Warning&&)> note;
 };
 
 struct ReadSummary {
@@ -100,14 +105,15 @@ ReadSummary readLog(std::string_view text, const LogHandlers& handlers);
 struct Log {
     std::vector<Run> runs; // complete runs, in file order
     std::vector<Warning> warnings;
+    std::vector<Warning> notes;
     int runsFound = 0; // complete and incomplete
 };
 Log parseLog(std::string_view text);
 
 // The CPU name in a cpuinfo text: the value of the first of the keys
 // "model name", "Hardware", "Model", "Processor", "cpu model" present,
-// or "unknown".  Blanks are squeezed and bytes outside printable ASCII
-// become '?', so the name is safe in any output.
+// or "unknown".  Blanks are squeezed, and control characters and bytes that
+// are not valid UTF-8 become '?', so the name is safe in any output.
 std::string cpuName(std::string_view cpuinfo);
 
 // The first line of a /proc/version text, squeezed like cpuName (at most

@@ -12,31 +12,125 @@
 #include "fftlog/logparse.hpp"
 #include "fftlog/report.hpp"
 #include "fftlog/runset.hpp"
+#include "fftlog/textutil.hpp"
+#include "support/logformat.hpp"
 
 #include <CLI/CLI.hpp>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <new>
 #include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-bool writeFile(const std::string& path, const std::string& text)
+// Writes a chart: into a new file beside `path`, flushed to the disk, then
+// renamed into place, so that a full disk or a failure half-way leaves the
+// old file (or none) and never a part of a chart.  False with errno set.
+bool writeChart(const std::string& path, const std::string& text)
 {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr)
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string temp = folder + (slash == std::string::npos ? "/" : "") + "." + base + ".XXXXXX";
+    const int fd = mkstemp(temp.data());
+    if (fd < 0)
         return false;
-    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    const int error = errno;
-    const bool closed = std::fclose(f) == 0;
-    if (!written)
-        errno = error;
-    return written && closed;
+    const mode_t mask = umask(0);
+    umask(mask);
+    bool ok = fchmod(fd, 0666 & ~mask) == 0;
+    for (std::size_t done = 0; ok && done < text.size();) {
+        const ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        if (ok)
+            done += static_cast<std::size_t>(n);
+        else if (n == 0)
+            errno = ENOSPC;
+    }
+    ok = ok && fsync(fd) == 0;
+    int error = errno;
+    if (close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (ok && std::rename(temp.c_str(), path.c_str()) == 0)
+        return true;
+    if (ok)
+        error = errno;
+    unlink(temp.c_str());
+    errno = error;
+    return false;
+}
+
+// Whether the chart may go to `path`: it must not be one of the logs read
+// (the same file by any name), and a file already there must be a chart
+// (an empty file holds nothing to lose).  Returns the reason when it may not.
+std::string chartRefusal(const std::string& path, const std::vector<std::string>& files)
+{
+    struct stat target {};
+    if (stat(path.c_str(), &target) != 0)
+        return {}; // a new file, or one that the write will name the failure of
+    for (const std::string& file : files) {
+        struct stat input {};
+        if (stat(file.c_str(), &input) == 0 && input.st_dev == target.st_dev &&
+            input.st_ino == target.st_ino)
+            return "is the log " + fftlog::printable(file) +
+                   ", which fftlog reads; the chart never replaces a log: name another file";
+    }
+    if (!S_ISREG(target.st_mode))
+        return "is not a regular file; the chart goes to a new file or over an SVG chart";
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr)
+        return std::string("cannot be read to see whether it is a chart: ") + std::strerror(errno);
+    char start[8] = {};
+    const std::size_t n = std::fread(start, 1, sizeof start, f);
+    std::fclose(f);
+    const std::string_view head(start, n);
+    if (n == 0 || head.substr(0, 5) == "<?xml" || head.substr(0, 4) == "<svg")
+        return {};
+    return "exists and is not an SVG chart; name another file, or remove it first";
+}
+
+// A log opened for reading, with whether a benchmark holds it: the programs
+// hold an exclusive lock on the log while they run, so a shared lock that
+// cannot be had means that its last run may still be going on.
+struct Input {
+    std::string name;
+    std::FILE* stream = nullptr;
+    bool inUse = false;
+};
+
+bool openInput(const std::string& name, Input& input)
+{
+    input.name = name;
+    input.stream = std::fopen(name.c_str(), "rb");
+    struct stat st {};
+    if (input.stream != nullptr && fstat(fileno(input.stream), &st) == 0 && S_ISDIR(st.st_mode)) {
+        std::fclose(input.stream);
+        input.stream = nullptr;
+        errno = EISDIR;
+    }
+    if (input.stream == nullptr) {
+        std::fprintf(stderr, "fftlog: cannot read %s: %s\n", fftlog::printable(name).c_str(),
+                     std::strerror(errno));
+        return false;
+    }
+    const int fd = fileno(input.stream);
+    if (flock(fd, LOCK_SH | LOCK_NB) == 0)
+        flock(fd, LOCK_UN);
+    else
+        input.inUse = errno == EWOULDBLOCK;
+    return true;
 }
 
 // Standard input and standard error, when closed, are opened on /dev/null,
@@ -110,7 +204,7 @@ int fftlogMain(int argc, char** argv)
     if (!stdoutOpen)
         return cannotWriteStdout(EBADF);
     if (files.empty())
-        files.push_back("FFT-tests.txt");
+        files.push_back(logformat::logName);
 
     const bool comparing = !sides.empty();
     fftlog::Selector a;
@@ -124,6 +218,31 @@ int fftlogMain(int argc, char** argv)
                 return 2;
             }
     }
+    // The chart goes over a symbolic link's file, not the link.
+    if (!svg.empty()) {
+        struct stat link {};
+        char* real = lstat(svg.c_str(), &link) == 0 && S_ISLNK(link.st_mode)
+                         ? realpath(svg.c_str(), nullptr)
+                         : nullptr;
+        if (real != nullptr) {
+            svg = real;
+            std::free(real);
+        }
+        const std::string refusal = chartRefusal(svg, files);
+        if (!refusal.empty()) {
+            std::fprintf(stderr, "fftlog: --svg %s: %s\n", fftlog::printable(svg).c_str(),
+                         refusal.c_str());
+            return 2;
+        }
+    }
+    // Every log is opened before anything is written.
+    std::vector<Input> inputs(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i)
+        if (!openInput(files[i], inputs[i])) {
+            for (std::size_t k = 0; k < i; ++k)
+                std::fclose(inputs[k].stream);
+            return 1;
+        }
 
     // The CSV rows and JSON's runs go out as the runs are read; the table
     // waits for its column widths.  The comparison keeps the runs of its
@@ -136,14 +255,13 @@ int fftlogMain(int argc, char** argv)
     fftlog::Table table(files.size() > 1);
     fftlog::JsonWriter jsonOut([&](std::string_view s) { out.write(s); });
     int complete = 0;
-    for (const std::string& file : files) {
-        std::FILE* in = std::fopen(file.c_str(), "rb");
-        if (in == nullptr) {
-            std::fprintf(stderr, "fftlog: cannot read %s: %s\n", file.c_str(),
-                         std::strerror(errno));
-            return 1;
-        }
+    bool readFailed = false;
+    for (const Input& input : inputs) {
+        const std::string& file = input.name;
         const std::size_t f = fftlog::addFile(set, file);
+        auto report = [&](const fftlog::Warning& w, bool leftOut) {
+            std::fprintf(stderr, "fftlog: %s\n", fftlog::formatWarning(w, file, leftOut).c_str());
+        };
         const fftlog::LogHandlers handlers{
             [&](fftlog::Run&& run) {
                 ++complete;
@@ -162,19 +280,26 @@ int fftlogMain(int argc, char** argv)
                     set.entries.push_back(std::move(e));
             },
             [&](fftlog::Warning&& w) {
-                std::fprintf(stderr, "fftlog: %s\n", fftlog::formatWarning(w, file).c_str());
+                // Only the last run of a log that a benchmark holds can be
+                // the one still going on.
+                if (input.inUse && w.atEnd)
+                    w.what = "in progress (a benchmark holds the log)";
+                report(w, true);
                 if (json)
-                    set.warnings.push_back({f, std::move(w)});
-            }};
+                    fftlog::addWarning(set, {f, std::move(w)});
+            },
+            [&](fftlog::Warning&& note) { report(note, false); }};
         errno = 0;
-        const fftlog::ReadSummary summary = fftlog::readLog(in, handlers);
-        const bool readFailed = std::ferror(in) != 0;
+        const fftlog::ReadSummary summary = fftlog::readLog(input.stream, handlers);
+        const bool failed = std::ferror(input.stream) != 0;
         const int readError = errno != 0 ? errno : EIO;
-        std::fclose(in);
-        if (readFailed) {
-            std::fprintf(stderr, "fftlog: cannot read %s: %s\n", file.c_str(),
+        std::fclose(input.stream);
+        if (failed) {
+            // What was read is written, well-formed; the status says that
+            // a log was not read to its end.
+            std::fprintf(stderr, "fftlog: cannot read %s: %s\n", fftlog::printable(file).c_str(),
                          std::strerror(readError));
-            return 1;
+            readFailed = true;
         }
         fftlog::endFile(set, summary.runsFound);
     }
@@ -182,7 +307,9 @@ int fftlogMain(int argc, char** argv)
     for (const std::string& file : files)
         names += (names.empty() ? "" : ", ") + file;
     if (complete == 0) {
-        std::fprintf(stderr, "fftlog: %s: no complete run found\n", names.c_str());
+        if (!readFailed)
+            std::fprintf(stderr, "fftlog: %s: no complete run found\n",
+                         fftlog::printable(names).c_str());
         return 1;
     }
 
@@ -192,7 +319,11 @@ int fftlogMain(int argc, char** argv)
         for (std::size_t k = 0; k < 2; ++k)
             if ((k == 0 ? comparison.a : comparison.b).empty()) {
                 std::fprintf(stderr, "fftlog: --compare %s: '%s' selects no run\n",
-                             k == 0 ? "A" : "B", sides[k].c_str());
+                             k == 0 ? "A" : "B", fftlog::printable(sides[k]).c_str());
+                if (json) {
+                    jsonOut.end(set, nullptr);
+                    out.flush();
+                }
                 return 1;
             }
     }
@@ -209,19 +340,22 @@ int fftlogMain(int argc, char** argv)
     if (!svg.empty()) {
         const std::string chart = comparing ? fftlog::formatCompareSvg(set, comparison, names)
                                             : fftlog::formatSvg(set, names);
-        if (!writeFile(svg, chart)) {
-            std::fprintf(stderr, "fftlog: cannot write %s: %s\n", svg.c_str(),
+        if (!writeChart(svg, chart)) {
+            std::fprintf(stderr, "fftlog: cannot write %s: %s\n", fftlog::printable(svg).c_str(),
                          std::strerror(errno));
             return 1;
         }
     }
-    return 0;
+    return readFailed ? 1 : 0;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // A file size limit (ulimit -f) is a write that fails, not a signal that
+    // kills.
+    std::signal(SIGXFSZ, SIG_IGN);
     try {
         return fftlogMain(argc, argv);
     } catch (const std::bad_alloc&) {

@@ -42,11 +42,11 @@ std::string fixed(const char* format, double v)
 
 } // namespace
 
-std::string formatWarning(const Warning& w, std::string_view file)
+std::string formatWarning(const Warning& w, std::string_view file, bool leftOut)
 {
     std::string s;
-    appendf(s, "%s:%zu: run %d: %s; left out", printable(file).c_str(), w.line, w.run,
-            w.what.c_str());
+    appendf(s, "%s:%zu: run %d: %s%s", printable(file).c_str(), w.line, w.run, w.what.c_str(),
+            leftOut ? "; left out" : "");
     return s;
 }
 
@@ -107,7 +107,9 @@ void Table::add(const RunSet& set, const Entry& e)
     }
     const Noise n = noise(run);
     noisy_ = noisy_ || n.noisy;
-    cells.push_back(fixed("%.1f%%", 100 * n.spread) + (n.noisy ? " noisy" : ""));
+    clockStep_ = clockStep_ || n.clockStep;
+    cells.push_back(n.clockStep ? "clock step"
+                                : fixed("%.1f%%", 100 * n.spread) + (n.noisy ? " noisy" : ""));
     const std::string v = verdictText(run);
     flagged_ = flagged_ || v != "ok";
     cells.push_back(v);
@@ -146,6 +148,9 @@ void Table::write(const RunSet& set, const Put& put) const
                 100 * noisySpread, noisyFromK);
         put(s);
     }
+    if (clockStep_)
+        put("clock step: a pass timed below zero; the clock was set during the run (by NTP or by "
+            "hand), so its times are doubtful\n");
     for (const Machine& m : set.machines)
         put(m.label + ": " + m.cpu + " | " + m.kernel + "\n");
 }

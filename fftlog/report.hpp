@@ -50,6 +50,7 @@ private:
     bool withFiles_;
     bool flagged_ = false;
     bool noisy_ = false;
+    bool clockStep_ = false;
 };
 
 std::string formatTable(const RunSet& set);
@@ -60,7 +61,7 @@ std::string csvHeader();
 std::string csvRows(const RunSet& set, const Entry& entry);
 std::string formatCsv(const RunSet& set);
 
-// "FILE:LINE: run N: what; left out"
-std::string formatWarning(const Warning& warning, std::string_view file);
+// "FILE:LINE: run N: what; left out", or without "; left out" for a note.
+std::string formatWarning(const Warning& warning, std::string_view file, bool leftOut = true);
 
 } // namespace fftlog

@@ -31,6 +31,14 @@ Entry place(RunSet& set, Run&& run)
 
 void endFile(RunSet& set, int runsFound) { set.runsFound += runsFound; }
 
+void addWarning(RunSet& set, FileWarning&& warning)
+{
+    if (set.warnings.size() < warningsKept)
+        set.warnings.push_back(std::move(warning));
+    else
+        ++set.warningsLeftOut;
+}
+
 void addLog(RunSet& set, const Log& log, const std::string& file)
 {
     const std::size_t f = addFile(set, file);
@@ -39,7 +47,7 @@ void addLog(RunSet& set, const Log& log, const std::string& file)
         set.entries.push_back(place(set, std::move(copy)));
     }
     for (const Warning& w : log.warnings)
-        set.warnings.push_back({f, w});
+        addWarning(set, {f, w});
     endFile(set, log.runsFound);
 }
 
@@ -69,6 +77,10 @@ double spread(const Run& run, int row, int precision)
 Noise noise(const Run& run)
 {
     Noise n;
+    for (const auto& row : run.ms)
+        for (const auto& passes : row)
+            for (const double ms : passes)
+                n.clockStep = n.clockStep || ms < 0;
     for (int r = 0; r < sizeCount; ++r) {
         if (sizeK(r) < noisyFromK)
             continue;
@@ -81,7 +93,7 @@ Noise noise(const Run& run)
             }
         }
     }
-    n.noisy = n.spread > noisySpread;
+    n.noisy = !n.clockStep && n.spread > noisySpread;
     return n;
 }
 

@@ -28,13 +28,21 @@ struct FileWarning {
     Warning warning;
 };
 
+// The warnings a set keeps, so that a log of damaged runs costs no more
+// memory than its table; those beyond are counted.
+inline constexpr std::size_t warningsKept = 1000;
+
 struct RunSet {
     std::vector<std::string> files; // as named, in the order read
     std::vector<Entry> entries;     // complete runs kept, file by file in file order
     std::vector<Machine> machines;
-    std::vector<FileWarning> warnings;
-    int runsFound = 0; // complete and incomplete, over the files finished
+    std::vector<FileWarning> warnings; // the first warningsKept
+    std::size_t warningsLeftOut = 0;   // and how many more there were
+    int runsFound = 0;                 // complete and incomplete, over the files finished
 };
+
+// Keeps a warning, or counts it when warningsKept are kept already.
+void addWarning(RunSet& set, FileWarning&& warning);
 
 // Starts the next file.
 std::size_t addFile(RunSet& set, const std::string& file);
@@ -63,11 +71,15 @@ double spread(const Run& run, int row, int precision);
 inline constexpr int noisyFromK = 64;
 inline constexpr double noisySpread = 0.10;
 
+// A pass timed below zero, at any size, shows a step of the clock during the
+// run (older programs timed with the wall clock, which NTP or a user may
+// set): such a run is named a clock step, not noisy.
 struct Noise {
     double spread = 0; // the largest spread at noisyFromK and above
     int row = 0;       // where it is
     int precision = 0;
     bool noisy = false;
+    bool clockStep = false;
 };
 Noise noise(const Run& run);
 

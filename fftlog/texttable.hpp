@@ -1,8 +1,10 @@
 // Plain-text tables whose columns never run into each other: every column
-// is as wide as its widest cell, and columns are kept apart by blanks.  The
+// is as wide as its widest cell (in characters of UTF-8), and columns are kept apart by blanks. The
 // rows are kept as their text until the widths are known, so a table takes
 // little more memory than its output.
 #pragma once
+
+#include "fftlog/textutil.hpp"
 
 #include <algorithm>
 #include <cstddef>
@@ -22,7 +24,7 @@ public:
     // first column).
     void column(std::string heading, Align align, std::size_t gap = 2)
     {
-        widths_.push_back(heading.size());
+        widths_.push_back(textWidth(heading));
         columns_.push_back({std::move(heading), align, gap});
     }
     // A row of cells, one per column; a cell holds no line end and no unit
@@ -31,7 +33,7 @@ public:
     {
         for (std::size_t c = 0; c < columns_.size(); ++c) {
             const std::string& cell = c < cells.size() ? cells[c] : std::string();
-            widths_[c] = std::max(widths_[c], cell.size());
+            widths_[c] = std::max(widths_[c], textWidth(cell));
             if (c > 0)
                 rows_ += separator;
             rows_ += cell;
@@ -92,7 +94,7 @@ private:
         for (std::size_t c = 0; c < columns_.size() && c < cells.size(); ++c) {
             if (c > 0)
                 s.append(columns_[c].gap, ' ');
-            const std::size_t pad = widths_[c] - std::min(widths_[c], cells[c].size());
+            const std::size_t pad = widths_[c] - std::min(widths_[c], textWidth(cells[c]));
             if (columns_[c].align == right)
                 s.append(pad, ' ');
             s += cells[c];

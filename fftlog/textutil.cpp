@@ -26,19 +26,85 @@ void appendf(std::string& out, const char* format, ...)
     out += big;
 }
 
+std::size_t utf8Length(std::string_view s, std::size_t at)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    const unsigned lead = byte(at);
+    if (lead < 0x80)
+        return 1;
+    std::size_t length = 0;
+    unsigned low = 0x80; // the range of the second byte
+    unsigned high = 0xbf;
+    if (lead >= 0xc2 && lead <= 0xdf) {
+        length = 2;
+    } else if (lead >= 0xe0 && lead <= 0xef) {
+        length = 3;
+        low = lead == 0xe0 ? 0xa0 : 0x80;  // no overlong form
+        high = lead == 0xed ? 0x9f : 0xbf; // no surrogate
+    } else if (lead >= 0xf0 && lead <= 0xf4) {
+        length = 4;
+        low = lead == 0xf0 ? 0x90 : 0x80;
+        high = lead == 0xf4 ? 0x8f : 0xbf; // at most U+10FFFF
+    } else {
+        return 0;
+    }
+    if (at + length > s.size() || byte(at + 1) < low || byte(at + 1) > high)
+        return 0;
+    for (std::size_t i = 2; i < length; ++i)
+        if ((byte(at + i) & 0xc0) != 0x80)
+            return 0;
+    return length;
+}
+
 std::string clip(const std::string& s, std::size_t width)
 {
-    if (s.size() <= width)
+    if (textWidth(s) <= width)
         return s;
-    return s.substr(0, width - 3) + "...";
+    std::size_t cut = 0;
+    for (std::size_t kept = 0; cut < s.size(); ++cut) {
+        if ((static_cast<unsigned char>(s[cut]) & 0xc0) == 0x80)
+            continue;
+        if (kept++ == width - 3)
+            break;
+    }
+    return s.substr(0, cut) + "...";
+}
+
+namespace {
+
+// The text with each invalid byte, and each character that `keep` refuses,
+// replaced by '?'.
+template <class Keep> std::string replacedBytes(std::string_view s, Keep keep)
+{
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) {
+        const std::size_t n = utf8Length(s, i);
+        if (n == 0 || !keep(s.substr(i, n)))
+            out += '?';
+        else
+            out += s.substr(i, n);
+        i += n == 0 ? 1 : n;
+    }
+    return out;
+}
+
+} // namespace
+
+std::string validUtf8(std::string_view s)
+{
+    return replacedBytes(s, [](std::string_view) { return true; });
 }
 
 std::string printable(std::string_view s)
 {
-    std::string out;
-    for (const char c : s)
-        out += c >= ' ' && c < 127 ? c : '?';
-    return out;
+    return replacedBytes(s, [](std::string_view c) {
+        const auto b0 = static_cast<unsigned char>(c[0]);
+        if (c.size() == 1)
+            return b0 >= ' ' && b0 != 127;
+        // C1 controls, U+0080 ... U+009F.
+        return !(b0 == 0xc2 && static_cast<unsigned char>(c[1]) < 0xa0);
+    });
 }
 
 std::string xml(std::string_view s)
@@ -72,10 +138,11 @@ std::string csvField(std::string_view s)
 {
     const bool formula =
         !s.empty() && std::string_view("=+-@\t\r").find(s.front()) != std::string_view::npos;
-    if (!formula && s.find_first_of(",\"\n\r") == std::string_view::npos)
-        return std::string(s);
+    const std::string text = validUtf8(s);
+    if (!formula && text.find_first_of(",\"\n\r") == std::string::npos)
+        return text;
     std::string out = formula ? "\"'" : "\"";
-    for (const char c : s) {
+    for (const char c : text) {
         if (c == '"')
             out += '"';
         out += c;

@@ -12,16 +12,36 @@ __attribute__((format(printf, 2, 3)))
 #endif
 void appendf(std::string& out, const char* format, ...);
 
+// The length of the UTF-8 sequence that starts at s[at]: 1 to 4, or 0 where
+// the bytes there are no valid sequence (a stray continuation byte, an
+// overlong form, a surrogate, beyond U+10FFFF, or cut short).
+std::size_t utf8Length(std::string_view s, std::size_t at);
+
+// Characters (code points) of a text that is valid UTF-8: its width in a
+// terminal for the texts fftlog writes.
+inline std::size_t textWidth(std::string_view s)
+{
+    std::size_t n = 0;
+    for (const char c : s)
+        n += (static_cast<unsigned char>(c) & 0xc0) != 0x80;
+    return n;
+}
+
 // At most `width` characters; a longer text ends in "...".
 std::string clip(const std::string& s, std::size_t width);
 
-// Printable ASCII only: other bytes become '?'.
+// The text with every byte that is not part of valid UTF-8 replaced by '?'.
+std::string validUtf8(std::string_view s);
+
+// Safe to show anywhere: valid UTF-8 kept, control characters (C0, DEL,
+// C1) and invalid bytes replaced by '?'.
 std::string printable(std::string_view s);
 
 // Text for XML character data and attribute values.
 std::string xml(std::string_view s);
 
-// A CSV field: quoted when it holds a comma, a quote or a line end.  A text
+// A CSV field, as valid UTF-8: quoted when it holds a comma, a quote or a
+// line end.  A text
 // that a spreadsheet would take for a formula (starting with =, +, -, @, a
 // tab or a carriage return) is quoted and led by an apostrophe, which
 // spreadsheets take as "text, not formula".

@@ -6,8 +6,13 @@
 #include "fftlog_fixture.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
+#include <fcntl.h>
+#include <filesystem>
 #include <string>
+#include <sys/file.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -16,54 +21,198 @@ using namespace fftlog_test;
 
 // ------------------------------------------------------------ command line
 
+// What a case finds in its folder: files by name, and links to them.
+struct Prepared {
+    std::vector<std::pair<std::string, std::string>> files;          // name, text
+    std::vector<std::pair<std::string, std::string>> hardLinks = {}; // name, to
+    std::vector<std::pair<std::string, std::string>> symlinks = {};  // name, to
+    bool lockLog = false; // FFT-tests.txt locked as a running benchmark locks it
+};
+
+enum class Out { lines, json }; // stdout: a count of lines, or one closed JSON document
+
 struct CliCase {
     const char* name;
     std::vector<std::string> args;
-    const char* log; // content of FFT-tests.txt, or nullptr for none
+    Prepared prepared;
     int status;
-    std::size_t outLines;
+    std::size_t outLines; // Out::json: the runs in the document
     std::size_t errLines;
-    const char* errHas;
+    std::string errHas;
+    Out out = Out::lines;
 };
 
+// The command's failures: each case prepares a folder, runs fftlog there, and
+// checks its status, stderr and the shape of stdout; every file prepared is
+// as it was afterwards unless the case names the chart it writes, and no
+// temporary file is left behind.
 TEST(FftlogCli, StatusOutputAndErrors)
 {
     const std::string good = runText(0) + runText(1);
     const std::string oneBad = runText(0) + headerOnly(runText(1));
+    const std::string midBad = runText(0) + headerOnly(runText(1)) + runText(2);
     const std::string noneComplete = headerOnly(runText(0));
+    const std::string oldChart = "<?xml version=\"1.0\"?>\n<svg/>\n";
+    const std::size_t table = 5;                             // two runs
+    const std::size_t csv = 1 + 2 * logformat::passesPerRun; // two runs
+    const std::string log = logformat::logName;
+    const Prepared theLog{{{log, good}}};
     const std::vector<CliCase> cases = {
-        {"default file", {}, good.c_str(), 0, 5, 0, ""},
-        {"named file", {"FFT-tests.txt"}, good.c_str(), 0, 5, 0, ""},
-        {"csv", {"--csv"}, good.c_str(), 0, 1 + 2 * 66, 0, ""},
-        {"missing file", {"nothere.txt"}, nullptr, 1, 0, 1, "nothere.txt"},
-        {"missing default file", {}, nullptr, 1, 0, 1, "FFT-tests.txt"},
-        {"folder", {"."}, nullptr, 1, 0, 1, "cannot read"},
-        {"empty file", {}, "", 1, 0, 1, "no complete run"},
-        {"no complete run", {}, noneComplete.c_str(), 1, 0, 2, "no complete run"},
-        {"a damaged run beside a good one", {}, oneBad.c_str(), 0, 4, 1, "run 2: cut short"},
-        {"unknown option", {"--bogus"}, good.c_str(), 2, 0, 2, "--bogus"},
-        {"two files, one missing", {"FFT-tests.txt", "b"}, good.c_str(), 1, 0, 1, "cannot read b"},
-        {"--svg without a file", {"--svg"}, good.c_str(), 2, 0, 2, "--svg"},
+        {"default file", {}, theLog, 0, table, 0, ""},
+        {"named file", {log}, theLog, 0, table, 0, ""},
+        {"csv", {"--csv"}, theLog, 0, csv, 0, ""},
+        {"missing file", {"nothere.txt"}, {}, 1, 0, 1, "nothere.txt"},
+        {"missing default file", {}, {}, 1, 0, 1, log.c_str()},
+        {"folder", {"."}, {}, 1, 0, 1, "cannot read .: Is a directory"},
+        {"empty file", {}, {{{log, ""}}}, 1, 0, 1, "no complete run"},
+        {"no complete run", {}, {{{log, noneComplete}}}, 1, 0, 2, "no complete run"},
+        {"a damaged run beside a good one", {}, {{{log, oneBad}}}, 0, 4, 1, "run 2: cut short"},
+        {"unknown option", {"--bogus"}, theLog, 2, 0, 2, "--bogus"},
+        // Every log is opened before anything is written.
+        {"two files, one missing", {log, "b"}, theLog, 1, 0, 1, "cannot read b"},
+        {"json, one file missing", {"--json", log, "b"}, theLog, 1, 0, 1, "cannot read b"},
+        {"csv, one file missing", {"--csv", log, "b"}, theLog, 1, 0, 1, "cannot read b"},
+        // A read error after the start: what was read goes out whole.
+        {"json, a read error",
+         {"--json", log, "/proc/self/mem"},
+         theLog,
+         1,
+         2,
+         1,
+         "fftlog: cannot read /proc/self/mem: ",
+         Out::json},
+        {"csv, a read error",
+         {"--csv", log, "/proc/self/mem"},
+         theLog,
+         1,
+         csv,
+         1,
+         "cannot read /proc/self/mem: "},
+        {"--svg without a file", {"--svg"}, theLog, 2, 0, 2, "--svg"},
         {"svg into a missing folder",
          {"--svg", "no/such/dir.svg"},
-         good.c_str(),
+         theLog,
          1,
-         5,
+         table,
          1,
          "no/such/dir.svg"},
+        // The chart never replaces what fftlog reads, nor a file that is not
+        // a chart.
+        {"the chart over the default log",
+         {"--svg", log},
+         theLog,
+         2,
+         0,
+         1,
+         "--svg FFT-tests.txt: is the log FFT-tests.txt"},
+        {"the chart over the first of two logs",
+         {"--svg", "old.txt", "old.txt", "new.txt"},
+         {{{"old.txt", good}, {"new.txt", good}}},
+         2,
+         0,
+         1,
+         "is the log old.txt"},
+        {"the chart over a hard link to the log",
+         {"--svg", "chart.svg"},
+         {{{log, good}}, {{"chart.svg", log}}},
+         2,
+         0,
+         1,
+         "is the log FFT-tests.txt"},
+        {"the chart over a symbolic link to the log",
+         {"--svg", "chart.svg"},
+         {{{log, good}}, {}, {{"chart.svg", log}}},
+         2,
+         0,
+         1,
+         "is the log FFT-tests.txt"},
+        {"the chart over a file that is no chart",
+         {"--svg", "notes.txt"},
+         {{{log, good}, {"notes.txt", "my notes\n"}}},
+         2,
+         0,
+         1,
+         "--svg notes.txt: exists and is not an SVG chart"},
+        {"the chart over a device",
+         {"--svg", "/dev/null"},
+         theLog,
+         2,
+         0,
+         1,
+         "--svg /dev/null: is not a regular file"},
+        {"the chart over an old chart",
+         {"--svg", "chart.svg"},
+         {{{log, good}, {"chart.svg", oldChart}}},
+         0,
+         table,
+         0,
+         ""},
+        {"the chart through a symbolic link to an old chart",
+         {"--svg", "link.svg"},
+         {{{log, good}, {"chart.svg", oldChart}}, {}, {{"link.svg", "chart.svg"}}},
+         0,
+         table,
+         0,
+         ""},
+        // A run still going on holds the log: only the last run can be the
+        // one in progress.
+        {"the last run in progress",
+         {},
+         {{{log, oneBad}}, {}, {}, true},
+         0,
+         4,
+         1,
+         ": run 2: in progress (a benchmark holds the log); left out"},
+        {"a run cut short before one in progress",
+         {},
+         {{{log, midBad}}, {}, {}, true},
+         0,
+         table + 1, // two machines
+
+         1,
+         "run 2: cut short after the header"},
     };
     for (const CliCase& c : cases) {
         SCOPED_TRACE(c.name);
         Scratch scratch;
-        if (c.log != nullptr)
-            writeFile(scratch.path("FFT-tests.txt"), c.log);
+        for (const auto& [name, text] : c.prepared.files)
+            writeFile(scratch.path(name), text);
+        for (const auto& [name, to] : c.prepared.hardLinks)
+            ASSERT_EQ(link(scratch.path(to).c_str(), scratch.path(name).c_str()), 0);
+        for (const auto& [name, to] : c.prepared.symlinks)
+            ASSERT_EQ(symlink(to.c_str(), scratch.path(name).c_str()), 0);
+        const int lock = c.prepared.lockLog ? open(scratch.path(log).c_str(), O_RDONLY) : -1;
+        if (c.prepared.lockLog) {
+            ASSERT_EQ(flock(lock, LOCK_EX), 0);
+        }
         std::vector<std::string> argv = {FFTLOG_EXE};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
         const Outcome r = run(scratch.dir(), argv);
+        if (lock >= 0)
+            close(lock);
         EXPECT_EQ(r.status, c.status);
-        EXPECT_EQ(lines(r.out).size(), c.outLines) << r.out;
+        if (c.out == Out::json) {
+            const nlohmann::json doc = nlohmann::json::parse(r.out, nullptr, false);
+            ASSERT_FALSE(doc.is_discarded()) << r.out.substr(r.out.size() - 200);
+            EXPECT_EQ(doc["runs"].size(), c.outLines);
+        } else {
+            EXPECT_EQ(lines(r.out).size(), c.outLines) << r.out;
+        }
         EXPECT_EQ(lines(r.err).size(), c.errLines) << r.err;
         EXPECT_NE(r.err.find(c.errHas), std::string::npos) << r.err;
+        for (const auto& [name, text] : c.prepared.files)
+            if (!(name == "chart.svg" && c.status == 0)) {
+                EXPECT_EQ(readFile(scratch.path(name)), text) << name;
+            }
+        if (c.status == 0 && std::filesystem::exists(scratch.path("chart.svg"))) {
+            const std::string chart = readFile(scratch.path("chart.svg"));
+            EXPECT_EQ(chart.rfind("<?xml", 0), 0u);
+            EXPECT_NE(chart, oldChart);
+        }
+        for (const auto& [name, to] : c.prepared.symlinks)
+            EXPECT_TRUE(std::filesystem::is_symlink(scratch.path(name))) << name;
+        for (const auto& entry : std::filesystem::directory_iterator(scratch.dir()))
+            EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
     }
 }
 
@@ -77,6 +226,7 @@ TEST(FftlogCli, FailuresToWrite)
         bool closeStdout;
         int status;
         const char* err;
+        long long fileSizeLimit = -1;
     };
     const std::string full = "fftlog: cannot write standard output: No space left on device\n";
     const std::string closed = "fftlog: cannot write standard output: Bad file descriptor\n";
@@ -85,16 +235,19 @@ TEST(FftlogCli, FailuresToWrite)
         {"CSV to a full disk (a write fails)", {"--csv"}, "/dev/full", false, 1, full.c_str()},
         {"table to a closed stdout", {}, nullptr, true, 1, closed.c_str()},
         {"CSV to a closed stdout", {"--csv"}, nullptr, true, 1, closed.c_str()},
-        {"chart to a full disk",
-         {"--svg", "/dev/full"},
+        {"chart past a file size limit (a full disk)",
+         {"--svg", "chart.svg"},
          "/dev/null",
          false,
          1,
-         "fftlog: cannot write /dev/full: No space left on device\n"},
+         "fftlog: cannot write chart.svg: File too large\n",
+         1000},
         {"chart with an empty name", {"--svg", ""}, "/dev/null", false, 2, "file name is empty"},
     };
     Scratch scratch;
     writeFile(scratch.path("FFT-tests.txt"), runText(0) + runText(1));
+    const std::string oldChart = "<?xml version=\"1.0\"?>\n<svg/>\n";
+    writeFile(scratch.path("chart.svg"), oldChart);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> argv = {FFTLOG_EXE};
@@ -104,13 +257,18 @@ TEST(FftlogCli, FailuresToWrite)
                 if (c.stdoutPath != nullptr)
                     cmd.stdoutPath = c.stdoutPath;
                 cmd.closeStdout = c.closeStdout;
+                cmd.fileSizeLimit = c.fileSizeLimit;
             });
         EXPECT_EQ(r.status, c.status);
         EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
         EXPECT_EQ(lines(r.err).size(), c.status == 2 ? 2u : 1u) << r.err; // CLI11 adds a hint
     }
-    // Nothing was written into the log.
+    // Nothing was written into the log; the old chart is whole, and no part
+    // of the new one is left.
     EXPECT_EQ(readFile(scratch.path("FFT-tests.txt")), runText(0) + runText(1));
+    EXPECT_EQ(readFile(scratch.path("chart.svg")), oldChart);
+    for (const auto& entry : std::filesystem::directory_iterator(scratch.dir()))
+        EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
 }
 
 // Memory that runs out is a message and status 1, not an abort.  (Not under
@@ -148,7 +306,7 @@ TEST(FftlogCli, HelpAndChart)
     writeFile(scratch.path("FFT-tests.txt"), runText(0) + runText(1));
     const Outcome chart = run(scratch.dir(), {FFTLOG_EXE, "--csv", "--svg", "chart.svg"});
     EXPECT_EQ(chart.status, 0);
-    EXPECT_EQ(lines(chart.out).size(), 1u + 2 * 66);
+    EXPECT_EQ(lines(chart.out).size(), 1u + 2 * logformat::passesPerRun);
     EXPECT_EQ(readFile(scratch.path("chart.svg")),
               fftlog::formatSvg(fftlog::runSetOf(fftlog::parseLog(runText(0) + runText(1))),
                                 "FFT-tests.txt"));

@@ -86,6 +86,18 @@ sample::Run evenRun(int seed)
     return run;
 }
 
+// A run whose passes all differ, from each other and from those of other
+// seeds (up to 10), at about 1 ms per K, in whole multiples of 2 us: where
+// two sides hold the same runs, every time ties with its copy only.
+sample::Run distinctRun(int seed)
+{
+    sample::Run run = sample::makeRun(seed);
+    for (int r = 0; r < logformat::sizeCount; ++r)
+        for (int c = 0; c < logformat::columns; ++c)
+            run.ms[r][c] = logformat::sizeK(r) + 0.002 * (c + logformat::columns * seed);
+    return run;
+}
+
 sample::Run halved(sample::Run run)
 {
     for (auto& row : run.ms)
@@ -141,16 +153,21 @@ TEST(FftlogStatistics, MannWhitneyAgainstValuesWorkedOutByHand)
         a25.push_back(1 + i % 4);
     for (int i = 0; i < 26; ++i)
         b26.push_back(2 + i % 5);
+    std::vector<double> b39;
+    for (int i = 0; i < 39; ++i)
+        b39.push_back(3 + i);
     const std::vector<Case> cases = {
         {"3 against 3, apart", {1, 2, 3}, {4, 5, 6}, 9, 0.1, 0.1, true},
         {"3 against 3, B lower", {4, 5, 6}, {1, 2, 3}, 0, 0.1, 0.1, true},
-        {"ties within 3 against 3", {1, 1, 2}, {2, 3, 3}, 8.5, 0.2, 0.1, true},
+        // With ties the most extreme splits are fewer and likelier: here 4 of
+        // 20 reach the largest distance from the mean rank sum.
+        {"ties within 3 against 3", {1, 1, 2}, {2, 3, 3}, 8.5, 0.2, 0.2, true},
         {"5 against 6 with ties",
          {1, 2, 2, 3, 5},
          {2, 3, 4, 4, 6, 7},
          23.5,
          0.1341991341991342,
-         2.0 / 462,
+         1.0 / 462, // one split only: A holds the lowest five ranks
          true},
         {"6 against 6, apart",
          {1, 2, 3, 4, 5, 6},
@@ -159,8 +176,11 @@ TEST(FftlogStatistics, MannWhitneyAgainstValuesWorkedOutByHand)
          2.0 / 924,
          2.0 / 924,
          true},
-        {"all equal", {5, 5, 5}, {5, 5, 5}, 4.5, 1, 0.1, true},
+        {"all equal", {5, 5, 5}, {5, 5, 5}, 4.5, 1, 1, true},
         {"25 against 26 with many ties", a25, b26, 500, 0.00080556181831823099, 0, false},
+        // 41 passes: the normal approximation, whose most extreme outcome
+        // (U = 78, z = 38.5 / sqrt(273)) stays above alpha.
+        {"2 against 39, apart", {1, 2}, b39, 78, 0.019799492580506218, 0.019799492580506218, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -168,11 +188,12 @@ TEST(FftlogStatistics, MannWhitneyAgainstValuesWorkedOutByHand)
         EXPECT_DOUBLE_EQ(t.u, c.u);
         EXPECT_NEAR(t.p, c.p, 1e-12 * std::max(1.0, c.p) + 1e-15);
         EXPECT_EQ(t.exact, c.exact);
-        if (c.exact) {
+        if (c.smallestP > 0) {
             EXPECT_NEAR(t.smallestP, c.smallestP, 1e-12);
         } else {
             EXPECT_LT(t.smallestP, 1e-6);
         }
+        EXPECT_LE(t.smallestP, t.p);
     }
     EXPECT_EQ(fftlog::mannWhitney({}, {1.0}).p, 1.0);
 }
@@ -301,6 +322,8 @@ TEST(FftlogSelector, SelectsRunsByNumberFileProgramAndMachine)
         {"program:blockbench", {2, 4, 7}},
         {"program:basebench,1-3", {1, 3}},
         {"machine:cortex-a7", {3, 4, 6, 7}},
+        {"machine:CORTEX A7", {3, 4, 6, 7}}, // case, blanks and hyphens ignored
+        {"machine:cortexa7", {3, 4, 6, 7}},
         {"machine:SUN7I", {6, 7}},
         {"machine:6.1.0-1", {3, 4}},
         {"machine:EPYC,machine:sun7i", {1, 2, 6, 7}},
@@ -321,7 +344,7 @@ TEST(FftlogSelector, SelectsRunsByNumberFileProgramAndMachine)
     }
     // A comma inside a machine text or a file name does not start a term.
     const fftlog::Selector odd = selector("machine:Foo, Bar,file:x,y.txt");
-    EXPECT_EQ(odd.machines, (std::vector<std::string>{"foo, bar"}));
+    EXPECT_EQ(odd.machines, (std::vector<std::string>{"foo,bar"}));
     EXPECT_EQ(odd.files, (std::vector<std::string>{"x,y.txt"}));
 }
 
@@ -334,28 +357,37 @@ struct CompareCase {
     std::string b;
     double ratio;            // at every size and precision
     fftlog::Finding finding; // at every size and precision
+    const char* p;           // as every format prints it
 };
 
 TEST(FftlogCompare, KnownDifferences)
 {
     // Two basebench runs on one machine, their times a few per cent apart.
-    const sample::Run r0 = evenRun(0);
-    const sample::Run r2 = evenRun(6);
+    const sample::Run r0 = distinctRun(0);
+    const sample::Run r2 = distinctRun(6);
     const std::vector<CompareCase> cases = {
         {"B half of A, two runs a side",
          {r0, r2, halved(r0), halved(r2)},
          "1-2",
          "3-4",
          0.5,
-         fftlog::Finding::faster},
+         fftlog::Finding::faster,
+         "0.00216"}, // 2 / C(12, 6)
         {"A half of B, two runs a side",
          {r0, r2, halved(r0), halved(r2)},
          "3-4",
          "1-2",
          2.0,
-         fftlog::Finding::slower},
-        {"B half of A, one run a side", {r0, halved(r0)}, "1", "2", 0.5, fftlog::Finding::tooFew},
-        {"identical runs", {r0, r2, r0, r2}, "1,2", "3,4", 1.0, fftlog::Finding::unclear},
+         fftlog::Finding::slower,
+         "0.00216"},
+        {"B half of A, one run a side",
+         {r0, halved(r0)},
+         "1",
+         "2",
+         0.5,
+         fftlog::Finding::tooFew,
+         "0.1"},
+        {"identical runs", {r0, r2, r0, r2}, "1,2", "3,4", 1.0, fftlog::Finding::unclear, "1"},
     };
     for (const CompareCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -377,15 +409,20 @@ TEST(FftlogCompare, KnownDifferences)
         EXPECT_EQ(text.find("cannot tell") != std::string::npos,
                   c.finding == fftlog::Finding::tooFew)
             << text;
-        EXPECT_NE(text.find(fftlog::findingText(c.finding)), std::string::npos) << text;
+        const std::string finding = fftlog::findingText(c.finding);
+        EXPECT_NE(text.find(std::string("  ") + c.p + "  " + finding + "\n"), std::string::npos)
+            << text;
 
-        // The CSV rows hold the same findings.
+        // The CSV rows and the JSON document hold the same p and findings,
+        // spelt the same.
         const std::vector<std::string> rows = lines(fftlog::formatComparisonCsv(cmp));
         ASSERT_EQ(rows.size(), 23u);
         for (std::size_t i = 1; i < rows.size(); ++i)
-            EXPECT_NE(rows[i].find(std::string(",0.01,") + fftlog::findingText(c.finding)),
-                      std::string::npos)
+            EXPECT_NE(rows[i].find(std::string(",") + c.p + ",0.01," + finding), std::string::npos)
                 << rows[i];
+        const nlohmann::json doc = nlohmann::json::parse(fftlog::formatJson(set, &cmp));
+        for (const nlohmann::json& row : doc["comparison"]["rows"])
+            EXPECT_EQ(row["finding"], finding);
     }
 }
 
@@ -397,14 +434,18 @@ TEST(FftlogNoise, ARunWithOneSlowPassIsFlagged)
         const char* name;
         int row;       // report row of the changed pass
         double factor; // its time over the others
+        int stepRow;   // report row of a pass timed below zero, or -1
         bool noisy;
+        bool clockStep;
     };
     const std::vector<Case> cases = {
-        {"steady", 8, 1.0, false},
-        {"slow pass at 256K", 8, 1.3, true},
-        {"slow pass at 64K", 6, 1.111, true},
-        {"10 % apart at 64K is not above the limit", 6, 1.1, false},
-        {"slow pass at 32K does not count", 5, 3.0, false},
+        {"steady", 8, 1.0, -1, false, false},
+        {"slow pass at 256K", 8, 1.3, -1, true, false},
+        {"slow pass at 64K", 6, 1.111, -1, true, false},
+        {"10 % apart at 64K is not above the limit", 6, 1.1, -1, false, false},
+        {"slow pass at 32K does not count", 5, 3.0, -1, false, false},
+        {"a pass below zero at 1K is a clock step", 8, 1.0, 0, false, true},
+        {"a step of an hour at 256K: not a busy machine", 8, 36000, 8, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -413,12 +454,20 @@ TEST(FftlogNoise, ARunWithOneSlowPassIsFlagged)
             for (double& ms : row)
                 ms = 100;
         run.ms[c.row][4] = 100 * c.factor; // DP pass 2
+        if (c.stepRow >= 0)
+            run.ms[c.stepRow][0] = 100 - 3600000; // SP pass 1
         const fftlog::RunSet set = setOf({{"FFT-tests.txt", sample::logText(run)}});
         ASSERT_EQ(set.entries.size(), 1u);
         EXPECT_EQ(fftlog::noise(set.entries[0].run).noisy, c.noisy);
+        EXPECT_EQ(fftlog::noise(set.entries[0].run).clockStep, c.clockStep);
         const std::string table = fftlog::formatTable(set);
         EXPECT_EQ(table.find("noisy") != std::string::npos, c.noisy) << table;
         EXPECT_EQ(table.find("probably busy") != std::string::npos, c.noisy) << table;
+        EXPECT_EQ(table.find("  clock step  ") != std::string::npos, c.clockStep) << table;
+        EXPECT_EQ(table.find("the clock was set") != std::string::npos, c.clockStep) << table;
+        const std::string cmp =
+            fftlog::formatComparison(set, fftlog::compare(set, selector("1"), selector("1")));
+        EXPECT_EQ(cmp.find("Note: clock step in run 1 ") != std::string::npos, c.clockStep) << cmp;
     }
 }
 
@@ -612,8 +661,8 @@ TEST(FftlogChart, RendersAndIsWellFormed)
 
 TEST(FftlogChart, ComparisonMarksTheFindings)
 {
-    const sample::Run r0 = evenRun(0);
-    const sample::Run r2 = evenRun(6);
+    const sample::Run r0 = distinctRun(0);
+    const sample::Run r2 = distinctRun(6);
     const fftlog::RunSet set =
         setOf({{"FFT-tests.txt", logOf({r0, r2, halved(r0), halved(r2), r0})}});
     const std::vector<std::pair<std::string, std::string>> cases = {
@@ -656,6 +705,23 @@ TEST(FftlogJson, RunsAndComparisonAsOneDocument)
     EXPECT_EQ(doc["comparison"]["geometric_mean_ratio"]["SP"].get<double>(), 0.5);
 }
 
+// A log of many damaged runs: the document keeps a bounded number of
+// warnings and counts the others.
+TEST(FftlogJson, WarningsBeyondTheBoundAreCounted)
+{
+    const std::string clean = sample::logText(sample::makeRun(0));
+    const std::string headerOnly = clean.substr(0, clean.find(logformat::sizeHeading));
+    std::string text = clean;
+    for (std::size_t i = 0; i < fftlog::warningsKept + 5; ++i)
+        text += headerOnly;
+    const fftlog::RunSet set = setOf({{"FFT-tests.txt", text}});
+    EXPECT_EQ(set.warnings.size(), fftlog::warningsKept);
+    const nlohmann::json doc = nlohmann::json::parse(fftlog::formatJson(set));
+    ASSERT_EQ(doc["warnings"].size(), fftlog::warningsKept);
+    EXPECT_EQ(doc["warnings"].back()["run"], fftlog::warningsKept + 1);
+    EXPECT_EQ(doc["warnings_left_out"], 5);
+}
+
 TEST(FftlogCsv, FieldsASpreadsheetWouldTakeForFormulasAreDefused)
 {
     const std::vector<std::pair<std::string, std::string>> cases = {
@@ -677,6 +743,50 @@ TEST(FftlogCsv, FieldsASpreadsheetWouldTakeForFormulasAreDefused)
     const std::string csv = fftlog::formatCsv(setOf({{"-x.txt", sample::logText(run)}}));
     EXPECT_NE(csv.find(",\"'=cmd|' /C calc'!A0\","), std::string::npos) << lines(csv)[1];
     EXPECT_NE(csv.find(",\"'-x.txt\","), std::string::npos) << lines(csv)[1];
+}
+
+// Valid UTF-8 goes out as it is; bytes that are not, and control characters,
+// become '?'.
+TEST(FftlogText, ValidUtf8IsKeptInEveryFormat)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"Caf\xc3\xa9 \xe2\x80\x94 \xf0\x9f\x98\x80", "Caf\xc3\xa9 \xe2\x80\x94 \xf0\x9f\x98\x80"},
+        {"Caf\xc3", "Caf?"},                 // cut short
+        {"\xa9x", "?x"},                     // a stray continuation byte
+        {"\xc0\xaf", "??"},                  // overlong
+        {"\xed\xa0\x80", "???"},             // a surrogate
+        {"\xf4\x90\x80\x80", "????"},        // beyond U+10FFFF
+        {"\x1b[31m\x7f\xc2\x9b", "?[31m??"}, // C0, DEL and C1 controls
+    };
+    for (const auto& [text, want] : cases)
+        EXPECT_EQ(fftlog::printable(text), want) << text;
+    EXPECT_EQ(fftlog::validUtf8("a\tCaf\xc3\xa9\xff"), "a\tCaf\xc3\xa9?");
+    EXPECT_EQ(fftlog::clip("\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9", 4), "\xc3\xa9...");
+
+    const std::string cafe = "Caf\xc3\xa9 Processor";
+    sample::Run run = sample::makeRun(0);
+    run.cpuinfo = "model name\t: " + cafe + "\xff\n";
+    const std::string file = "caf\xc3\xa9.txt";
+    const fftlog::RunSet set = setOf({{file, logOf({run, sample::makeRun(3)})}});
+    ASSERT_EQ(set.entries.size(), 2u);
+    EXPECT_EQ(set.entries[0].run.cpu, cafe + "?");
+
+    // The table's columns line up in characters, not bytes.
+    const std::vector<std::string> table = lines(fftlog::formatTable(set));
+    ASSERT_GE(table.size(), 4u);
+    EXPECT_NE(table[2].find(cafe + "?"), std::string::npos) << table[2];
+    EXPECT_EQ(fftlog::textWidth(table[2].substr(0, table[2].rfind(" ok"))),
+              fftlog::textWidth(table[3].substr(0, table[3].rfind(" ok"))))
+        << table[2] << "\n"
+        << table[3];
+    EXPECT_NE(lines(fftlog::formatCsv(set))[1].find("," + cafe + "?,"), std::string::npos);
+    const nlohmann::json doc = nlohmann::json::parse(fftlog::formatJson(set));
+    EXPECT_EQ(doc["runs"][0]["cpu"], cafe + "?");
+    EXPECT_EQ(doc["files"][0], file);
+    const fftlog::Comparison cmp = fftlog::compare(set, selector("file:" + file), selector("2"));
+    EXPECT_EQ(lines(fftlog::formatComparison(set, cmp))[0].rfind("A: file:" + file + ": 2 runs", 0),
+              0u)
+        << lines(fftlog::formatComparison(set, cmp))[0];
 }
 
 // ------------------------------------------------------------ command line

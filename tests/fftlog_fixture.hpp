@@ -122,6 +122,19 @@ inline std::string reportOnly(const std::string& run)
     return run.substr(run.find(logformat::sizeHeading));
 }
 
+// What "program | tee -a FFT-tests.txt" leaves in the log: the log's text up
+// to its header, the console's host details and header, the log's report,
+// then the console's copy of the report.
+inline std::string teeText(const sample::Run& run)
+{
+    const std::string log = sample::logText(run);
+    const std::size_t report = log.find(logformat::sizeHeading);
+    const std::string console = logformat::cpuinfoHeading + run.cpuinfo + "\n" +
+                                logformat::versionHeading + run.versionText + "\n\n" +
+                                logformat::rule + "\n  " + run.title + run.start + "\n\n";
+    return log.substr(0, report) + console + log.substr(report) + log.substr(report);
+}
+
 inline std::string withCpuinfo(int seed, const std::string& cpuinfo, const std::string& version)
 {
     sample::Run run = sample::makeRun(seed);

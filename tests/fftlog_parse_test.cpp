@@ -100,6 +100,35 @@ TEST(FftlogEndToEnd, ReadsEveryRunThatTheProgramsWrote)
 
 // A program wrong in the second SP pass at 16K: the verdict line it wrote
 // after its report makes the run bad, and names the size, precision and pass.
+// The console's output sent into the log as well ("basebench | tee -a
+// FFT-tests.txt"): the log holds the log's and the console's texts of the
+// run interleaved, and the run is read once, with one note.
+TEST(FftlogEndToEnd, AConsoleCopyThroughTeeIsReadOnce)
+{
+    Scratch scratch;
+    std::vector<std::string> argv = {"sh", "-c", "\"$@\" | tee -a FFT-tests.txt", "sh"};
+    for (const std::string& word : testing_support::programWords(FFTBENCH_BASEBENCH))
+        argv.push_back(word);
+    const Outcome r = run(scratch.dir(), argv, Where::host);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string text = readFile(scratch.path("FFT-tests.txt"));
+    const fftlog::Log log = fftlog::parseLog(text);
+    EXPECT_TRUE(log.warnings.empty());
+    ASSERT_EQ(log.runs.size(), 1u);
+    ASSERT_EQ(log.notes.size(), 1u);
+    EXPECT_EQ(log.notes[0].line, lineOf(text, "From File /proc/cpuinfo"));
+    const std::vector<std::string> report = lines(r.out.substr(r.out.find(logformat::sizeHeading)));
+    ASSERT_GE(report.size(), 2u + logformat::sizeCount);
+    for (int row = 0; row < logformat::sizeCount; ++row)
+        EXPECT_EQ(rowText(log.runs[0], row), report[static_cast<std::size_t>(2 + row)]);
+
+    const Outcome table = run(scratch.dir(), {FFTLOG_EXE});
+    EXPECT_EQ(table.status, 0);
+    EXPECT_EQ(table.err, "fftlog: FFT-tests.txt:" + std::to_string(log.notes[0].line) +
+                             ": run 1: the console's copy of the run is in the log too (tee -a?); "
+                             "read once\n");
+}
+
 TEST(FftlogEndToEnd, AProgramsVerdictLineMakesItsRunBad)
 {
     Scratch scratch;
@@ -127,6 +156,7 @@ struct DamageCase {
     std::vector<int> runs; // numbers of the runs read
     std::vector<Expected> warnings;
     std::vector<std::string> cpus = {}; // of the runs read; empty: not checked
+    std::vector<Expected> notes = {};
 };
 
 void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
@@ -142,6 +172,33 @@ std::vector<DamageCase> damageCases()
     cases.push_back({"clean", r0 + r1 + r2, {1, 2, 3}, {}});
     cases.push_back({"empty file", "", {}, {}});
     cases.push_back({"CRLF line ends", crlf(r0 + r1 + r2), {1, 2, 3}, {}});
+    {
+        // The console's text of run 2 came in through "tee -a": read once,
+        // with a note at its cpuinfo heading.
+        const std::string tee = teeText(sample::makeRun(1));
+        const std::string text = r0 + tee + r2;
+        const Expected note{2, "the console's copy of the run is in the log too",
+                            lineAfter(r0) + lineOf(tee, "From File /proc/cpuinfo") - 1};
+        cases.push_back({"a console copy through tee -a", text, {1, 2, 3}, {}, {}, {note}});
+        cases.push_back(
+            {"a console copy through tee -a, CRLF", crlf(text), {1, 2, 3}, {}, {}, {note}});
+        // tee stopped inside the console's copy of the report: the log's
+        // own report is whole.
+        const std::string cut = tee.substr(0, tee.rfind("  256"));
+        cases.push_back(
+            {"a console copy cut short in its report", r0 + cut + r2, {1, 2, 3}, {}, {}, {note}});
+        // The console's header is not this run's: the log's report is
+        // damaged, not a copy.
+        const std::string other = replaced(tee,
+                                           "\n\n" + std::string(logformat::rule) + "\n  " +
+                                               sample::makeRun(1).title + sample::makeRun(1).start,
+                                           "\n\n" + std::string(logformat::rule) + "\n  " +
+                                               sample::makeRun(1).title + sample::makeRun(2).start);
+        cases.push_back({"a console header of another run",
+                         r0 + other + r2,
+                         {1, 3},
+                         {{2, "garbled console copy of the header", 0}}});
+    }
 
     {
         const std::string text = r0 + headerOnly(r1) + r2;
@@ -329,6 +386,12 @@ TEST_P(DamagedLog, ReadsEveryCompleteRunAndNamesTheOthers)
         }
     }
     EXPECT_EQ(log.runsFound, static_cast<int>(c.runs.size() + c.warnings.size()));
+    ASSERT_EQ(log.notes.size(), c.notes.size());
+    for (std::size_t i = 0; i < c.notes.size(); ++i) {
+        EXPECT_EQ(log.notes[i].run, c.notes[i].run);
+        EXPECT_NE(log.notes[i].what.find(c.notes[i].what), std::string::npos) << log.notes[i].what;
+        EXPECT_EQ(log.notes[i].line, c.notes[i].line);
+    }
     if (!c.cpus.empty()) {
         std::vector<std::string> cpus;
         for (const fftlog::Run& r : log.runs)
@@ -465,7 +528,7 @@ TEST(FftlogRead, HoldsLittleOfALongLog)
         SCOPED_TRACE(c.name);
         int runs = 0;
         const fftlog::ReadSummary summary =
-            fftlog::readLog(c.text, {[&](fftlog::Run&&) { ++runs; }, [](fftlog::Warning&&) {}});
+            fftlog::readLog(c.text, {[&](fftlog::Run&&) { ++runs; }, [](fftlog::Warning&&) {}, {}});
         EXPECT_EQ(summary.runsFound, c.found);
         EXPECT_LE(summary.mostHeld, 32u * 1024) << c.text.size() << " bytes";
     }

@@ -7,6 +7,7 @@
 #include "fftlog/logparse.hpp"
 #include "fftlog/report.hpp"
 #include "fftlog/runset.hpp"
+#include "fftlog/textutil.hpp"
 
 #include <cmath>
 #include <cstddef>
@@ -29,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fftlog::Log log;
     const fftlog::ReadSummary summary =
         fftlog::readLog(text, {[&](fftlog::Run&& run) { log.runs.push_back(std::move(run)); },
-                               [&](fftlog::Warning&& w) { log.warnings.push_back(std::move(w)); }});
+                               [&](fftlog::Warning&& w) { log.warnings.push_back(std::move(w)); },
+                               [&](fftlog::Warning&& n) { log.notes.push_back(std::move(n)); }});
     log.runsFound = summary.runsFound;
 
     // Every run found is either read or warned about, numbered in file order.
@@ -50,8 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 for (const double ms : precision)
                     require(std::isfinite(ms));
         for (const std::string* name : {&run.cpu, &run.kernel})
-            for (const char c : *name)
-                require(c >= ' ' && c < 127);
+            require(fftlog::printable(*name) == *name);
         require(run.failedChecks.size() <= 2 * fftlog::sizeCount);
     }
 

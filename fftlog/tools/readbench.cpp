@@ -4,8 +4,8 @@
 // folder; fftlog runs as a child process, its table going to a file (so that
 // the output's size is known) and its warnings to /dev/null.  Time is the
 // best of three runs; peak memory is the child's maximum resident set
-// (wait4).  The damaged logs must cost at most twice as much per run as the
-// clean one: the status is 1 when they do not, 2 when a run fails.
+// (wait4), also with --csv and with --json.  The damaged logs must cost at most twice as much per
+// run as the clean one: the status is 1 when they do not, 2 when a run fails.
 #include "fftlog/tools/samplelog.hpp"
 
 #include <algorithm>
@@ -34,8 +34,9 @@ struct Measure {
 
 double mib(double bytes) { return bytes / (1024.0 * 1024.0); }
 
-// One run of `fftlog [--csv] log` with standard output to `out`.
-Measure runOnce(const std::string& fftlog, const std::string& log, const std::string& out, bool csv)
+// One run of `fftlog [OPTION] log` with standard output to `out`.
+Measure runOnce(const std::string& fftlog, const std::string& log, const std::string& out,
+                const char* option)
 {
     Measure m;
     const auto start = std::chrono::steady_clock::now();
@@ -48,8 +49,8 @@ Measure runOnce(const std::string& fftlog, const std::string& log, const std::st
         dup2(o, 1);
         dup2(n, 2);
         std::vector<char*> argv = {const_cast<char*>(fftlog.c_str())};
-        if (csv)
-            argv.push_back(const_cast<char*>("--csv"));
+        if (option != nullptr)
+            argv.push_back(const_cast<char*>(option));
         argv.push_back(const_cast<char*>(log.c_str()));
         argv.push_back(nullptr);
         execv(argv[0], argv.data());
@@ -68,11 +69,11 @@ Measure runOnce(const std::string& fftlog, const std::string& log, const std::st
     return m;
 }
 
-Measure best(const std::string& fftlog, const std::string& log, const std::string& out, bool csv)
+Measure best(const std::string& fftlog, const std::string& log, const std::string& out)
 {
     Measure b;
     for (int i = 0; i < 3; ++i) {
-        const Measure m = runOnce(fftlog, log, out, csv);
+        const Measure m = runOnce(fftlog, log, out, nullptr);
         if (i == 0 || m.seconds < b.seconds)
             b = m;
         if (!m.ok)
@@ -87,10 +88,12 @@ bool writeLog(const std::string& path, int runs, int kind)
     if (f == nullptr)
         return false;
     for (int i = 0; i < runs; ++i) {
+        const std::string clean = sample::logText(sample::makeRun(i));
         const std::string text =
-            kind == 0 ? sample::logText(sample::makeRun(i))
-                      : sample::damagedText(i, kind == 1 ? sample::Damage::versionHeading
-                                                         : sample::Damage::mixed);
+            kind == 0   ? clean
+            : kind == 3 ? (i == 0 ? clean : clean.substr(0, clean.find(logformat::sizeHeading)))
+                        : sample::damagedText(i, kind == 1 ? sample::Damage::versionHeading
+                                                           : sample::Damage::mixed);
         std::fwrite(text.data(), 1, text.size(), f);
     }
     return std::fclose(f) == 0;
@@ -117,13 +120,14 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string dir = name;
-    const char* kinds[] = {"clean", "damaged heading", "mixed damage"};
+    // "no reports": one complete run, then runs stopped after their header.
+    const char* kinds[] = {"clean", "damaged heading", "mixed damage", "no reports"};
     int status = 0;
-    std::printf("%-16s %7s %9s %11s %9s %10s %10s %10s %11s\n", "log", "runs", "log MiB",
-                "table ms", "us/run", "ratio", "peak MiB", "table MiB", "csv peak");
+    std::printf("%-16s %7s %9s %11s %9s %10s %10s %10s %11s %11s\n", "log", "runs", "log MiB",
+                "table ms", "us/run", "ratio", "peak MiB", "table MiB", "csv peak", "json peak");
     for (const int runs : counts) {
         double cleanPerRun = 0;
-        for (int kind = 0; kind < 3; ++kind) {
+        for (int kind = 0; kind < 4; ++kind) {
             const std::string log = dir + "/log.txt";
             if (!writeLog(log, runs, kind)) {
                 std::fprintf(stderr, "fftlog_bench: cannot write %s\n", log.c_str());
@@ -132,9 +136,10 @@ int main(int argc, char** argv)
             }
             struct stat st {};
             stat(log.c_str(), &st);
-            const Measure table = best(fftlog, log, dir + "/out.txt", false);
-            const Measure csv = runOnce(fftlog, log, "/dev/null", true);
-            if (!table.ok || !csv.ok) {
+            const Measure table = best(fftlog, log, dir + "/out.txt");
+            const Measure csv = runOnce(fftlog, log, "/dev/null", "--csv");
+            const Measure json = runOnce(fftlog, log, "/dev/null", "--json");
+            if (!table.ok || !csv.ok || !json.ok) {
                 std::fprintf(stderr, "fftlog_bench: fftlog failed on the %s log of %d runs\n",
                              kinds[kind], runs);
                 status = 2;
@@ -144,9 +149,10 @@ int main(int argc, char** argv)
             if (kind == 0)
                 cleanPerRun = perRun;
             const double ratio = perRun / cleanPerRun;
-            std::printf("%-16s %7d %9.1f %11.1f %9.2f %10.2f %10.1f %10.1f %11.1f\n", kinds[kind],
-                        runs, mib(static_cast<double>(st.st_size)), table.seconds * 1e3, perRun,
-                        ratio, table.peakMiB, table.outMiB, csv.peakMiB);
+            std::printf("%-16s %7d %9.1f %11.1f %9.2f %10.2f %10.1f %10.1f %11.1f %11.1f\n",
+                        kinds[kind], runs, mib(static_cast<double>(st.st_size)),
+                        table.seconds * 1e3, perRun, ratio, table.peakMiB, table.outMiB,
+                        csv.peakMiB, json.peakMiB);
             std::fflush(stdout);
             if (ratio > 2.0 && status == 0)
                 status = 1;
