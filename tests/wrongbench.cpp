@@ -11,23 +11,12 @@
 #include "reference/reference.hpp"
 #include "support/logformat.hpp"
 
-#include <cmath>
-
-// The stand-in transform never reads the test signal, and under an emulator
-// the maths library's sine and cosine are most of what a sweep without a
-// transform costs: the sweep's calls of sincosf and sincos come here, where
-// they cost a store.  Everything else the sweep does (the signal's loop, the
-// check of every pass, the report) is the frame's own code.
-extern "C" void sincosf(float, float* s, float* c) noexcept
-{
-    *s = 0;
-    *c = 1;
-}
-extern "C" void sincos(double, double* s, double* c) noexcept
-{
-    *s = 0;
-    *c = 1;
-}
+// The stand-in transform never reads the test signal: the sweep's sine and
+// cosine are stand-ins too, which cost a store.  Everything else the sweep
+// does (the signal's loop, the check of every pass, the report) is the
+// frame's own code.
+#define FFTBENCH_STANDIN_MATHS_DEFAULT true
+#include "kit/standin_maths.hpp"
 
 namespace {
 
