@@ -9,6 +9,7 @@
 // also leave their source array as they found it.
 #include "harness/harness.hpp"
 #include "kit/numeric.hpp"
+#include "kit/standin_maths.hpp"
 #include "programs/basebench.hpp"
 #include "programs/blockbench.hpp"
 #include "reference/reference.hpp"
@@ -77,6 +78,7 @@ alignas(64) unsigned char left[maxBytes];
 constexpr int comparedUpToP = 16;
 
 const ProgramCase* current;
+bool inSweep;                         // the sweep makes the signal of the passes after the first
 std::vector<std::string> firstPasses; // "SP p" per size and precision, in sweep order
 std::vector<std::string> faults;
 int passOf[harness::lastP + 1][2];
@@ -93,17 +95,23 @@ template <class Real> void referenceOfGiven(int p, int n, std::size_t bytes)
 
 // The first pass of a size calls the program's own hook and checks its
 // result against the reference transform of the same input (up to
-// comparedUpToP); the other passes of the size leave that result again.
+// comparedUpToP); the other passes of the size leave that result again, so
+// their test signal goes unread and is made with the stand-in sine and
+// cosine.
 template <class Real> void checkedTransform(int p, int n)
 {
     const ProgramCase& c = *current;
     const Arrays<Real> arrays = arraysOf<Real>(c);
     const int precision = harness::ops<Real>::precision;
     const std::size_t bytes = static_cast<std::size_t>(n) * sizeof(Complex<Real>);
-    if (passOf[p][precision]++ != 0) {
+    const int pass = passOf[p][precision]++;
+    if (pass != 0) {
         std::memcpy(arrays.result(), left, bytes);
+        // After the size's last pass the signal is read again.
+        testing_support::standInMaths = pass + 1 < harness::passes;
         return;
     }
+    testing_support::standInMaths = false; // the reference's tables
     std::memcpy(given, arrays.input(), bytes);
     if constexpr (sizeof(Real) == sizeof(float))
         c.program->transformSP(p, n);
@@ -114,13 +122,14 @@ template <class Real> void checkedTransform(int p, int n)
     if (!c.inPlace && std::memcmp(arrays.input(), given, bytes) != 0)
         faults.push_back(where + ": source array written");
     std::memcpy(left, arrays.result(), bytes);
-    if (p > comparedUpToP)
-        return;
-    referenceOfGiven<Real>(p, n, bytes);
-    if (std::memcmp(left, reference::ops<Real>::data(), bytes) != 0)
-        faults.push_back(where + ": spectrum is not the reference transform's");
-    // The program's own arrays hold its result again for the sweep's check.
-    std::memcpy(arrays.result(), left, bytes);
+    if (p <= comparedUpToP) {
+        referenceOfGiven<Real>(p, n, bytes);
+        if (std::memcmp(left, reference::ops<Real>::data(), bytes) != 0)
+            faults.push_back(where + ": spectrum is not the reference transform's");
+        // The program's own arrays hold its result again for the sweep's check.
+        std::memcpy(arrays.result(), left, bytes);
+    }
+    testing_support::standInMaths = inSweep;
 }
 
 class Wiring : public ::testing::TestWithParam<ProgramCase> {};
@@ -145,7 +154,10 @@ TEST_P(Wiring, EverySizeOfTheSweepIsTheReferenceTransform)
     harness::Program program = *c.program;
     program.transformSP = checkedTransform<float>;
     program.transformDP = checkedTransform<double>;
+    inSweep = true;
     harness::runIt(program);
+    inSweep = false;
+    testing_support::standInMaths = false;
 
     EXPECT_EQ(faults, std::vector<std::string>{});
     std::vector<std::string> order;
