@@ -73,10 +73,21 @@ std::string pattern(std::size_t length, char seed)
     return s;
 }
 
+// The words that run a command in a private mount namespace: root's own,
+// or for an ordinary user one inside a user namespace of its own.
+std::vector<std::string> privateMounts(std::vector<std::string> command)
+{
+    std::vector<std::string> argv = {"unshare", "-m"};
+    if (geteuid() != 0)
+        argv.insert(argv.begin() + 1, "-r");
+    argv.insert(argv.end(), command.begin(), command.end());
+    return argv;
+}
+
 bool mountNamespaceAvailable()
 {
     Scratch scratch;
-    const Outcome r = run({"unshare", "-m", "sh", "-c", "mount -t tmpfs tmpfs /proc && echo ok"},
+    const Outcome r = run(privateMounts({"sh", "-c", "mount -t tmpfs tmpfs /proc && echo ok"}),
                           scratch.dir(), "");
     return r.status == 0 && r.out == "ok\n";
 }
@@ -92,8 +103,8 @@ TEST_P(ProgramTest, ProcFilesMissingEmptyOrLong)
 #endif
     if (!mountNamespaceAvailable())
         FFTBENCH_SKIP(Lack::privilege,
-                      "cannot mount over /proc in a private mount namespace here (needs root "
-                      "or user namespaces, and no chroot): /proc fault cases not run");
+                      "cannot mount over /proc in a private mount namespace here (needs root, or "
+                      "user namespaces outside a chroot): /proc fault cases not run");
     const ProgramCase& c = GetParam();
     const std::string longCpu = pattern(3000, 'c');
     const std::string longVersion = pattern(1500, 'v');
@@ -116,16 +127,11 @@ TEST_P(ProgramTest, ProcFilesMissingEmptyOrLong)
         ASSERT_EQ(mkdir(fake.c_str(), 0755), 0);
         for (const auto& [file, content] : pc.files)
             writeFile(fake + "/" + file, content);
-        std::vector<std::string> argv = {
-            "unshare",
-            "-m",
-            "sh",
-            "-c",
-            "mount -t tmpfs tmpfs /proc && for f in \"$1\"/*; do [ -e \"$f\" ] && cp \"$f\" "
-            "/proc/; done; exec \"$2\"",
-            "sh",
-            fake,
-            c.path};
+        const std::vector<std::string> argv = privateMounts(
+            {"sh", "-c",
+             "mount -t tmpfs tmpfs /proc && for f in \"$1\"/*; do [ -e \"$f\" ] && cp \"$f\" "
+             "/proc/; done; exec \"$2\"",
+             "sh", fake, c.path});
         const Outcome r = run(argv, scratch.dir(), "");
         EXPECT_EQ(r.status, 0);
         const std::string log = checkConsole(r.out, c.title, pc.cpu, pc.version);
