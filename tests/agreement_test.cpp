@@ -13,6 +13,7 @@
 #include "programs/basebench.hpp"
 #include "programs/blockbench.hpp"
 #include "reference/reference.hpp"
+#include "support/logformat.hpp"
 
 #include <gtest/gtest.h>
 
@@ -108,7 +109,7 @@ template <class Real> void checkedTransform(int p, int n)
     if (pass != 0) {
         std::memcpy(arrays.result(), left, bytes);
         // After the size's last pass the signal is read again.
-        testing_support::standInMaths = pass + 1 < harness::passes;
+        testing_support::standInMaths = pass + 1 < logformat::passes;
         return;
     }
     testing_support::standInMaths = false; // the reference's tables

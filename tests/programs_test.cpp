@@ -1,6 +1,7 @@
-// End-to-end runs of the built programs in scratch folders.  The console and
-// the results log are compared byte for byte with what the frame must write
-// (runs.hpp): both programs must print exactly the same check lines.
+// End-to-end runs of the built programs: the console and the results log
+// compared byte for byte with what the frame must write (runs.hpp); both
+// programs must print exactly the same check lines.  The frame's reading of
+// the host texts, and the verdict of a wrong pass, on the stand-ins.
 #include "kit/skip.hpp"
 #include "runs.hpp"
 
@@ -53,8 +54,6 @@ TEST_P(ProgramRun, ConsoleAndLogHoldTheHeaderAndReport)
     EXPECT_EQ(r.log, checkConsole(r.console, c.title, cpu, hostFile("/proc/version")));
 }
 
-class ProgramTest : public ::testing::TestWithParam<ProgramCase> {};
-
 // /proc replaced inside a private mount namespace.  `files` lists what the
 // replacement holds: name and content.
 struct ProcCase {
@@ -92,7 +91,9 @@ bool mountNamespaceAvailable()
     return r.status == 0 && r.out == "ok\n";
 }
 
-TEST_P(ProgramTest, ProcFilesMissingEmptyOrLong)
+// The frame's reading of the host texts: standinbench, the frame with a
+// sweep that costs no transform.
+TEST(ProcFiles, MissingEmptyOrLong)
 {
     if (emulated())
         FFTBENCH_SKIP(Lack::build, "fault cases run on the host build only");
@@ -105,7 +106,7 @@ TEST_P(ProgramTest, ProcFilesMissingEmptyOrLong)
         FFTBENCH_SKIP(Lack::privilege,
                       "cannot mount over /proc in a private mount namespace here (needs root, or "
                       "user namespaces outside a chroot): /proc fault cases not run");
-    const ProgramCase& c = GetParam();
+    const ProgramCase& c = standIn;
     const std::string longCpu = pattern(3000, 'c');
     const std::string longVersion = pattern(1500, 'v');
     const std::vector<ProcCase> cases = {
@@ -134,7 +135,7 @@ TEST_P(ProgramTest, ProcFilesMissingEmptyOrLong)
              "sh", fake, c.path});
         const Outcome r = run(argv, scratch.dir(), "");
         EXPECT_EQ(r.status, 0);
-        const std::string log = checkConsole(r.out, c.title, pc.cpu, pc.version);
+        const std::string log = checkConsole(r.out, c.title, pc.cpu, pc.version, checksOf(c));
         EXPECT_EQ(readFile(scratch.path(logName)), log);
     }
 }
@@ -157,10 +158,9 @@ TEST(Verdict, AWrongPassIsNamedOnTheConsoleAndInTheLog)
     EXPECT_EQ(r.log, log);
 }
 
-const auto programName = [](const ::testing::TestParamInfo<ProgramCase>& tested) {
-    return std::string(tested.param.name);
-};
-INSTANTIATE_TEST_SUITE_P(Programs, ProgramRun, ::testing::ValuesIn(programs), programName);
-INSTANTIATE_TEST_SUITE_P(Programs, ProgramTest, ::testing::ValuesIn(programs), programName);
+INSTANTIATE_TEST_SUITE_P(Programs, ProgramRun, ::testing::ValuesIn(programs),
+                         [](const ::testing::TestParamInfo<ProgramCase>& tested) {
+                             return std::string(tested.param.name);
+                         });
 
 } // namespace
