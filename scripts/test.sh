@@ -18,15 +18,15 @@
 #   FFTBENCH_JOBS=N       processors to share out among the suites by their
 #                         weight (default: nproc, which keeps to taskset)
 #   FFTBENCH_WERROR=ON    compiler warnings are errors (CI sets it)
-#   FFTBENCH_CI           set here (default 1), since this installs every
-#                         tool: a test whose tool is missing fails
+#   FFTBENCH_CI=1         a test that lacks a tool or a privilege fails
+#                         instead of skipping with its reason (.ci/run sets
+#                         it; a newcomer in a chroot or container skips)
 # Logs: build/test-logs/SUITE.log.
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
 self="$root/scripts/test.sh"
 logs="$root/build/test-logs"
 export FFTBENCH_WERROR="${FFTBENCH_WERROR:-OFF}"
-export FFTBENCH_CI="${FFTBENCH_CI:-1}"
 known="host clang armhf armhf-pios aarch64 asan fuzz board"
 
 describe() {

@@ -1,10 +1,15 @@
 // The real programs' descriptions, driven through the sweep: each program's
 // title and sweep order, and at every size of the grid in both precisions
-// the result of the program's own transform hook, bit for bit the reference
-// transform's result for the same input.  blockbench's hooks (its choice of
-// kernel per size) must also leave their source array as they found it.
+// the program's own tables and transform hook, in the program's order.  Up
+// to 64K (blockbench's kernel change at 8K and its first sizes of several
+// blocks) the result is bit for bit the reference transform's for the same
+// input; above, where the same code runs on more blocks, the sweep's check
+// judges it (the kernels' goldens and the programs' check lines at 1024K
+// pin its bits).  blockbench's hooks (its choice of kernel per size) must
+// also leave their source array as they found it.
 #include "harness/harness.hpp"
 #include "kit/numeric.hpp"
+#include "kit/standin_maths.hpp"
 #include "programs/basebench.hpp"
 #include "programs/blockbench.hpp"
 #include "reference/reference.hpp"
@@ -70,7 +75,11 @@ constexpr std::size_t maxBytes = (std::size_t{1} << logformat::lastP) * sizeof(C
 alignas(64) unsigned char given[maxBytes];
 alignas(64) unsigned char left[maxBytes];
 
+// The largest size whose result is compared with the reference transform's.
+constexpr int comparedUpToP = 16;
+
 const ProgramCase* current;
+bool inSweep;                         // the sweep makes the signal of the passes after the first
 std::vector<std::string> firstPasses; // "SP p" per size and precision, in sweep order
 std::vector<std::string> faults;
 int passOf[logformat::lastP + 1][logformat::precisions];
@@ -85,33 +94,43 @@ template <class Real> void referenceOfGiven(int p, int n, std::size_t bytes)
     reference::ops<Real>::fft(p, n);
 }
 
-// Calls the program's own hook, then checks its result against the
-// reference transform of the same input (first pass of a size only).
+// The first pass of a size calls the program's own hook and checks its
+// result against the reference transform of the same input (up to
+// comparedUpToP); the other passes of the size leave that result again, so
+// their test signal goes unread and is made with the stand-in sine and
+// cosine.
 template <class Real> void checkedTransform(int p, int n)
 {
     const ProgramCase& c = *current;
     const Arrays<Real> arrays = arraysOf<Real>(c);
     const int precision = harness::ops<Real>::precision;
     const std::size_t bytes = static_cast<std::size_t>(n) * sizeof(Complex<Real>);
-    const bool first = passOf[p][precision]++ == 0;
-    if (first)
-        std::memcpy(given, arrays.input(), bytes);
+    const int pass = passOf[p][precision]++;
+    if (pass != 0) {
+        std::memcpy(arrays.result(), left, bytes);
+        // After the size's last pass the signal is read again.
+        testing_support::standInMaths = pass + 1 < logformat::passes;
+        return;
+    }
+    testing_support::standInMaths = false; // the reference's tables
+    std::memcpy(given, arrays.input(), bytes);
     if constexpr (sizeof(Real) == sizeof(float))
         c.program->transformSP(p, n);
     else
         c.program->transformDP(p, n);
-    if (!first)
-        return;
     const std::string where = std::string(harness::ops<Real>::tag) + " p " + std::to_string(p);
     firstPasses.push_back(where);
     if (!c.inPlace && std::memcmp(arrays.input(), given, bytes) != 0)
         faults.push_back(where + ": source array written");
     std::memcpy(left, arrays.result(), bytes);
-    referenceOfGiven<Real>(p, n, bytes);
-    if (std::memcmp(left, reference::ops<Real>::data(), bytes) != 0)
-        faults.push_back(where + ": spectrum is not the reference transform's");
-    // The program's own arrays hold its result again for the sweep's check.
-    std::memcpy(arrays.result(), left, bytes);
+    if (p <= comparedUpToP) {
+        referenceOfGiven<Real>(p, n, bytes);
+        if (std::memcmp(left, reference::ops<Real>::data(), bytes) != 0)
+            faults.push_back(where + ": spectrum is not the reference transform's");
+        // The program's own arrays hold its result again for the sweep's check.
+        std::memcpy(arrays.result(), left, bytes);
+    }
+    testing_support::standInMaths = inSweep;
 }
 
 class Wiring : public ::testing::TestWithParam<ProgramCase> {};
@@ -123,9 +142,9 @@ TEST_P(Wiring, TitleAndOrder)
     EXPECT_TRUE(c.program->order == c.order);
 }
 
-// The whole sweep with the program's hooks: every transform is the
-// reference's bit for bit, the sizes come in the program's order, and the
-// verdict finds nothing.
+// The whole sweep with the program's hooks: each size's transform is the
+// reference's bit for bit (up to comparedUpToP), the sizes come in the
+// program's order, and the verdict finds nothing.
 TEST_P(Wiring, EverySizeOfTheSweepIsTheReferenceTransform)
 {
     const ProgramCase& c = GetParam();
@@ -136,7 +155,10 @@ TEST_P(Wiring, EverySizeOfTheSweepIsTheReferenceTransform)
     harness::Program program = *c.program;
     program.transformSP = checkedTransform<float>;
     program.transformDP = checkedTransform<double>;
+    inSweep = true;
     harness::runIt(program);
+    inSweep = false;
+    testing_support::standInMaths = false;
 
     EXPECT_EQ(faults, std::vector<std::string>{});
     std::vector<std::string> order;

@@ -277,10 +277,10 @@ TEST(FftlogCli, FailuresToWrite)
 TEST(FftlogCli, OutOfMemory)
 {
 #if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "AddressSanitizer needs the address space";
+    FFTBENCH_SKIP(testing_support::Lack::build, "AddressSanitizer needs the address space");
 #else
     if (!testing_support::emulator().empty())
-        GTEST_SKIP() << "the emulator needs the address space";
+        FFTBENCH_SKIP(testing_support::Lack::build, "the emulator needs the address space");
     Scratch scratch;
     // The chart keeps every run: 60000 runs need far more than 64 MiB.
     writeFile(scratch.path("FFT-tests.txt"), sample::logOf(60000));

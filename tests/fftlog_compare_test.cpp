@@ -9,6 +9,7 @@
 #include "fftlog/runset.hpp"
 #include "fftlog/textutil.hpp"
 #include "fftlog/tools/samplelog.hpp"
+#include "kit/skip.hpp"
 #include "scratch.hpp"
 
 #include <gtest/gtest.h>
@@ -48,21 +49,13 @@ std::vector<std::string> words(const std::string& line)
     return v;
 }
 
-bool commandExists(const char* name)
-{
-    const std::string cmd = std::string("command -v ") + name + " >/dev/null 2>&1";
-    return std::system(cmd.c_str()) == 0;
-}
-
-// A tool the chart tests need.  CI installs them all (and says so with
-// FFTBENCH_CI=1), so there a missing tool is a failure, not a skip.
-#define REQUIRE_TOOL(name)                                                                         \
+// A chart tool that configuration found on the build machine ("" when it
+// did not).
+#define REQUIRE_TOOL(path, name)                                                                   \
     do {                                                                                           \
-        if (!commandExists(name)) {                                                                \
-            if (std::getenv("FFTBENCH_CI") != nullptr)                                             \
-                FAIL() << name << " is not installed, but CI must run this test";                  \
-            GTEST_SKIP() << name << " is not installed";                                           \
-        }                                                                                          \
+        if (std::string(path).empty())                                                             \
+            FFTBENCH_SKIP(testing_support::Lack::tool,                                             \
+                          name " was not found when the build was configured");                    \
     } while (false)
 
 Outcome runTool(const std::string& dir, const std::vector<std::string>& argv, bool target)
@@ -630,8 +623,8 @@ TEST(FftlogChart, AnOutlierIsNamedNotPlotted)
 // XML: per run, per group (1000 runs), and the comparison.
 TEST(FftlogChart, RendersAndIsWellFormed)
 {
-    REQUIRE_TOOL("rsvg-convert");
-    REQUIRE_TOOL("xmllint");
+    REQUIRE_TOOL(FFTBENCH_RSVG_CONVERT, "rsvg-convert");
+    REQUIRE_TOOL(FFTBENCH_XMLLINT, "xmllint");
     Scratch scratch;
     const fftlog::RunSet few = setOf({{"a&b<c>.txt", manyRuns(4)}});
     const fftlog::RunSet many = setOf({{"FFT-tests.txt", manyRuns(1000)}});
@@ -645,11 +638,11 @@ TEST(FftlogChart, RendersAndIsWellFormed)
     for (const auto& [name, text] : charts) {
         SCOPED_TRACE(name);
         writeFile(scratch.path(name), text);
-        const Outcome lint = runTool(scratch.dir(), {"xmllint", "--noout", name}, false);
+        const Outcome lint = runTool(scratch.dir(), {FFTBENCH_XMLLINT, "--noout", name}, false);
         EXPECT_EQ(lint.status, 0) << lint.err;
         EXPECT_EQ(lint.err, "");
         const Outcome png =
-            runTool(scratch.dir(), {"rsvg-convert", "-o", name + ".png", name}, false);
+            runTool(scratch.dir(), {FFTBENCH_RSVG_CONVERT, "-o", name + ".png", name}, false);
         ASSERT_EQ(png.status, 0) << png.err;
         const auto [w, h] = pngSize(readFile(scratch.path(name + ".png")));
         const Svg svg = svgOf(text);

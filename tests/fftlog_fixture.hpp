@@ -4,6 +4,7 @@
 
 #include "fftlog/logparse.hpp"
 #include "fftlog/tools/samplelog.hpp"
+#include "kit/skip.hpp"
 #include "scratch.hpp"
 #include "support/logformat.hpp"
 
@@ -75,12 +76,6 @@ inline std::string rowText(const fftlog::Run& run, int r)
     std::snprintf(row, sizeof row, logformat::rowFormat, fftlog::sizeK(r), ms[0][0], ms[0][1],
                   ms[0][2], ms[1][0], ms[1][1], ms[1][2]);
     return row;
-}
-
-inline bool commandExists(const char* name)
-{
-    const std::string cmd = std::string("command -v ") + name + " >/dev/null 2>&1";
-    return std::system(cmd.c_str()) == 0;
 }
 
 inline std::string crlf(const std::string& text)

@@ -181,14 +181,15 @@ TEST(FftlogSvg, OneSeriesPerRunAndPrecisionOnASizeAxis)
 
 TEST(FftlogSvg, WellFormedForXmllint)
 {
-    if (!commandExists("xmllint"))
-        GTEST_SKIP() << "xmllint is not installed";
+    if (std::string(FFTBENCH_XMLLINT).empty())
+        FFTBENCH_SKIP(testing_support::Lack::tool,
+                      "xmllint was not found when the build was configured");
     Scratch scratch;
     const std::string odd = "model name\t: <&> \"quoted\" 'CPU'\n";
     const std::string text = runText(0) + withCpuinfo(1, odd, "Linux\n");
     writeFile(scratch.path("chart.svg"),
               fftlog::formatSvg(fftlog::runSetOf(fftlog::parseLog(text)), "a&b<c>.txt"));
-    const Outcome r = run(scratch.dir(), {"xmllint", "--noout", "chart.svg"}, Where::host);
+    const Outcome r = run(scratch.dir(), {FFTBENCH_XMLLINT, "--noout", "chart.svg"}, Where::host);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
 }

@@ -29,28 +29,31 @@ std::vector<int> runNumbers(const fftlog::Log& log)
 // ---------------------------------------------- logs the programs wrote
 
 struct Program {
-    const char* path;
     const char* version;
     const char* name;
 };
 
-// Both programs, twice each, into one log; every figure the reader took
-// from the log must be what the program printed on its console.
+// The run of each program that the test session made (runs.hpp), its log
+// appended after the other's; every figure the reader took from the log
+// must be what the program printed on its console.
 TEST(FftlogEndToEnd, ReadsEveryRunThatTheProgramsWrote)
 {
-    std::vector<Program> programs = {{FFTBENCH_BASEBENCH, "1.0", "basebench"}};
+    std::vector<Program> programs = {{logformat::basebenchVersion, "basebench"}};
 #ifdef FFTBENCH_BLOCKBENCH
-    programs.push_back({FFTBENCH_BLOCKBENCH, "3c.0", "blockbench"});
+    programs.push_back({logformat::blockbenchVersion, "blockbench"});
 #endif
     Scratch scratch;
     ASSERT_FALSE(scratch.dir().empty());
     std::vector<std::pair<const Program*, std::string>> consoles;
-    for (int round = 0; round < 2; ++round)
-        for (const Program& p : programs) {
-            const Outcome r = run(scratch.dir(), {p.path});
-            ASSERT_EQ(r.status, 0) << p.name;
-            consoles.emplace_back(&p, r.out);
-        }
+    std::string text;
+    for (const Program& p : programs) {
+        const testing_support::MadeRun r = testing_support::madeRun(p.name);
+        ASSERT_TRUE(r.found) << testing_support::noRun(p.name);
+        ASSERT_EQ(r.status, 0) << p.name;
+        consoles.emplace_back(&p, r.console);
+        text += r.log;
+    }
+    writeFile(scratch.path("FFT-tests.txt"), text);
 
     const fftlog::Log log = fftlog::parseLog(readFile(scratch.path("FFT-tests.txt")));
     EXPECT_TRUE(log.warnings.empty());
@@ -131,10 +134,10 @@ TEST(FftlogEndToEnd, AConsoleCopyThroughTeeIsReadOnce)
 
 TEST(FftlogEndToEnd, AProgramsVerdictLineMakesItsRunBad)
 {
-    Scratch scratch;
-    ASSERT_FALSE(scratch.dir().empty());
-    ASSERT_EQ(run(scratch.dir(), {FFTBENCH_WRONGBENCH}).status, 3);
-    const fftlog::Log log = fftlog::parseLog(readFile(scratch.path("FFT-tests.txt")));
+    const testing_support::MadeRun r = testing_support::madeRun("wrongbench");
+    ASSERT_TRUE(r.found) << testing_support::noRun("wrongbench");
+    ASSERT_EQ(r.status, 3);
+    const fftlog::Log log = fftlog::parseLog(r.log);
     EXPECT_TRUE(log.warnings.empty());
     ASSERT_EQ(log.runs.size(), 1u);
     const fftlog::Verdict v = fftlog::verdict(log.runs[0]);

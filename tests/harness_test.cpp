@@ -4,6 +4,7 @@
 #include "harness/harness.hpp"
 #include "kit/numeric.hpp"
 #include "kit/report.hpp"
+#include "kit/standin_maths.hpp"
 #include "support/logformat.hpp"
 #include "support/support.hpp"
 
@@ -276,7 +277,8 @@ template <class Real> std::string transformed(int p, int n)
 {
     Complex<Real>* x = inArray<Real>;
     const Real step = support::pi<Real>() / Real(8);
-    // Sample 0 is (1, 0) and sample 1 is (cos(pi/8), sin(pi/8)).
+    // Sample j holds the sine and cosine of j pi / 8 (of the stand-ins: the
+    // angle itself).
     bool fresh = true;
     for (int j : {0, 1, n / 2 + 3, n - 1}) {
         Complex<Real> expected;
@@ -349,8 +351,12 @@ std::vector<std::string> expectedCalls(harness::Order order)
     return e;
 }
 
+// The sweeps below judge order, verdict and timing, not the signal's
+// values: the sine and cosine are stand-ins (kit/standin_maths.hpp), which
+// leave each sample's angle in it.
 TEST_P(Sweep, OrderSignalAndReport)
 {
+    const testing_support::StandInMaths cheap;
     const harness::Order order = GetParam();
     bothSizes = order == harness::Order::sizeThenPrecision;
     const std::vector<std::string> expected = expectedCalls(order);
@@ -536,6 +542,7 @@ void noPrepare(int, int) {}
 
 TEST(Verdict, FirstFailingPassOfEverySizeAndPrecision)
 {
+    const testing_support::StandInMaths cheap;
     // Only the first failing pass of a size and precision shows; the passes
     // just inside the limits do not.
     char largest[16];
@@ -665,6 +672,7 @@ constexpr int sweeps = 6;
 
 TEST_P(TimingPath, EveryCellHoldsItsOwnPassTime)
 {
+    const testing_support::StandInMaths cheap;
     const harness::Program program{" Stand-in ",         GetParam(),  noSetup,
                                    busyPrepare,          busyPrepare, busyTransform<float>,
                                    busyTransform<double>};
@@ -704,6 +712,7 @@ constexpr int row64K = 16 - logformat::firstP; // 2^16 points
 
 TEST_P(TimingPath, NothingButTheTransformIsTimed)
 {
+    const testing_support::StandInMaths cheap;
     bindTestArrays();
     // What the untimed work of each size costs, at its cheapest.
     double untimed[logformat::sizeCount] = {};

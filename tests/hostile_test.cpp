@@ -1,9 +1,13 @@
-// Both programs in hostile environments: a log that another run holds, a
+// The frame in hostile environments: a log that another run holds, a
 // console that stalls or whose reader has quit, closed standard streams, a
 // log that cannot be opened, a full disk and a file size limit.  Each case
 // names the exit status, the lines on stderr, and what the console and the
 // log must hold: a run is never lost from the log, and no failure is silent.
+// Every case runs standinbench, the frame with a sweep that costs no
+// transform; the cases whose proof is the real sweep's report in the log run
+// basebench and blockbench too.
 #include "harness/harness.hpp"
+#include "kit/skip.hpp"
 #include "runs.hpp"
 
 #include <gtest/gtest.h>
@@ -11,12 +15,14 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <tuple>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -35,6 +41,8 @@ struct Prepared {
     int heldLock = -1;  // a descriptor of the log on which the test holds the lock
     // The log is a device that other runs (of other tests) lock as well.
     bool sharedLog = false;
+    // The copy of the program that a run as nobody starts.
+    std::unique_ptr<ReachableCopy> copy;
 
     std::string log() const { return readFile(scratch.path(logName)); }
     ~Prepared()
@@ -92,6 +100,9 @@ struct Hostile {
     int error;
     Console console;
     Log log;
+    // Whether the case also runs the real programs: only where the real
+    // sweep's own output is what it proves.
+    bool realPrograms = false;
 };
 
 void PrintTo(const Hostile& h, std::ostream* os) { *os << h.name; }
@@ -269,10 +280,19 @@ void logIsAFolder(Prepared& s)
     ASSERT_EQ(mkdir(s.scratch.path(logName).c_str(), 0755), 0);
     s.command.input = "\n";
 }
+// Run as nobody when the test runs as root (whom no mode stops), from a copy
+// of the program that nobody can reach.
+void runAsNobody(Prepared& s)
+{
+    s.copy = std::make_unique<ReachableCopy>(s.program.path);
+    ASSERT_FALSE(s.copy->path().empty()) << "cannot copy " << s.program.path << " to /tmp";
+    s.command.argv = programWords(s.copy->path());
+    s.command.unprivileged = true;
+}
 void readOnlyFolder(Prepared& s)
 {
     ASSERT_EQ(chmod(s.scratch.dir().c_str(), 0555), 0);
-    s.command.unprivileged = true;
+    runAsNobody(s);
 }
 void logNotWritable(Prepared& s)
 {
@@ -280,7 +300,7 @@ void logNotWritable(Prepared& s)
     writeFile(s.scratch.path(logName), s.before);
     ASSERT_EQ(chmod(s.scratch.path(logName).c_str(), 0444), 0);
     ASSERT_EQ(chmod(s.scratch.dir().c_str(), 0755), 0);
-    s.command.unprivileged = true;
+    runAsNobody(s);
 }
 void logInAMissingFolder(Prepared& s)
 {
@@ -297,9 +317,10 @@ const Hostile hostiles[] = {
      harness::statusOk,
      "{program}: FFT-tests.txt: in use by another run; waiting for it to finish\n", 0,
      Console::report, Log::oneRun},
+    // The console gone at once: the real sweep's report reaches the log.
     {"PagerQuit", pagerQuit, nullptr, harness::statusWriteFailed,
      "{program}: standard output: cannot write the header: {reason}\n", EPIPE, Console::unchecked,
-     Log::oneRun},
+     Log::oneRun, true},
     {"StdoutClosed", stdoutClosed, nullptr, harness::statusOk, noLines, 0, Console::unchecked,
      Log::oneRun},
     // stderr is closed: the test sees no line, and none may land in the log.
@@ -336,7 +357,7 @@ TEST_P(HostileTest, NoRunLostNoFailureSilent)
     const auto& [program, hostile] = GetParam();
     Scratch scratch;
     ASSERT_FALSE(scratch.dir().empty());
-    Prepared s{program, scratch, {}, {}, -1};
+    Prepared s{program, scratch, {}, {}, -1, false, nullptr};
     s.command.argv = programWords(program.path);
     s.command.cwd = scratch.dir();
     hostile.prepare(s);
@@ -347,8 +368,10 @@ TEST_P(HostileTest, NoRunLostNoFailureSilent)
     ASSERT_TRUE(child.started());
     const Outcome r = hostile.drive != nullptr ? hostile.drive(child, s) : child.finish();
     if (r.status == runnerCannotDropPrivileges)
-        GTEST_SKIP() << "running as root and cannot drop to nobody here: a root run may write "
-                        "anywhere, so this unwritable log cannot be made";
+        FFTBENCH_SKIP(Lack::privilege,
+                      "running as root and cannot drop to nobody here: a root run may write "
+                      "anywhere, so this unwritable log cannot be made");
+    ASSERT_NE(r.status, 127) << "the program could not be started: " << s.command.argv.back();
 
     EXPECT_EQ(r.signal, 0) << "ended by signal " << r.signal << " (" << strsignal(r.signal) << ")";
     EXPECT_EQ(r.status, hostile.status);
@@ -361,7 +384,7 @@ TEST_P(HostileTest, NoRunLostNoFailureSilent)
     switch (hostile.console) {
     case Console::report:
         expectedLog = s.before + checkConsole(r.out, program.title, printedCpuinfo(r.out),
-                                              hostFile("/proc/version"));
+                                              hostFile("/proc/version"), checksOf(program));
         break;
     case Console::prompt:
         EXPECT_EQ(r.out, "Cannot open results file \n\n Press Enter\n");
@@ -379,7 +402,7 @@ TEST_P(HostileTest, NoRunLostNoFailureSilent)
         } else {
             ASSERT_EQ(log.substr(0, s.before.size()), s.before);
             std::size_t pos = s.before.size();
-            checkLogRun(log, pos, program.title);
+            checkLogRun(log, pos, program.title, checksOf(program));
             EXPECT_EQ(pos, log.size()) << "more than one run in the log:\n" << log.substr(pos);
         }
         break;
@@ -396,9 +419,21 @@ TEST_P(HostileTest, NoRunLostNoFailureSilent)
     }
 }
 
+// Every case with the stand-in; the cases that say so with the real programs.
+std::vector<std::tuple<ProgramCase, Hostile>> hostileRuns()
+{
+    std::vector<std::tuple<ProgramCase, Hostile>> runs;
+    for (const Hostile& h : hostiles) {
+        runs.emplace_back(standIn, h);
+        if (h.realPrograms)
+            for (const ProgramCase& p : programs)
+                runs.emplace_back(p, h);
+    }
+    return runs;
+}
+
 INSTANTIATE_TEST_SUITE_P(
-    Programs, HostileTest,
-    ::testing::Combine(::testing::ValuesIn(programs), ::testing::ValuesIn(hostiles)),
+    Programs, HostileTest, ::testing::ValuesIn(hostileRuns()),
     [](const ::testing::TestParamInfo<std::tuple<ProgramCase, Hostile>>& tested) {
         return std::string(std::get<0>(tested.param).name) + "_" + std::get<1>(tested.param).name;
     });

@@ -1,6 +1,8 @@
-// End-to-end runs of the built programs in scratch folders.  The console and
-// the results log are compared byte for byte with what the frame must write
-// (runs.hpp): both programs must print exactly the same check lines.
+// End-to-end runs of the built programs: the console and the results log
+// compared byte for byte with what the frame must write (runs.hpp); both
+// programs must print exactly the same check lines.  The frame's reading of
+// the host texts, and the verdict of a wrong pass, on the stand-ins.
+#include "kit/skip.hpp"
 #include "runs.hpp"
 
 #include <gtest/gtest.h>
@@ -33,30 +35,23 @@ Outcome run(const std::vector<std::string>& argv, const std::string& cwd, const 
     return testing_support::runCommand(c);
 }
 
-class ProgramTest : public ::testing::TestWithParam<ProgramCase> {};
+// The run of each program that the test session made: its console and the
+// log it wrote, byte for byte what the frame must write; the host texts are
+// this machine's.  (That a run appends to an earlier log and leaves it as it
+// was is the frame's, shown by the hostile cases.)
+class ProgramRun : public ::testing::TestWithParam<ProgramCase> {};
 
-TEST_P(ProgramTest, TwoRunsAppendTheHeaderAndReportToTheLog)
+TEST_P(ProgramRun, ConsoleAndLogHoldTheHeaderAndReport)
 {
     const ProgramCase& c = GetParam();
-    Scratch scratch;
-    ASSERT_FALSE(scratch.dir().empty());
-    const std::string version = hostFile("/proc/version");
-
-    // Under emulation a run is slow: one full sweep with the exact text
-    // comparison proves the target build; the append to an existing log is
-    // proven by the host build.
-    const int runs = emulated() ? 1 : 2;
-    std::string log;
-    for (int round = 0; round < runs; ++round) {
-        const Outcome r = run(programArgv(c), scratch.dir(), "");
-        ASSERT_EQ(r.status, 0);
-        const std::string cpu = printedCpuinfo(r.out);
-        EXPECT_LE(cpu.size(), 1024u);
-        EXPECT_EQ(maskMhz(cpu), maskMhz(hostFile("/proc/cpuinfo")));
-        log += checkConsole(r.out, c.title, cpu, version);
-        // The second run appends after the first and leaves it as it was.
-        EXPECT_EQ(readFile(scratch.path(logName)), log) << "after run " << round + 1;
-    }
+    const MadeRun r = madeRun(c.name);
+    ASSERT_TRUE(r.found) << noRun(c.name);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    const std::string cpu = printedCpuinfo(r.console);
+    EXPECT_LE(cpu.size(), 1024u);
+    EXPECT_EQ(maskMhz(cpu), maskMhz(hostFile("/proc/cpuinfo")));
+    EXPECT_EQ(r.log, checkConsole(r.console, c.title, cpu, hostFile("/proc/version")));
 }
 
 // /proc replaced inside a private mount namespace.  `files` lists what the
@@ -77,27 +72,41 @@ std::string pattern(std::size_t length, char seed)
     return s;
 }
 
+// The words that run a command in a private mount namespace: root's own,
+// or for an ordinary user one inside a user namespace of its own.
+std::vector<std::string> privateMounts(std::vector<std::string> command)
+{
+    std::vector<std::string> argv = {"unshare", "-m"};
+    if (geteuid() != 0)
+        argv.insert(argv.begin() + 1, "-r");
+    argv.insert(argv.end(), command.begin(), command.end());
+    return argv;
+}
+
 bool mountNamespaceAvailable()
 {
     Scratch scratch;
-    const Outcome r = run({"unshare", "-m", "sh", "-c", "mount -t tmpfs tmpfs /proc && echo ok"},
+    const Outcome r = run(privateMounts({"sh", "-c", "mount -t tmpfs tmpfs /proc && echo ok"}),
                           scratch.dir(), "");
     return r.status == 0 && r.out == "ok\n";
 }
 
-TEST_P(ProgramTest, ProcFilesMissingEmptyOrLong)
+// The frame's reading of the host texts: standinbench, the frame with a
+// sweep that costs no transform.
+TEST(ProcFiles, MissingEmptyOrLong)
 {
     if (emulated())
-        GTEST_SKIP() << "fault cases run on the host build only";
+        FFTBENCH_SKIP(Lack::build, "fault cases run on the host build only");
 #ifdef __SANITIZE_ADDRESS__
     // The sanitizer runtime reads its options and the threads to scan from
     // /proc: without it the leak check at exit fails whatever the program did.
-    GTEST_SKIP() << "sanitizer build: the /proc fault cases run in the release suite";
+    FFTBENCH_SKIP(Lack::build, "sanitizer build: the /proc fault cases run in the release suite");
 #endif
     if (!mountNamespaceAvailable())
-        GTEST_SKIP() << "cannot mount over /proc in a private mount namespace here "
-                        "(needs root or user namespaces): /proc fault cases not run";
-    const ProgramCase& c = GetParam();
+        FFTBENCH_SKIP(Lack::privilege,
+                      "cannot mount over /proc in a private mount namespace here (needs root, or "
+                      "user namespaces outside a chroot): /proc fault cases not run");
+    const ProgramCase& c = standIn;
     const std::string longCpu = pattern(3000, 'c');
     const std::string longVersion = pattern(1500, 'v');
     const std::vector<ProcCase> cases = {
@@ -119,19 +128,14 @@ TEST_P(ProgramTest, ProcFilesMissingEmptyOrLong)
         ASSERT_EQ(mkdir(fake.c_str(), 0755), 0);
         for (const auto& [file, content] : pc.files)
             writeFile(fake + "/" + file, content);
-        std::vector<std::string> argv = {
-            "unshare",
-            "-m",
-            "sh",
-            "-c",
-            "mount -t tmpfs tmpfs /proc && for f in \"$1\"/*; do [ -e \"$f\" ] && cp \"$f\" "
-            "/proc/; done; exec \"$2\"",
-            "sh",
-            fake,
-            c.path};
+        const std::vector<std::string> argv = privateMounts(
+            {"sh", "-c",
+             "mount -t tmpfs tmpfs /proc && for f in \"$1\"/*; do [ -e \"$f\" ] && cp \"$f\" "
+             "/proc/; done; exec \"$2\"",
+             "sh", fake, c.path});
         const Outcome r = run(argv, scratch.dir(), "");
         EXPECT_EQ(r.status, 0);
-        const std::string log = checkConsole(r.out, c.title, pc.cpu, pc.version);
+        const std::string log = checkConsole(r.out, c.title, pc.cpu, pc.version, checksOf(c));
         EXPECT_EQ(readFile(scratch.path(logName)), log);
     }
 }
@@ -141,22 +145,20 @@ TEST_P(ProgramTest, ProcFilesMissingEmptyOrLong)
 // the console and in the log, and the exit status of a wrong result.
 TEST(Verdict, AWrongPassIsNamedOnTheConsoleAndInTheLog)
 {
-    Scratch scratch;
-    ASSERT_FALSE(scratch.dir().empty());
-    const Outcome r = run(testing_support::programWords(FFTBENCH_WRONGBENCH), scratch.dir(), "");
+    const MadeRun r = madeRun("wrongbench");
+    ASSERT_TRUE(r.found) << noRun("wrongbench");
     EXPECT_EQ(r.status, harness::statusWrongResult);
     EXPECT_EQ(r.err, "wrongbench: wrong results: 1 size and precision with a check outside the "
                      "limits, named after the report\n");
     char verdict[160];
     std::snprintf(verdict, sizeof verdict, logformat::verdictFormat, 16, "SP", 2, 0.25, 0.0, 0.0);
-    const Checks exact{" SP   1.000000e+00  0.000000e+00  0.000000e+00",
-                       " DP   1.000000e+00  0.000000e+00  0.000000e+00"};
-    const std::string log = checkConsole(r.out, logformat::basebenchTitle, printedCpuinfo(r.out),
-                                         hostFile("/proc/version"), exact, verdict);
-    EXPECT_EQ(readFile(scratch.path(logName)), log);
+    const std::string log =
+        checkConsole(r.console, logformat::basebenchTitle, printedCpuinfo(r.console),
+                     hostFile("/proc/version"), exactChecks, verdict);
+    EXPECT_EQ(r.log, log);
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, ProgramTest, ::testing::ValuesIn(programs),
+INSTANTIATE_TEST_SUITE_P(Programs, ProgramRun, ::testing::ValuesIn(programs),
                          [](const ::testing::TestParamInfo<ProgramCase>& tested) {
                              return std::string(tested.param.name);
                          });

@@ -1,6 +1,6 @@
 // The reference transform: the bit-reversal table, the twiddle tables, the
-// transform against a direct long-double DFT, the butterfly's rounding rule
-// and the scaling of the reordering.
+// transform against a DFT far more exact than the working precision,
+// the butterfly's rounding rule and the scaling of the reordering.
 #include "kit/numeric.hpp"
 #include "reference/reference.hpp"
 
@@ -169,9 +169,10 @@ TYPED_TEST(Reference, TwiddleValues)
     }
 }
 
-// --- the transform against a direct DFT -----------------------------------
+// --- the transform against an exact DFT -----------------------------------
 
-constexpr long double piL = 3.141592653589793238462643383279502884L;
+using testing_support::cosSinOfTurn;
+using testing_support::DoubleDouble;
 
 enum class Input { impulse, constant, tone, random };
 
@@ -190,8 +191,9 @@ template <class Real> std::vector<Complex<Real>> makeInput(Input kind, int n)
             s = {1, 0};
             break;
         case Input::tone: {
-            const long double theta = 2 * piL * static_cast<long double>((j * m) % n) / n;
-            s = {static_cast<Real>(std::cos(theta)), static_cast<Real>(std::sin(theta))};
+            DoubleDouble c, sine;
+            cosSinOfTurn(static_cast<long long>(j) * m, n, c, sine);
+            s = {static_cast<Real>(c.hi), static_cast<Real>(sine.hi)};
             break;
         }
         case Input::random:
@@ -203,31 +205,78 @@ template <class Real> std::vector<Complex<Real>> makeInput(Input kind, int n)
     return x;
 }
 
-struct ComplexL {
-    long double re, im;
+// The exact DFT's arithmetic: double for single precision (29 more bits
+// than the transform's), a double-double for double precision.
+template <class Real> struct Exact;
+template <> struct Exact<float> {
+    using Type = double;
+    static double of(const DoubleDouble& v) { return v.hi; }
+    static double toDouble(double v) { return v; }
+};
+template <> struct Exact<double> {
+    using Type = DoubleDouble;
+    static DoubleDouble of(const DoubleDouble& v) { return v; }
+    static double toDouble(const DoubleDouble& v) { return v.hi; }
 };
 
-// X[k] = (1/n) sum_j x[j] e^(-2 pi i jk/n), in long double.
-template <class Real> std::vector<ComplexL> directDft(const std::vector<Complex<Real>>& x)
+template <class T> struct ComplexOf {
+    T re, im;
+};
+template <class T> ComplexOf<T> operator*(const ComplexOf<T>& a, const ComplexOf<T>& b)
 {
-    const int n = static_cast<int>(x.size());
-    std::vector<ComplexL> w(static_cast<std::size_t>(n));
+    return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re};
+}
+template <class T> ComplexOf<T> operator+(const ComplexOf<T>& a, const ComplexOf<T>& b)
+{
+    return {a.re + b.re, a.im + b.im};
+}
+
+// X[k] = (1/n) sum_j x[j] w^(jk), w = e^(-2 pi i/n), n = 2^p, in the exact
+// arithmetic, with the twiddles from their series (no maths library, no
+// table or step of the transform under test).  Every sum is taken in full,
+// in two rounds of shorter DFTs over n = n1 n2 points, j = j1 n2 + j2 and
+// k = k1 + n1 k2 (w^(j1 n k2) = 1):
+//   Y[k1][j2] = w^(j2 k1) sum_j1 x[j1 n2 + j2] w^(n2 j1 k1)
+//   X[k1 + n1 k2] = sum_j2 Y[k1][j2] w^(n1 j2 k2)
+// which costs n (n1 + n2) terms instead of n^2.
+template <class Real>
+std::vector<ComplexOf<typename Exact<Real>::Type>> exactDft(const std::vector<Complex<Real>>& x,
+                                                            int p)
+{
+    using T = typename Exact<Real>::Type;
+    using C = ComplexOf<T>;
+    const int n = 1 << p;
+    const int n1 = 1 << (p - p / 2);
+    const int n2 = n / n1;
+    std::vector<C> w(static_cast<std::size_t>(n));
     for (int k = 0; k < n; ++k) {
-        const long double theta = 2 * piL * k / n;
-        w[static_cast<std::size_t>(k)] = {std::cos(theta), -std::sin(theta)};
+        DoubleDouble c, s;
+        cosSinOfTurn(k, n, c, s);
+        w[static_cast<std::size_t>(k)] = {Exact<Real>::of(c), Exact<Real>::of(-s)};
     }
-    std::vector<ComplexL> X(static_cast<std::size_t>(n));
-    for (int k = 0; k < n; ++k) {
-        long double re = 0;
-        long double im = 0;
-        for (int j = 0; j < n; ++j) {
-            const ComplexL& e = w[static_cast<std::size_t>((j * k) % n)];
-            const Complex<Real>& s = x[static_cast<std::size_t>(j)];
-            re += static_cast<long double>(s.re) * e.re - static_cast<long double>(s.im) * e.im;
-            im += static_cast<long double>(s.re) * e.im + static_cast<long double>(s.im) * e.re;
+    const auto power = [&](long long e) { return w[static_cast<std::size_t>(e % n)]; };
+    std::vector<C> y(static_cast<std::size_t>(n));
+    for (int j2 = 0; j2 < n2; ++j2)
+        for (int k1 = 0; k1 < n1; ++k1) {
+            C sum{};
+            for (int j1 = 0; j1 < n1; ++j1) {
+                const Complex<Real>& v = x[static_cast<std::size_t>(j1 * n2 + j2)];
+                sum = sum + C{T{v.re}, T{v.im}} * power(static_cast<long long>(n2) * j1 * k1);
+            }
+            y[static_cast<std::size_t>(k1 * n2 + j2)] =
+                sum * power(static_cast<long long>(j2) * k1);
         }
-        X[static_cast<std::size_t>(k)] = {re / n, im / n};
-    }
+    // 1/n is a power of two: the scaling is exact.
+    const C scale{T{1.0 / n}, T{}};
+    std::vector<C> X(static_cast<std::size_t>(n));
+    for (int k1 = 0; k1 < n1; ++k1)
+        for (int k2 = 0; k2 < n2; ++k2) {
+            C sum{};
+            for (int j2 = 0; j2 < n2; ++j2)
+                sum = sum + y[static_cast<std::size_t>(k1 * n2 + j2)] *
+                                power(static_cast<long long>(n1) * j2 * k2);
+            X[static_cast<std::size_t>(k1 + n1 * k2)] = sum * scale;
+        }
     return X;
 }
 
@@ -246,27 +295,30 @@ std::vector<Complex<Real>> transform(const std::vector<Complex<Real>>& x, int p)
 
 // The normwise error ||X - Xref|| / ||Xref|| of a radix-2 transform grows
 // with the number of stages times the working precision's epsilon.
-TYPED_TEST(Reference, MatchesDirectDft)
+TYPED_TEST(Reference, MatchesAnExactDft)
 {
     using Real = TypeParam;
+    using E = Exact<Real>;
     const char* names[] = {"impulse", "constant", "tone", "random"};
     for (int p = 1; p <= 12; ++p) {
         for (Input kind : {Input::impulse, Input::constant, Input::tone, Input::random}) {
             const auto x = makeInput<Real>(kind, 1 << p);
             const auto X = transform(x, p);
-            const auto ref = directDft(x);
-            long double err = 0;
-            long double norm = 0;
+            const auto ref = exactDft(x, p);
+            double err = 0;
+            double norm = 0;
             for (std::size_t k = 0; k < X.size(); ++k) {
-                const long double dr = X[k].re - ref[k].re;
-                const long double di = X[k].im - ref[k].im;
+                using T = typename E::Type;
+                const double dr = E::toDouble(T{X[k].re} - ref[k].re);
+                const double di = E::toDouble(T{X[k].im} - ref[k].im);
+                const double rr = E::toDouble(ref[k].re);
+                const double ri = E::toDouble(ref[k].im);
                 err += dr * dr + di * di;
-                norm += ref[k].re * ref[k].re + ref[k].im * ref[k].im;
+                norm += rr * rr + ri * ri;
             }
-            const long double relative = std::sqrt(err / norm);
+            const double relative = std::sqrt(err / norm);
             // Observed up to about 0.22 p eps on these inputs.
-            const long double tolerance =
-                p * static_cast<long double>(std::numeric_limits<Real>::epsilon());
+            const double tolerance = p * static_cast<double>(std::numeric_limits<Real>::epsilon());
             EXPECT_LE(relative, tolerance) << names[static_cast<int>(kind)] << ", n " << (1 << p);
         }
     }

@@ -31,6 +31,8 @@ struct ProgramCase {
     const char* name;
     const char* path;
     const char* title;
+    // standinbench: the frame with a transform that leaves the exact spectrum.
+    bool standIn = false;
 };
 
 // Test names show the program, not the bytes of the case.
@@ -70,6 +72,10 @@ inline const Checks& expectedChecks()
     }();
     return checks;
 }
+
+// The check lines of the exact spectrum, which the stand-in leaves.
+inline const Checks exactChecks{" SP   1.000000e+00  0.000000e+00  0.000000e+00",
+                                " DP   1.000000e+00  0.000000e+00  0.000000e+00"};
 
 // Checks the report at text[pos...] line by line, with the given check
 // lines and verdict, and returns it whole (without the closing blank line
@@ -180,7 +186,8 @@ inline std::string printedCpuinfo(const std::string& console)
 
 // One whole run in the log at text[pos...] (the host texts it holds being
 // this machine's), checked line by line; pos moves past it.
-inline void checkLogRun(const std::string& text, std::size_t& pos, const std::string& title)
+inline void checkLogRun(const std::string& text, std::size_t& pos, const std::string& title,
+                        const Checks& checks = expectedChecks())
 {
     const std::string open = rule + "\n";
     const std::string close = std::string(" \n") + logformat::versionHeading;
@@ -197,7 +204,7 @@ inline void checkLogRun(const std::string& text, std::size_t& pos, const std::st
     const std::string date = takeLine(text, pos);
     EXPECT_TRUE(isDateLine(date)) << date;
     EXPECT_EQ(takeLine(text, pos), "\n");
-    checkReport(text, pos);
+    checkReport(text, pos, checks);
     EXPECT_EQ(takeLine(text, pos), "\n");
 }
 
@@ -207,5 +214,16 @@ inline const ProgramCase programs[] = {
     {"blockbench", FFTBENCH_BLOCKBENCH, logformat::blockbenchTitle},
 #endif
 };
+
+#ifdef FFTBENCH_STANDINBENCH
+inline const ProgramCase standIn{"standinbench", FFTBENCH_STANDINBENCH, logformat::basebenchTitle,
+                                 true};
+#endif
+
+// The check lines that a run of the program prints.
+inline const Checks& checksOf(const ProgramCase& c)
+{
+    return c.standIn ? exactChecks : expectedChecks();
+}
 
 } // namespace testing_support

@@ -3,6 +3,8 @@
 // build, and one runner of child processes.
 #pragma once
 
+#include "support/logformat.hpp"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -16,6 +18,7 @@
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -43,6 +46,28 @@ public:
 
 private:
     std::string dir_;
+};
+
+// A copy of a program in a folder of its own under /tmp that every user may
+// enter and run it from.  A run as nobody (Command::unprivileged) could not
+// reach the build tree inside a private home folder (mode 0700).  path() is
+// empty when the copy could not be made.
+class ReachableCopy {
+public:
+    explicit ReachableCopy(const std::string& program)
+    {
+        if (folder_.dir().empty() || chmod(folder_.dir().c_str(), 0755) != 0)
+            return;
+        const std::string copy = folder_.path(std::filesystem::path(program).filename());
+        std::error_code failed;
+        if (std::filesystem::copy_file(program, copy, failed) && chmod(copy.c_str(), 0755) == 0)
+            path_ = copy;
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    Scratch folder_;
+    std::string path_;
 };
 
 inline std::string readFile(const std::string& path)
@@ -121,6 +146,13 @@ public:
             return;
         if (c.stdoutRoom > 0)
             stallPipe(out[1], c.stdoutRoom);
+        // The pager quits before the program starts: neither process holds
+        // the reading end, so the program's first write already fails,
+        // whichever of the two runs first.
+        if (c.stdoutReaderGone) {
+            close(out[0]);
+            out[0] = -1;
+        }
         pid_ = fork();
         if (pid_ == 0)
             child(c, in, out, err);
@@ -130,10 +162,6 @@ public:
         in_ = in[1];
         out_ = out[0];
         err_ = err[0];
-        if (c.stdoutReaderGone) {
-            close(out_);
-            out_ = -1;
-        }
         stalled_ = c.stdoutRoom > 0;
         if (input_.empty()) {
             close(in_);
@@ -217,7 +245,8 @@ private:
         dup2(out[1], 1);
         dup2(err[1], 2);
         for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
-            close(fd);
+            if (fd > 2)
+                close(fd);
         if (!c.stdoutPath.empty()) {
             const int fd =
                 open(c.stdoutPath.c_str(),
@@ -321,5 +350,35 @@ inline std::vector<std::string> programWords(const std::string& path)
     words.push_back(path);
     return words;
 }
+
+#ifdef FFTBENCH_RUNS
+// The run of a program that the test session made once (the programs_runs
+// fixture: tests/run_program.cmake), read back.
+struct MadeRun {
+    std::string console;
+    std::string err;
+    std::string log;
+    int status = -1;
+    bool found = false;
+};
+inline MadeRun madeRun(const std::string& program)
+{
+    const std::string folder = std::string(FFTBENCH_RUNS) + "/" + program + "/";
+    MadeRun r;
+    const std::string status = readFile(folder + "status.txt");
+    r.found = !status.empty();
+    r.status = r.found ? std::atoi(status.c_str()) : -1;
+    r.console = readFile(folder + "console.txt");
+    r.err = readFile(folder + "stderr.txt");
+    r.log = readFile(folder + logformat::logName);
+    return r;
+}
+// For ASSERT_TRUE(run.found) << noRun(...).
+inline std::string noRun(const std::string& program)
+{
+    return "no run of " + program + " in " + FFTBENCH_RUNS + "/" + program +
+           ": the test session's setup test runs." + program + " makes it (run through ctest)";
+}
+#endif
 
 } // namespace testing_support

@@ -4,11 +4,29 @@
 // single-precision pass at 16K, where the tone's bin holds 0.5 instead of 1.
 // The end-to-end tests run it to see the verdict on the console and in the
 // log, and the exit status.
+//
+// Built with FFTBENCH_STANDIN_EXACT it is standinbench, exact in every pass:
+// the hostile-environment cases run it to exercise the frame and the log.
 #include "harness/harness.hpp"
 #include "reference/reference.hpp"
 #include "support/logformat.hpp"
 
+// The stand-in transform never reads the test signal: the sweep's sine and
+// cosine are stand-ins too, which cost a store.  Everything else the sweep
+// does (the signal's loop, the check of every pass, the report) is the
+// frame's own code.
+#define FFTBENCH_STANDIN_MATHS_DEFAULT true
+#include "kit/standin_maths.hpp"
+
 namespace {
+
+#ifdef FFTBENCH_STANDIN_EXACT
+constexpr const char* name = "standinbench";
+constexpr bool wrongAt16K = false;
+#else
+constexpr const char* name = "wrongbench";
+constexpr bool wrongAt16K = true;
+#endif
 
 void setup()
 {
@@ -29,7 +47,7 @@ template <class Real> void exactSpectrum(support::Complex<Real>* x, int n, Real 
 
 void transformSP(int p, int n)
 {
-    const bool wrong = p == 14 && ++passesAt16K == 2;
+    const bool wrong = wrongAt16K && p == 14 && ++passesAt16K == 2;
     exactSpectrum(reference::cDataSP, n, wrong ? 0.5f : 1.0f);
 }
 
@@ -43,7 +61,7 @@ constexpr harness::Program wrongbench{
     prepare,
     transformSP,
     transformDP,
-    "wrongbench",
+    name,
 };
 
 } // namespace

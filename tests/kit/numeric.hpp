@@ -1,6 +1,8 @@
 // What the numeric tests share: bitwise comparison of samples, the maths
-// library's sine and cosine, test names per precision, and a scalar model of
-// the whole transform with a choice of butterfly rounding rules.
+// library's sine and cosine, test names per precision, a scalar model of
+// the whole transform with a choice of butterfly rounding rules, and
+// double-double arithmetic with its own sine and cosine for references
+// that must be far more exact than double.
 #pragma once
 
 #include "support/numeric.hpp"
@@ -8,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testing_support {
@@ -91,6 +94,89 @@ std::vector<Complex<Real>> modelTransform(const Complex<Real>* in, const Complex
         }
     }
     return x;
+}
+
+// A double-double: the unevaluated sum hi + lo, |lo| at most half an ulp of
+// hi, about 106 significant bits.  The error-free steps need round-to-
+// nearest double arithmetic without contraction (the build's
+// -ffp-contract=off) and an exact fused multiply-add.
+struct DoubleDouble {
+    double hi = 0;
+    double lo = 0;
+};
+
+inline DoubleDouble quickTwoSum(double a, double b) // |a| >= |b|
+{
+    const double s = a + b;
+    return {s, b - (s - a)};
+}
+inline DoubleDouble twoSum(double a, double b)
+{
+    const double s = a + b;
+    const double v = s - a;
+    return {s, (a - (s - v)) + (b - v)};
+}
+inline DoubleDouble operator+(DoubleDouble a, DoubleDouble b)
+{
+    DoubleDouble s = twoSum(a.hi, b.hi);
+    const DoubleDouble t = twoSum(a.lo, b.lo);
+    s = quickTwoSum(s.hi, s.lo + t.hi);
+    return quickTwoSum(s.hi, s.lo + t.lo);
+}
+inline DoubleDouble operator-(DoubleDouble a) { return {-a.hi, -a.lo}; }
+inline DoubleDouble operator-(DoubleDouble a, DoubleDouble b) { return a + -b; }
+inline DoubleDouble operator*(DoubleDouble a, DoubleDouble b)
+{
+    const double p = a.hi * b.hi;
+    const double e = std::fma(a.hi, b.hi, -p);
+    return quickTwoSum(p, e + (a.hi * b.lo + a.lo * b.hi));
+}
+inline DoubleDouble operator/(DoubleDouble a, double b)
+{
+    const double q1 = a.hi / b;
+    const DoubleDouble r = a - DoubleDouble{q1} * DoubleDouble{b};
+    return quickTwoSum(q1, r.hi / b);
+}
+
+// cos and sin of the angle 2 pi m / n (n a power of two) in double-double,
+// from their Taylor series on the first octant: no maths library.
+inline void cosSinOfTurn(long long m, long long n, DoubleDouble& c, DoubleDouble& s)
+{
+    // 2 pi to 106 bits.
+    constexpr DoubleDouble twoPi{0x1.921fb54442d18p+2, 0x1.1a62633145c07p-52};
+    const long long d = n < 8 ? 8 : n; // the turn in d parts, a quarter d / 4
+    long long r = ((m % n + n) % n) * (d / n);
+    const long long quarter = d / 4;
+    const long long q = r / quarter;
+    r %= quarter;
+    const bool complement = 2 * r > quarter; // past the octant: sin and cos swap
+    if (complement)
+        r = quarter - r;
+    const DoubleDouble x = twoPi * DoubleDouble{static_cast<double>(r) / static_cast<double>(d)};
+    const DoubleDouble x2 = x * x;
+    DoubleDouble cosine{1}, sine = x, cterm{1}, sterm = x;
+    for (int i = 1; i <= 14; ++i) {
+        cterm = -(cterm * x2) / static_cast<double>((2 * i - 1) * (2 * i));
+        sterm = -(sterm * x2) / static_cast<double>((2 * i) * (2 * i + 1));
+        cosine = cosine + cterm;
+        sine = sine + sterm;
+    }
+    if (complement)
+        std::swap(cosine, sine);
+    switch (q) {
+    case 0:
+        c = cosine, s = sine;
+        break;
+    case 1:
+        c = -sine, s = cosine;
+        break;
+    case 2:
+        c = -cosine, s = -sine;
+        break;
+    default:
+        c = sine, s = -cosine;
+        break;
+    }
 }
 
 } // namespace testing_support
