@@ -446,8 +446,10 @@ INSTANTIATE_TEST_SUITE_P(
 // order is the test's doing, not the scheduler's.
 TEST(TwoRuns, TheSecondWaitsForTheFirst)
 {
-    // blockbench, when it is built: the quicker of the two.
-    const ProgramCase& program = programs[std::size(programs) - 1];
+    // On the host a real program (blockbench, when it is built: the quicker
+    // of the two); under an emulator, where a real sweep costs half a
+    // minute, the stand-in, whose frame and lock are the programs' own.
+    const ProgramCase& program = emulated() ? standIn : programs[std::size(programs) - 1];
     Scratch scratch;
     ASSERT_FALSE(scratch.dir().empty());
     const std::string path = scratch.path(logName);
