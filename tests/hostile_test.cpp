@@ -484,10 +484,11 @@ TEST(TwoRuns, TheSecondWaitsForTheFirst)
     EXPECT_EQ(b.status, harness::statusOk);
     EXPECT_EQ(b.err, waitsLine(program));
     const std::string version = hostFile("/proc/version");
-    EXPECT_EQ(firstRun, checkConsole(a.out, program.title, printedCpuinfo(a.out), version))
+    EXPECT_EQ(firstRun,
+              checkConsole(a.out, program.title, printedCpuinfo(a.out), version, checksOf(program)))
         << "the log held more or less than the first run while the second waited";
-    EXPECT_EQ(readFile(path),
-              firstRun + checkConsole(b.out, program.title, printedCpuinfo(b.out), version));
+    EXPECT_EQ(readFile(path), firstRun + checkConsole(b.out, program.title, printedCpuinfo(b.out),
+                                                      version, checksOf(program)));
 }
 
 } // namespace
