@@ -790,6 +790,7 @@ int readMadeClock(clockid_t id, timespec* t)
 // take, the report holds them all.
 TEST(PassClock, StepsOfTheWallClockNeverReachTheReport)
 {
+    const testing_support::StandInMaths cheap;
     const harness::Program program{
         " Stand-in ", harness::Order::sizeThenPrecision, noSetup, noPrepare, noPrepare, noTransform,
         noTransform};

@@ -419,13 +419,17 @@ TEST_P(HostileTest, NoRunLostNoFailureSilent)
     }
 }
 
-// Every case with the stand-in; the cases that say so with the real programs.
+// Every case with the stand-in; the cases that say so with the real programs
+// too, on the host.  Under an emulator, where a real sweep costs half a
+// minute, the suite's one run of each program (the runs.* fixture) shows
+// the target's real report, and the stand-in, built for the target from the
+// same frame, the case.
 std::vector<std::tuple<ProgramCase, Hostile>> hostileRuns()
 {
     std::vector<std::tuple<ProgramCase, Hostile>> runs;
     for (const Hostile& h : hostiles) {
         runs.emplace_back(standIn, h);
-        if (h.realPrograms)
+        if (h.realPrograms && !emulated())
             for (const ProgramCase& p : programs)
                 runs.emplace_back(p, h);
     }
