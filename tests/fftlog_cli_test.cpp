@@ -1,8 +1,8 @@
 // The fftlog program: its command line, exit statuses and messages.
-#include "fftlog/chart.hpp"
-#include "fftlog/logparse.hpp"
-#include "fftlog/report.hpp"
+#include "fftlog/read/reader.hpp"
 #include "fftlog/runset.hpp"
+#include "fftlog/write/chart.hpp"
+#include "fftlog/write/writer.hpp"
 #include "fftlog_fixture.hpp"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // What fftlog writes: the CSV rows, the table and the SVG chart.
-#include "fftlog/chart.hpp"
 #include "fftlog/figures.hpp"
-#include "fftlog/logparse.hpp"
-#include "fftlog/report.hpp"
+#include "fftlog/read/reader.hpp"
 #include "fftlog/runset.hpp"
+#include "fftlog/write/chart.hpp"
+#include "fftlog/write/writer.hpp"
 #include "fftlog_fixture.hpp"
 
 #include <gtest/gtest.h>

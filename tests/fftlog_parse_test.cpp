@@ -1,7 +1,8 @@
 // The results log reader: logs that the built programs wrote, damaged
 // logs, what it takes from each run, and the figures derived from a run.
 #include "fftlog/figures.hpp"
-#include "fftlog/logparse.hpp"
+#include "fftlog/read/cpuname.hpp"
+#include "fftlog/read/reader.hpp"
 #include "fftlog_fixture.hpp"
 
 #include <gtest/gtest.h>
@@ -74,7 +75,7 @@ TEST(FftlogEndToEnd, ReadsEveryRunThatTheProgramsWrote)
         const std::vector<std::string> report =
             lines(console.substr(console.find(logformat::sizeHeading)));
         ASSERT_GE(report.size(), 19u);
-        for (int r = 0; r < fftlog::sizeCount; ++r)
+        for (int r = 0; r < logformat::sizeCount; ++r)
             EXPECT_EQ(rowText(run, r), report[static_cast<std::size_t>(2 + r)]);
         EXPECT_EQ("       " + run.check[fftlog::SP].line, report[15]);
         EXPECT_EQ("       " + run.check[fftlog::DP].line, report[16]);
@@ -434,7 +435,7 @@ TEST(FftlogRead, TakesTheFiguresAndHostOfEachRun)
         EXPECT_EQ(a.endDate, want.end);
         EXPECT_EQ(a.check[fftlog::SP].line, want.checkSP);
         EXPECT_EQ(a.check[fftlog::DP].line, want.checkDP);
-        for (int r = 0; r < fftlog::sizeCount; ++r) {
+        for (int r = 0; r < logformat::sizeCount; ++r) {
             EXPECT_EQ(rowText(a, r), rowText(b, r));
             char row[128];
             const auto& ms = want.ms[r];

@@ -1,10 +1,12 @@
 // SVG charts of fixed size, whatever the number of runs: the legend and the
 // notes are bounded, and the y axis comes from figures that one wild time
 // cannot move.
-#include "fftlog/chart.hpp"
+#include "fftlog/write/chart.hpp"
+#include "support/logformat.hpp"
 
-#include "fftlog/figures.hpp"
-#include "fftlog/textutil.hpp"
+#include "fftlog/stats.hpp"
+#include "fftlog/text/textutil.hpp"
+#include "fftlog/write/writer.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -25,9 +27,6 @@ static_assert(chartRunLimit <= paletteSize && chartGroupLimit <= paletteSize,
 
 constexpr std::size_t noteLimit = 5; // outliers named one by one
 constexpr std::size_t legendCpu = 32;
-constexpr int lastRow = sizeCount - 1;
-
-std::string sizeLabel(int row) { return std::to_string(sizeK(row)) + "K"; }
 
 // A round step for about `ticks` intervals up to `top`.
 double niceStep(double top, int ticks)
@@ -58,7 +57,7 @@ struct Frame {
     double plotW = 560;
     double plotH = 400;
     double bottom() const { return top + plotH; }
-    double xAt(int row) const { return left + plotW * row / (sizeCount - 1); }
+    double xAt(int row) const { return left + plotW * row / (logformat::sizeCount - 1); }
 };
 
 void begin(std::string& out, double width, double height, const std::string& title)
@@ -87,7 +86,7 @@ void heading(std::string& out, const Frame& f, const std::string& title,
 void sizeAxis(std::string& out, const Frame& f)
 {
     out += "<g stroke=\"#dddddd\" stroke-width=\"1\">\n";
-    for (int r = 0; r < sizeCount; ++r)
+    for (int r = 0; r < logformat::sizeCount; ++r)
         appendf(out, "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\"/>\n", f.xAt(r), f.top,
                 f.xAt(r), f.bottom());
     out += "</g>\n";
@@ -95,7 +94,7 @@ void sizeAxis(std::string& out, const Frame& f)
             "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"none\" "
             "stroke=\"#333333\"/>\n",
             f.left, f.top, f.plotW, f.plotH);
-    for (int r = 0; r < sizeCount; ++r)
+    for (int r = 0; r < logformat::sizeCount; ++r)
         appendf(out,
                 "<text class=\"xtick\" x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">%s</text>\n",
                 f.xAt(r), f.bottom() + 20, sizeLabel(r).c_str());
@@ -140,8 +139,8 @@ void legendLine(std::string& out, double x, double y, const char* colour, bool d
 // outliers marked.
 struct Rates {
     // rate[entry][row][precision]; 0 where no pass counts
-    std::vector<std::array<std::array<double, precisionCount>, sizeCount>> rate;
-    std::vector<std::array<std::array<bool, precisionCount>, sizeCount>> outlier;
+    std::vector<std::array<std::array<double, logformat::precisions>, logformat::sizeCount>> rate;
+    std::vector<std::array<std::array<bool, logformat::precisions>, logformat::sizeCount>> outlier;
     std::vector<std::string> outliers; // named, in run order
     double top = 0;                    // the largest value plotted
 };
@@ -151,34 +150,37 @@ Rates ratesOf(const RunSet& set)
     Rates x;
     x.rate.resize(set.entries.size());
     x.outlier.resize(set.entries.size());
-    std::map<std::pair<std::size_t, std::string>, std::array<std::vector<double>, precisionCount>>
+    std::map<std::pair<std::size_t, std::string>,
+             std::array<std::vector<double>, logformat::precisions>>
         family;
     for (std::size_t i = 0; i < set.entries.size(); ++i) {
         const Entry& e = set.entries[i];
         auto& values = family[{e.machine, e.run.program}];
-        for (int r = 0; r < sizeCount; ++r)
-            for (int p = 0; p < precisionCount; ++p) {
-                const double v = mflops(sizeK(r), bestMs(e.run, r, p));
+        for (int r = 0; r < logformat::sizeCount; ++r)
+            for (int p = 0; p < logformat::precisions; ++p) {
+                const double v =
+                    e.figures.mflops[static_cast<std::size_t>(r)][static_cast<std::size_t>(p)];
                 const bool ok = v > 0 && std::isfinite(v);
                 x.rate[i][static_cast<std::size_t>(r)][static_cast<std::size_t>(p)] = ok ? v : 0;
                 if (ok)
                     values[static_cast<std::size_t>(p)].push_back(v);
             }
     }
-    std::map<std::pair<std::size_t, std::string>, std::array<double, precisionCount>> medians;
+    std::map<std::pair<std::size_t, std::string>, std::array<double, logformat::precisions>>
+        medians;
     for (auto& [key, values] : family)
-        for (int p = 0; p < precisionCount; ++p)
+        for (int p = 0; p < logformat::precisions; ++p)
             medians[key][static_cast<std::size_t>(p)] = median(values[static_cast<std::size_t>(p)]);
     std::size_t count = 0;
     for (std::size_t i = 0; i < set.entries.size(); ++i) {
         const Entry& e = set.entries[i];
         const auto& m = medians[{e.machine, e.run.program}];
-        for (int r = 0; r < sizeCount; ++r)
-            for (int p = 0; p < precisionCount; ++p) {
+        for (int r = 0; r < logformat::sizeCount; ++r)
+            for (int p = 0; p < logformat::precisions; ++p) {
                 const auto ur = static_cast<std::size_t>(r);
                 const auto up = static_cast<std::size_t>(p);
                 const double v = x.rate[i][ur][up];
-                const bool wild = v > outlierFactor * m[up];
+                const bool wild = isOutlier(v, m[up]);
                 x.outlier[i][ur][up] = wild;
                 if (!wild) {
                     x.top = std::max(x.top, v);
@@ -187,8 +189,8 @@ Rates ratesOf(const RunSet& set)
                 if (++count <= noteLimit) {
                     std::string s;
                     appendf(s, "run %d %s %s %s: %.4g MFLOPS (%.3f ms)", e.id,
-                            e.run.program.c_str(), sizeLabel(r).c_str(), precisionName(p), v,
-                            bestMs(e.run, r, p));
+                            e.run.program.c_str(), sizeLabel(r).c_str(),
+                            logformat::precisionName(p), v, e.figures.best[ur][up]);
                     x.outliers.push_back(s);
                 }
             }
@@ -203,21 +205,21 @@ Rates ratesOf(const RunSet& set)
 std::vector<std::string> blockingGains(const RunSet& set, const Rates& rates)
 {
     struct Best {
-        double base[precisionCount] = {};
-        double block[precisionCount] = {};
+        double base[logformat::precisions] = {};
+        double block[logformat::precisions] = {};
     };
     std::vector<Best> best(set.machines.size());
     for (std::size_t i = 0; i < set.entries.size(); ++i) {
         const Entry& e = set.entries[i];
         if (e.run.program != "basebench" && e.run.program != "blockbench")
             continue;
-        for (int p = 0; p < precisionCount; ++p) {
+        for (int p = 0; p < logformat::precisions; ++p) {
             const auto up = static_cast<std::size_t>(p);
-            if (rates.outlier[i][lastRow][up])
+            if (rates.outlier[i][logformat::lastRow][up])
                 continue;
             double& slot =
                 e.run.program == "basebench" ? best[e.machine].base[p] : best[e.machine].block[p];
-            slot = std::max(slot, rates.rate[i][lastRow][up]);
+            slot = std::max(slot, rates.rate[i][logformat::lastRow][up]);
         }
     }
     std::vector<std::string> lines;
@@ -226,9 +228,10 @@ std::vector<std::string> blockingGains(const RunSet& set, const Rates& rates)
         if (!(b.base[SP] > 0 && b.base[DP] > 0 && b.block[SP] > 0 && b.block[DP] > 0))
             continue;
         std::string s;
-        appendf(s, "blockbench over basebench at 1024K on %s %s: SP %.2fx, DP %.2fx",
-                set.machines[m].label.c_str(), clip(set.machines[m].cpu, 40).c_str(),
-                b.block[SP] / b.base[SP], b.block[DP] / b.base[DP]);
+        appendf(s, "blockbench over basebench at %s on %s %s: SP %.2fx, DP %.2fx",
+                sizeLabel(logformat::lastRow).c_str(), set.machines[m].label.c_str(),
+                clip(set.machines[m].cpu, 40).c_str(), b.block[SP] / b.base[SP],
+                b.block[DP] / b.base[DP]);
         lines.push_back(s);
     }
     return lines;
@@ -261,7 +264,7 @@ std::string formatSvg(const RunSet& set, std::string_view source)
             series.push_back({"run " + std::to_string(e.id) + " " + e.run.program,
                               set.machines[e.machine].cpu,
                               {i},
-                              !verdict(e.run).ok,
+                              !e.figures.verdict.ok,
                               e.id});
         }
     } else {
@@ -291,7 +294,7 @@ std::string formatSvg(const RunSet& set, std::string_view source)
             s.cpu = set.machines[keys[k].first].cpu;
             s.members = members;
             for (const std::size_t i : members)
-                s.bad = s.bad || !verdict(set.entries[i].run).ok;
+                s.bad = s.bad || !set.entries[i].figures.verdict.ok;
             series.push_back(std::move(s));
         }
     }
@@ -318,7 +321,8 @@ std::string formatSvg(const RunSet& set, std::string_view source)
     std::size_t legendChars = 0;
     for (const Series& s : series)
         legendChars = std::max(legendChars, s.name.size() + 16 + clip(s.cpu, legendCpu).size());
-    const std::size_t legendRows = perRun ? series.size() * precisionCount : series.size() + 1;
+    const std::size_t legendRows =
+        perRun ? series.size() * logformat::precisions : series.size() + 1;
     const double width =
         std::max(1020.0, legendX + 36 + 7.5 * static_cast<double>(legendChars) + 20);
     const double height = std::max(f.bottom() + 80 + 18.0 * static_cast<double>(noteLines.size()),
@@ -349,17 +353,17 @@ std::string formatSvg(const RunSet& set, std::string_view source)
     for (std::size_t k = 0; k < series.size(); ++k) {
         const Series& s = series[k];
         const char* colour = palette[k];
-        for (int p = 0; p < precisionCount; ++p) {
+        for (int p = 0; p < logformat::precisions; ++p) {
             const auto up = static_cast<std::size_t>(p);
             const char* dash = p == DP ? " stroke-dasharray=\"8 5\"" : "";
-            const std::string name = s.name + " " + precisionName(p);
+            const std::string name = s.name + " " + logformat::precisionName(p);
             // Median, smallest and largest value at each size over the members.
             std::string d;
             std::string marks;
             std::vector<std::pair<double, double>> band; // x, lo / hi
             std::vector<std::pair<double, double>> upper;
             bool open = false;
-            for (int r = 0; r < sizeCount; ++r) {
+            for (int r = 0; r < logformat::sizeCount; ++r) {
                 const auto ur = static_cast<std::size_t>(r);
                 std::vector<double> v;
                 for (const std::size_t i : s.members)
@@ -377,7 +381,7 @@ std::string formatSvg(const RunSet& set, std::string_view source)
                             "<circle cx=\"%.1f\" cy=\"%.1f\" r=\"3\"><title>%s %s: %.3f ms, %.1f "
                             "MFLOPS</title></circle>\n",
                             f.xAt(r), yAt(mid), xml(name).c_str(), sizeLabel(r).c_str(),
-                            bestMs(set.entries[s.members[0]].run, r, p), mid);
+                            set.entries[s.members[0]].figures.best[ur][up], mid);
                 } else {
                     band.emplace_back(f.xAt(r), yAt(*std::min_element(v.begin(), v.end())));
                     upper.emplace_back(f.xAt(r), yAt(*std::max_element(v.begin(), v.end())));
@@ -397,7 +401,8 @@ std::string formatSvg(const RunSet& set, std::string_view source)
                         "stroke=\"none\"/>\n",
                         points.c_str(), colour, p == SP ? "0.18" : "0.10");
             }
-            appendf(out, "<path class=\"series\" data-precision=\"%s\"", precisionName(p));
+            appendf(out, "<path class=\"series\" data-precision=\"%s\"",
+                    logformat::precisionName(p));
             if (perRun)
                 appendf(out, " data-run=\"%d\"", s.run);
             appendf(out,
@@ -419,10 +424,10 @@ std::string formatSvg(const RunSet& set, std::string_view source)
     std::size_t row = 0;
     for (std::size_t k = 0; k < series.size(); ++k) {
         const Series& s = series[k];
-        const int precisions = perRun ? precisionCount : 1;
+        const int precisions = perRun ? logformat::precisions : 1;
         for (int p = 0; p < precisions; ++p, ++row) {
             const double y = legendY + rowH * static_cast<double>(row);
-            const std::string name = perRun ? s.name + " " + precisionName(p) : s.name;
+            const std::string name = perRun ? s.name + " " + logformat::precisionName(p) : s.name;
             if (perRun) {
                 legendLine(out, legendX, y, palette[k], p == DP);
             } else {
@@ -446,9 +451,8 @@ std::string formatSvg(const RunSet& set, std::string_view source)
     return out;
 }
 
-std::string formatCompareSvg(const RunSet& set, const Comparison& c, std::string_view source)
+std::string formatCompareSvg(const Comparison& c, std::string_view source)
 {
-    (void)set;
     // The axis: log scale over the ratios and 1, within 1/100 ... 100.
     double lo = 1;
     double hi = 1;
@@ -490,7 +494,7 @@ std::string formatCompareSvg(const RunSet& set, const Comparison& c, std::string
         if (r.ratio > 0 && (r.ratio < lo || r.ratio > hi)) {
             std::string s;
             appendf(s, "%s %s: B/A = %.4g, drawn at the edge of the axis", sizeLabel(r.row).c_str(),
-                    precisionName(r.precision), r.ratio);
+                    logformat::precisionName(r.precision), r.ratio);
             noteLines.push_back(s);
         }
 
@@ -514,7 +518,7 @@ std::string formatCompareSvg(const RunSet& set, const Comparison& c, std::string
             f.left, yAt(1), f.left + f.plotW, yAt(1));
     yTitle(out, f, "B/A (log scale)");
 
-    for (int p = 0; p < precisionCount; ++p) {
+    for (int p = 0; p < logformat::precisions; ++p) {
         const char* colour = palette[p];
         std::string d;
         std::string marks;
@@ -531,8 +535,9 @@ std::string formatCompareSvg(const RunSet& set, const Comparison& c, std::string
             appendf(d, "%s%.1f %.1f ", open ? "L" : "M", x, y);
             open = true;
             std::string tip;
-            appendf(tip, "%s %s: B/A %.3f, p %s, %s", sizeLabel(r.row).c_str(), precisionName(p),
-                    r.ratio, pValueText(r.test.p).c_str(), findingText(r.finding));
+            appendf(tip, "%s %s: B/A %.3f, p %s, %s", sizeLabel(r.row).c_str(),
+                    logformat::precisionName(p), r.ratio, pValueText(r.test.p).c_str(),
+                    findingText(r.finding));
             const bool clear = r.finding == Finding::faster || r.finding == Finding::slower;
             if (r.finding == Finding::tooFew)
                 appendf(marks,
@@ -552,7 +557,8 @@ std::string formatCompareSvg(const RunSet& set, const Comparison& c, std::string
         appendf(out,
                 "<path class=\"series\" data-precision=\"%s\" d=\"%s\" fill=\"none\" "
                 "stroke=\"%s\" stroke-width=\"2.2\"%s/>\n",
-                precisionName(p), d.c_str(), colour, p == DP ? " stroke-dasharray=\"8 5\"" : "");
+                logformat::precisionName(p), d.c_str(), colour,
+                p == DP ? " stroke-dasharray=\"8 5\"" : "");
         out += marks;
         const double legendX = f.left + f.plotW + 40;
         const double y = f.top + 8 + 20.0 * p;
@@ -560,15 +566,44 @@ std::string formatCompareSvg(const RunSet& set, const Comparison& c, std::string
         std::string g;
         const double gm = c.geomean[static_cast<std::size_t>(p)];
         if (gm > 0)
-            appendf(g, "%s, geometric mean %.3f", precisionName(p), gm);
+            appendf(g, "%s, geometric mean %.3f", logformat::precisionName(p), gm);
         else
-            g = precisionName(p);
+            g = logformat::precisionName(p);
         appendf(out, "<text class=\"legend\" x=\"%.1f\" y=\"%.1f\">%s</text>\n", legendX + 36,
                 y + 4, xml(g).c_str());
     }
     notes(out, f, noteLines);
     out += "</svg>\n";
     return out;
+}
+
+namespace {
+
+class ChartWriter : public Writer {
+public:
+    ChartWriter(Put put, const WriterOptions& options)
+        : put_(std::move(put)), comparing_(options.comparing), source_(options.source)
+    {}
+    void run(const RunSet&, const Entry&) override {}
+    void end(const RunSet& set, const Comparison* comparison) override
+    {
+        if (!comparing_)
+            put_(formatSvg(set, source_));
+        else if (comparison != nullptr)
+            put_(formatCompareSvg(*comparison, source_));
+    }
+
+private:
+    Put put_;
+    bool comparing_;
+    std::string source_;
+};
+
+} // namespace
+
+std::unique_ptr<Writer> chartWriter(Put put, const WriterOptions& options)
+{
+    return std::make_unique<ChartWriter>(std::move(put), options);
 }
 
 } // namespace fftlog

@@ -31,9 +31,9 @@
 // may be the rule and header that a host text of the next run contains; its
 // warning is held back ("pending") until the next anchor shows whether host
 // details span it.
-#include "fftlog/logparse.hpp"
-#include "fftlog/cpuname.hpp"
-#include "fftlog/textutil.hpp"
+#include "fftlog/read/reader.hpp"
+#include "fftlog/read/cpuname.hpp"
+#include "fftlog/text/textutil.hpp"
 #include "support/logformat.hpp"
 
 #include <algorithm>
@@ -65,7 +65,7 @@ constexpr std::string_view verdictPrefix = logformat::verdictPrefix;
 
 constexpr std::size_t hostLimit = 1024;
 constexpr std::size_t dateLength = 24;
-constexpr std::size_t verdictLinesMax = 2 * sizeCount;
+constexpr std::size_t verdictLinesMax = 2 * logformat::sizeCount;
 // Longest stretch from the first rule of a run to its anchor: rule and blank,
 // cpuinfo text and " \n", the version heading, version text, " \n" and "\n".
 const std::size_t hostSpan =
@@ -134,7 +134,7 @@ bool parseDouble(std::string_view s, double& value)
 bool parseRow(std::string_view line, int row, std::array<double, 6>& ms)
 {
     char expected[128];
-    std::snprintf(expected, sizeof expected, "%5d", sizeK(row));
+    std::snprintf(expected, sizeof expected, "%5d", logformat::sizeK(row));
     const std::string_view head = expected;
     if (line.substr(0, head.size()) != head)
         return false;
@@ -159,8 +159,8 @@ bool parseRow(std::string_view line, int row, std::array<double, 6>& ms)
     }
     if (p != line.size())
         return false;
-    std::snprintf(expected, sizeof expected, logformat::rowFormat, sizeK(row), ms[0], ms[1], ms[2],
-                  ms[3], ms[4], ms[5]);
+    std::snprintf(expected, sizeof expected, logformat::rowFormat, logformat::sizeK(row), ms[0],
+                  ms[1], ms[2], ms[3], ms[4], ms[5]);
     return line == expected;
 }
 
@@ -170,7 +170,7 @@ bool parseCheck(std::string_view line, int precision, Check& check)
     if (line.substr(0, checkIndent.size()) != checkIndent)
         return false;
     const std::string_view body = line.substr(checkIndent.size());
-    const std::string head = std::string(" ") + precisionName(precision) + " ";
+    const std::string head = std::string(" ") + logformat::precisionName(precision) + " ";
     if (body.substr(0, head.size()) != head)
         return false;
     double values[3] = {};
@@ -199,33 +199,6 @@ bool parseCheck(std::string_view line, int precision, Check& check)
     return true;
 }
 
-// Blanks squeezed to one, none at the ends, control characters and bytes
-// that are not valid UTF-8 as '?', at most `limit` characters.
-std::string squeezed(std::string_view text, std::size_t limit)
-{
-    std::string out;
-    std::size_t characters = 0;
-    bool gap = false;
-    for (std::size_t i = 0; i < text.size() && characters < limit;) {
-        const char c = text[i];
-        if (c == ' ' || c == '\t' || c == '\r') {
-            gap = !out.empty();
-            ++i;
-            continue;
-        }
-        if (gap) {
-            out += ' ';
-            ++characters;
-        }
-        gap = false;
-        const std::size_t n = std::max<std::size_t>(1, utf8Length(text, i));
-        out += printable(text.substr(i, n));
-        i += n;
-        ++characters;
-    }
-    return out;
-}
-
 // A verdict line: " Check outside the limits: %4dK %s pass %d %14e  %10e  %10e".
 bool parseVerdict(std::string_view line, FailedCheck& f)
 {
@@ -243,20 +216,20 @@ bool parseVerdict(std::string_view line, FailedCheck& f)
     if (!rest.empty() || words[0].size() < 2 || words[0].back() != 'K' || words[2] != "pass")
         return false;
     int row = 0;
-    while (row < sizeCount && words[0] != std::to_string(sizeK(row)) + "K")
+    while (row < logformat::sizeCount && words[0] != std::to_string(logformat::sizeK(row)) + "K")
         ++row;
     const int precision = words[1] == "SP" ? SP : words[1] == "DP" ? DP : -1;
     const int pass = words[3].size() == 1 ? words[3][0] - '0' : 0;
-    if (row == sizeCount || precision < 0 || pass < 1 || pass > passCount ||
+    if (row == logformat::sizeCount || precision < 0 || pass < 1 || pass > logformat::passes ||
         !parseDouble(words[4], f.square) || !parseDouble(words[5], f.maximum) ||
         !parseDouble(words[6], f.average))
         return false;
-    f.sizeK = sizeK(row);
+    f.sizeK = logformat::sizeK(row);
     f.precision = precision;
     f.pass = pass;
     char again[192];
-    std::snprintf(again, sizeof again, logformat::verdictFormat, f.sizeK, precisionName(precision),
-                  pass, f.square, f.maximum, f.average);
+    std::snprintf(again, sizeof again, logformat::verdictFormat, f.sizeK,
+                  logformat::precisionName(precision), pass, f.square, f.maximum, f.average);
     const std::string_view printed = again;
     return printed.size() == line.size() + 1 && printed.substr(0, line.size()) == line;
 }
@@ -696,12 +669,13 @@ private:
         reportStarted = true;
         if (!expect(precisionHeading, "report heading"))
             return false;
-        for (int r = 0; r < sizeCount; ++r) {
+        for (int r = 0; r < logformat::sizeCount; ++r) {
             Line line = lines_.next();
             std::array<double, 6> ms{};
             if (!line.terminated || !parseRow(line.text, r, ms))
-                return stop(std::move(line), "report row " + std::to_string(sizeK(r)) + "K");
-            for (std::size_t i = 0; i < passCount; ++i) {
+                return stop(std::move(line),
+                            "report row " + std::to_string(logformat::sizeK(r)) + "K");
+            for (std::size_t i = 0; i < logformat::passes; ++i) {
                 run.ms[static_cast<std::size_t>(r)][SP][i] = ms[i];
                 run.ms[static_cast<std::size_t>(r)][DP][i] = ms[3 + i];
             }
@@ -709,11 +683,12 @@ private:
         }
         if (!expect("", "line after the rows") || !expect(checkHeading, "check heading"))
             return false;
-        for (int p = 0; p < precisionCount; ++p) {
+        for (int p = 0; p < logformat::precisions; ++p) {
             Line line = lines_.next();
             if (!line.terminated ||
                 !parseCheck(line.text, p, run.check[static_cast<std::size_t>(p)]))
-                return stop(std::move(line), std::string(precisionName(p)) + " check line");
+                return stop(std::move(line),
+                            std::string(logformat::precisionName(p)) + " check line");
             hold(line);
         }
         if (!expect("", "line after the checks"))
@@ -787,8 +762,6 @@ private:
 
 } // namespace
 
-const char* precisionName(int precision) { return precision == SP ? "SP" : "DP"; }
-
 std::string programName(std::string_view version)
 {
     if (version == "1.0")
@@ -812,20 +785,6 @@ std::string kernelLine(std::string_view versionText)
 {
     const std::string line = squeezed(versionText.substr(0, versionText.find('\n')), 200);
     return line.empty() ? "unknown" : line;
-}
-
-std::string cpuName(std::string_view cpuinfo)
-{
-    static constexpr std::string_view keys[] = {"model name", "Hardware", "Model", "Processor",
-                                                "cpu model"};
-    std::string name;
-    for (const std::string_view key : keys)
-        if (cpuinfoValues(cpuinfo, key, [&name](std::string_view value) {
-                name = squeezed(value, 80);
-                return !name.empty();
-            }))
-            return name;
-    return "unknown";
 }
 
 ReadSummary readLog(std::string_view text, const LogHandlers& handlers)
