@@ -61,6 +61,9 @@ TEST(FftlogCli, StatusOutputAndErrors)
         {"default file", {}, theLog, 0, table, 0, ""},
         {"named file", {log}, theLog, 0, table, 0, ""},
         {"csv", {"--csv"}, theLog, 0, csv, 0, ""},
+        {"markdown", {"--markdown"}, theLog, 0, table + 1, 0, ""}, // a blank line before the
+                                                                   // machines
+        {"one format only", {"--csv", "--markdown"}, theLog, 2, 0, 2, "excludes"},
         {"missing file", {"nothere.txt"}, {}, 1, 0, 1, "nothere.txt"},
         {"missing default file", {}, {}, 1, 0, 1, log.c_str()},
         {"folder", {"."}, {}, 1, 0, 1, "cannot read .: Is a directory"},
@@ -302,6 +305,7 @@ TEST(FftlogCli, HelpAndChart)
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--csv"), std::string::npos);
     EXPECT_NE(help.out.find("--svg"), std::string::npos);
+    EXPECT_NE(help.out.find("--markdown"), std::string::npos);
 
     writeFile(scratch.path("FFT-tests.txt"), runText(0) + runText(1));
     const Outcome chart = run(scratch.dir(), {FFTLOG_EXE, "--csv", "--svg", "chart.svg"});
