@@ -224,7 +224,7 @@ int fftlogMain(int argc, char** argv)
     for (const std::string& file : options.files)
         names += (names.empty() ? "" : ", ") + file;
     const fftlog::WriterOptions writing{options.files.size() > 1, comparing, names};
-    fftlog::Output out(stdout);
+    fftlog::CheckedStream out(stdout);
     std::string chart;
     const std::unique_ptr<fftlog::Writer> writer =
         options.make([&](std::string_view s) { out.write(s); }, writing);

@@ -8,27 +8,6 @@
 
 namespace fftlog {
 
-void appendf(std::string& out, const char* format, ...)
-{
-    char buf[512];
-    va_list args;
-    va_start(args, format);
-    const int n = std::vsnprintf(buf, sizeof buf, format, args);
-    va_end(args);
-    if (n < 0)
-        return;
-    if (static_cast<std::size_t>(n) < sizeof buf) {
-        out.append(buf, static_cast<std::size_t>(n));
-        return;
-    }
-    const std::size_t at = out.size();
-    out.resize(at + static_cast<std::size_t>(n) + 1);
-    va_start(args, format);
-    std::vsnprintf(out.data() + at, static_cast<std::size_t>(n) + 1, format, args);
-    va_end(args);
-    out.resize(at + static_cast<std::size_t>(n));
-}
-
 std::string formatted(const char* format, ...)
 {
     char buf[512];

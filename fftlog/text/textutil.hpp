@@ -7,11 +7,6 @@
 
 namespace fftlog {
 
-#if defined(__GNUC__)
-__attribute__((format(printf, 2, 3)))
-#endif
-void appendf(std::string& out, const char* format, ...);
-
 // printf into a new string.
 #if defined(__GNUC__)
 __attribute__((format(printf, 1, 2)))

@@ -46,7 +46,7 @@ std::string number(double v, double step)
     while (decimals < 6 && std::fabs(step * std::pow(10.0, decimals) -
                                      std::round(step * std::pow(10.0, decimals))) > 1e-9)
         ++decimals;
-    appendf(s, "%.*f", decimals, v);
+    s += formatted("%.*f", decimals, v);
     return s;
 }
 
@@ -63,23 +63,23 @@ struct Frame {
 void begin(std::string& out, double width, double height, const std::string& title)
 {
     out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    appendf(out,
-            "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" "
-            "viewBox=\"0 0 %.0f %.0f\" font-family=\"DejaVu Sans, Arial, Helvetica, sans-serif\" "
-            "font-size=\"13\">\n",
-            width, height, width, height);
+    out += formatted(
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" "
+        "viewBox=\"0 0 %.0f %.0f\" font-family=\"DejaVu Sans, Arial, Helvetica, sans-serif\" "
+        "font-size=\"13\">\n",
+        width, height, width, height);
     out += "<title>" + xml(title) + "</title>\n";
-    appendf(out, "<rect width=\"%.0f\" height=\"%.0f\" fill=\"#ffffff\"/>\n", width, height);
+    out += formatted("<rect width=\"%.0f\" height=\"%.0f\" fill=\"#ffffff\"/>\n", width, height);
 }
 
 // `subtitleXml` is XML text already.
 void heading(std::string& out, const Frame& f, const std::string& title,
              const std::string& subtitleXml)
 {
-    appendf(out, "<text x=\"%.0f\" y=\"28\" font-size=\"18\" font-weight=\"bold\">%s</text>\n",
-            f.left, xml(title).c_str());
-    appendf(out, "<text x=\"%.0f\" y=\"48\" fill=\"#444444\">%s</text>\n", f.left,
-            subtitleXml.c_str());
+    out += formatted("<text x=\"%.0f\" y=\"28\" font-size=\"18\" font-weight=\"bold\">%s</text>\n",
+                     f.left, xml(title).c_str());
+    out += formatted("<text x=\"%.0f\" y=\"48\" fill=\"#444444\">%s</text>\n", f.left,
+                     subtitleXml.c_str());
 }
 
 // Vertical grid lines, the box and the size labels.
@@ -87,52 +87,50 @@ void sizeAxis(std::string& out, const Frame& f)
 {
     out += "<g stroke=\"#dddddd\" stroke-width=\"1\">\n";
     for (int r = 0; r < logformat::sizeCount; ++r)
-        appendf(out, "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\"/>\n", f.xAt(r), f.top,
-                f.xAt(r), f.bottom());
+        out += formatted("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\"/>\n", f.xAt(r),
+                         f.top, f.xAt(r), f.bottom());
     out += "</g>\n";
-    appendf(out,
-            "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"none\" "
-            "stroke=\"#333333\"/>\n",
-            f.left, f.top, f.plotW, f.plotH);
+    out += formatted("<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"none\" "
+                     "stroke=\"#333333\"/>\n",
+                     f.left, f.top, f.plotW, f.plotH);
     for (int r = 0; r < logformat::sizeCount; ++r)
-        appendf(out,
-                "<text class=\"xtick\" x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">%s</text>\n",
-                f.xAt(r), f.bottom() + 20, sizeLabel(r).c_str());
-    appendf(out,
-            "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">transform size in complex points "
-            "(log2 scale)</text>\n",
-            f.left + f.plotW / 2, f.bottom() + 46);
+        out += formatted(
+            "<text class=\"xtick\" x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">%s</text>\n",
+            f.xAt(r), f.bottom() + 20, sizeLabel(r).c_str());
+    out += formatted(
+        "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">transform size in complex points "
+        "(log2 scale)</text>\n",
+        f.left + f.plotW / 2, f.bottom() + 46);
 }
 
 void yTitle(std::string& out, const Frame& f, const char* title)
 {
-    appendf(out,
-            "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\" transform=\"rotate(-90 %.1f "
-            "%.1f)\">%s</text>\n",
-            f.left - 56, f.top + f.plotH / 2, f.left - 56, f.top + f.plotH / 2, title);
+    out +=
+        formatted("<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\" transform=\"rotate(-90 %.1f "
+                  "%.1f)\">%s</text>\n",
+                  f.left - 56, f.top + f.plotH / 2, f.left - 56, f.top + f.plotH / 2, title);
 }
 
 void yGridLine(std::string& out, const Frame& f, double y, const std::string& label)
 {
-    appendf(out,
-            "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#dddddd\"/>\n"
-            "<text class=\"ytick\" x=\"%.1f\" y=\"%.1f\" text-anchor=\"end\">%s</text>\n",
-            f.left, y, f.left + f.plotW, y, f.left - 8, y + 4, label.c_str());
+    out += formatted("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#dddddd\"/>\n"
+                     "<text class=\"ytick\" x=\"%.1f\" y=\"%.1f\" text-anchor=\"end\">%s</text>\n",
+                     f.left, y, f.left + f.plotW, y, f.left - 8, y + 4, label.c_str());
 }
 
 void notes(std::string& out, const Frame& f, const std::vector<std::string>& lines)
 {
     for (std::size_t i = 0; i < lines.size(); ++i)
-        appendf(out, "<text class=\"note\" x=\"%.0f\" y=\"%.0f\" fill=\"#444444\">%s</text>\n",
-                f.left, f.bottom() + 74 + 18.0 * static_cast<double>(i), xml(lines[i]).c_str());
+        out += formatted("<text class=\"note\" x=\"%.0f\" y=\"%.0f\" fill=\"#444444\">%s</text>\n",
+                         f.left, f.bottom() + 74 + 18.0 * static_cast<double>(i),
+                         xml(lines[i]).c_str());
 }
 
 void legendLine(std::string& out, double x, double y, const char* colour, bool dashed)
 {
-    appendf(out,
-            "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"%s\" "
-            "stroke-width=\"2.2\"%s/>\n",
-            x, y, x + 28, y, colour, dashed ? " stroke-dasharray=\"8 5\"" : "");
+    out += formatted("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"%s\" "
+                     "stroke-width=\"2.2\"%s/>\n",
+                     x, y, x + 28, y, colour, dashed ? " stroke-dasharray=\"8 5\"" : "");
 }
 
 // MFLOPS of the best pass of every run, size and precision, with the
@@ -188,9 +186,9 @@ Rates ratesOf(const RunSet& set)
                 }
                 if (++count <= noteLimit) {
                     std::string s;
-                    appendf(s, "run %d %s %s %s: %.4g MFLOPS (%.3f ms)", e.id,
-                            e.run.program.c_str(), sizeLabel(r).c_str(),
-                            logformat::precisionName(p), v, e.figures.best[ur][up]);
+                    s += formatted("run %d %s %s %s: %.4g MFLOPS (%.3f ms)", e.id,
+                                   e.run.program.c_str(), sizeLabel(r).c_str(),
+                                   logformat::precisionName(p), v, e.figures.best[ur][up]);
                     x.outliers.push_back(s);
                 }
             }
@@ -228,10 +226,10 @@ std::vector<std::string> blockingGains(const RunSet& set, const Rates& rates)
         if (!(b.base[SP] > 0 && b.base[DP] > 0 && b.block[SP] > 0 && b.block[DP] > 0))
             continue;
         std::string s;
-        appendf(s, "blockbench over basebench at %s on %s %s: SP %.2fx, DP %.2fx",
-                sizeLabel(logformat::lastRow).c_str(), set.machines[m].label.c_str(),
-                clip(set.machines[m].cpu, 40).c_str(), b.block[SP] / b.base[SP],
-                b.block[DP] / b.base[DP]);
+        s += formatted("blockbench over basebench at %s on %s %s: SP %.2fx, DP %.2fx",
+                       sizeLabel(logformat::lastRow).c_str(), set.machines[m].label.c_str(),
+                       clip(set.machines[m].cpu, 40).c_str(), b.block[SP] / b.base[SP],
+                       b.block[DP] / b.base[DP]);
         lines.push_back(s);
     }
     return lines;
@@ -343,8 +341,8 @@ std::string formatSvg(const RunSet& set, std::string_view source)
                         : "; median over the runs of each machine and program, band from min to "
                           "max; solid SP, dashed DP"));
     for (std::size_t i = 0; i < gains.size(); ++i)
-        appendf(out, "<text class=\"gain\" x=\"%.0f\" y=\"%.0f\" fill=\"#444444\">%s</text>\n",
-                f.left, 66 + 16.0 * static_cast<double>(i), xml(gains[i]).c_str());
+        out += formatted("<text class=\"gain\" x=\"%.0f\" y=\"%.0f\" fill=\"#444444\">%s</text>\n",
+                         f.left, 66 + 16.0 * static_cast<double>(i), xml(gains[i]).c_str());
     sizeAxis(out, f);
     for (double v = 0; v <= yTop + step / 2; v += step)
         yGridLine(out, f, yAt(v), number(v, step));
@@ -374,14 +372,14 @@ std::string formatSvg(const RunSet& set, std::string_view source)
                     continue;
                 }
                 const double mid = median(v);
-                appendf(d, "%s%.1f %.1f ", open ? "L" : "M", f.xAt(r), yAt(mid));
+                d += formatted("%s%.1f %.1f ", open ? "L" : "M", f.xAt(r), yAt(mid));
                 open = true;
                 if (perRun) {
-                    appendf(marks,
-                            "<circle cx=\"%.1f\" cy=\"%.1f\" r=\"3\"><title>%s %s: %.3f ms, %.1f "
-                            "MFLOPS</title></circle>\n",
-                            f.xAt(r), yAt(mid), xml(name).c_str(), sizeLabel(r).c_str(),
-                            set.entries[s.members[0]].figures.best[ur][up], mid);
+                    marks += formatted(
+                        "<circle cx=\"%.1f\" cy=\"%.1f\" r=\"3\"><title>%s %s: %.3f ms, %.1f "
+                        "MFLOPS</title></circle>\n",
+                        f.xAt(r), yAt(mid), xml(name).c_str(), sizeLabel(r).c_str(),
+                        set.entries[s.members[0]].figures.best[ur][up], mid);
                 } else {
                     band.emplace_back(f.xAt(r), yAt(*std::min_element(v.begin(), v.end())));
                     upper.emplace_back(f.xAt(r), yAt(*std::max_element(v.begin(), v.end())));
@@ -392,25 +390,25 @@ std::string formatSvg(const RunSet& set, std::string_view source)
             if (band.size() >= 2) {
                 std::string points;
                 for (const auto& [x, y] : band)
-                    appendf(points, "%.1f,%.1f ", x, y);
+                    points += formatted("%.1f,%.1f ", x, y);
                 for (auto it = upper.rbegin(); it != upper.rend(); ++it)
-                    appendf(points, "%.1f,%.1f ", it->first, it->second);
+                    points += formatted("%.1f,%.1f ", it->first, it->second);
                 points.pop_back();
-                appendf(out,
-                        "<polygon class=\"band\" points=\"%s\" fill=\"%s\" fill-opacity=\"%s\" "
-                        "stroke=\"none\"/>\n",
-                        points.c_str(), colour, p == SP ? "0.18" : "0.10");
+                out += formatted(
+                    "<polygon class=\"band\" points=\"%s\" fill=\"%s\" fill-opacity=\"%s\" "
+                    "stroke=\"none\"/>\n",
+                    points.c_str(), colour, p == SP ? "0.18" : "0.10");
             }
-            appendf(out, "<path class=\"series\" data-precision=\"%s\"",
-                    logformat::precisionName(p));
+            out += formatted("<path class=\"series\" data-precision=\"%s\"",
+                             logformat::precisionName(p));
             if (perRun)
-                appendf(out, " data-run=\"%d\"", s.run);
-            appendf(out,
-                    " d=\"%s\" fill=\"none\" stroke=\"%s\" stroke-width=\"2.2\"%s><title>%s</title>"
-                    "</path>\n",
-                    d.c_str(), colour, dash, xml(name).c_str());
+                out += formatted(" data-run=\"%d\"", s.run);
+            out += formatted(
+                " d=\"%s\" fill=\"none\" stroke=\"%s\" stroke-width=\"2.2\"%s><title>%s</title>"
+                "</path>\n",
+                d.c_str(), colour, dash, xml(name).c_str());
             if (!marks.empty()) {
-                appendf(out, "<g fill=\"%s\">\n", colour);
+                out += formatted("<g fill=\"%s\">\n", colour);
                 out += marks + "</g>\n";
             }
         }
@@ -434,18 +432,18 @@ std::string formatSvg(const RunSet& set, std::string_view source)
                 legendLine(out, legendX, y - 4, palette[k], false);
                 legendLine(out, legendX, y + 4, palette[k], true);
             }
-            appendf(out,
-                    "<text class=\"legend\" x=\"%.1f\" y=\"%.1f\"%s>%s<tspan dx=\"10\" "
-                    "fill=\"#555555\">%s</tspan>%s</text>\n",
-                    legendX + 36, y + 4, s.bad ? " fill=\"#c00000\"" : "", xml(name).c_str(),
-                    xml(clip(s.cpu, legendCpu)).c_str(), badMark(s.bad).c_str());
+            out +=
+                formatted("<text class=\"legend\" x=\"%.1f\" y=\"%.1f\"%s>%s<tspan dx=\"10\" "
+                          "fill=\"#555555\">%s</tspan>%s</text>\n",
+                          legendX + 36, y + 4, s.bad ? " fill=\"#c00000\"" : "", xml(name).c_str(),
+                          xml(clip(s.cpu, legendCpu)).c_str(), badMark(s.bad).c_str());
         }
     }
     if (!perRun)
-        appendf(out,
-                "<text class=\"legend-note\" x=\"%.1f\" y=\"%.1f\" fill=\"#555555\">solid SP, "
-                "dashed DP; shaded: min to max of the runs</text>\n",
-                legendX, legendY + rowH * static_cast<double>(row) + 4);
+        out += formatted(
+            "<text class=\"legend-note\" x=\"%.1f\" y=\"%.1f\" fill=\"#555555\">solid SP, "
+            "dashed DP; shaded: min to max of the runs</text>\n",
+            legendX, legendY + rowH * static_cast<double>(row) + 4);
     notes(out, f, noteLines);
     out += "</svg>\n";
     return out;
@@ -493,8 +491,9 @@ std::string formatCompareSvg(const Comparison& c, std::string_view source)
     for (const CompareRow& r : c.rows)
         if (r.ratio > 0 && (r.ratio < lo || r.ratio > hi)) {
             std::string s;
-            appendf(s, "%s %s: B/A = %.4g, drawn at the edge of the axis", sizeLabel(r.row).c_str(),
-                    logformat::precisionName(r.precision), r.ratio);
+            s +=
+                formatted("%s %s: B/A = %.4g, drawn at the edge of the axis",
+                          sizeLabel(r.row).c_str(), logformat::precisionName(r.precision), r.ratio);
             noteLines.push_back(s);
         }
 
@@ -509,13 +508,12 @@ std::string formatCompareSvg(const Comparison& c, std::string_view source)
     sizeAxis(out, f);
     for (const double v : ticks) {
         std::string label;
-        appendf(label, "%g", v);
+        label += formatted("%g", v);
         yGridLine(out, f, yAt(v), label);
     }
-    appendf(out,
-            "<line class=\"parity\" x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" "
-            "stroke=\"#333333\" stroke-width=\"1.2\"/>\n",
-            f.left, yAt(1), f.left + f.plotW, yAt(1));
+    out += formatted("<line class=\"parity\" x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" "
+                     "stroke=\"#333333\" stroke-width=\"1.2\"/>\n",
+                     f.left, yAt(1), f.left + f.plotW, yAt(1));
     yTitle(out, f, "B/A (log scale)");
 
     for (int p = 0; p < logformat::precisions; ++p) {
@@ -532,33 +530,32 @@ std::string formatCompareSvg(const Comparison& c, std::string_view source)
             }
             const double x = f.xAt(r.row);
             const double y = yAt(r.ratio);
-            appendf(d, "%s%.1f %.1f ", open ? "L" : "M", x, y);
+            d += formatted("%s%.1f %.1f ", open ? "L" : "M", x, y);
             open = true;
             std::string tip;
-            appendf(tip, "%s %s: B/A %.3f, p %s, %s", sizeLabel(r.row).c_str(),
-                    logformat::precisionName(p), r.ratio, pValueText(r.test.p).c_str(),
-                    findingText(r.finding));
+            tip += formatted("%s %s: B/A %.3f, p %s, %s", sizeLabel(r.row).c_str(),
+                             logformat::precisionName(p), r.ratio, pValueText(r.test.p).c_str(),
+                             findingText(r.finding));
             const bool clear = r.finding == Finding::faster || r.finding == Finding::slower;
             if (r.finding == Finding::tooFew)
-                appendf(marks,
-                        "<path class=\"mark\" data-finding=\"too-few\" d=\"M%.1f %.1f l8 8 m0 -8 "
-                        "l-8 8\" stroke=\"%s\" stroke-width=\"2\"><title>%s</title></path>\n",
-                        x - 4, y - 4, colour, xml(tip).c_str());
+                marks += formatted(
+                    "<path class=\"mark\" data-finding=\"too-few\" d=\"M%.1f %.1f l8 8 m0 -8 "
+                    "l-8 8\" stroke=\"%s\" stroke-width=\"2\"><title>%s</title></path>\n",
+                    x - 4, y - 4, colour, xml(tip).c_str());
             else
-                appendf(marks,
-                        "<circle class=\"mark\" data-finding=\"%s\" cx=\"%.1f\" cy=\"%.1f\" "
-                        "r=\"4.5\" fill=\"%s\" stroke=\"%s\" stroke-width=\"2\"><title>%s</title>"
-                        "</circle>\n",
-                        clear ? "clear" : "unclear", x, y, clear ? colour : "#ffffff", colour,
-                        xml(tip).c_str());
+                marks += formatted(
+                    "<circle class=\"mark\" data-finding=\"%s\" cx=\"%.1f\" cy=\"%.1f\" "
+                    "r=\"4.5\" fill=\"%s\" stroke=\"%s\" stroke-width=\"2\"><title>%s</title>"
+                    "</circle>\n",
+                    clear ? "clear" : "unclear", x, y, clear ? colour : "#ffffff", colour,
+                    xml(tip).c_str());
         }
         if (!d.empty())
             d.pop_back();
-        appendf(out,
-                "<path class=\"series\" data-precision=\"%s\" d=\"%s\" fill=\"none\" "
-                "stroke=\"%s\" stroke-width=\"2.2\"%s/>\n",
-                logformat::precisionName(p), d.c_str(), colour,
-                p == DP ? " stroke-dasharray=\"8 5\"" : "");
+        out += formatted("<path class=\"series\" data-precision=\"%s\" d=\"%s\" fill=\"none\" "
+                         "stroke=\"%s\" stroke-width=\"2.2\"%s/>\n",
+                         logformat::precisionName(p), d.c_str(), colour,
+                         p == DP ? " stroke-dasharray=\"8 5\"" : "");
         out += marks;
         const double legendX = f.left + f.plotW + 40;
         const double y = f.top + 8 + 20.0 * p;
@@ -566,11 +563,11 @@ std::string formatCompareSvg(const Comparison& c, std::string_view source)
         std::string g;
         const double gm = c.geomean[static_cast<std::size_t>(p)];
         if (gm > 0)
-            appendf(g, "%s, geometric mean %.3f", logformat::precisionName(p), gm);
+            g += formatted("%s, geometric mean %.3f", logformat::precisionName(p), gm);
         else
             g = logformat::precisionName(p);
-        appendf(out, "<text class=\"legend\" x=\"%.1f\" y=\"%.1f\">%s</text>\n", legendX + 36,
-                y + 4, xml(g).c_str());
+        out += formatted("<text class=\"legend\" x=\"%.1f\" y=\"%.1f\">%s</text>\n", legendX + 36,
+                         y + 4, xml(g).c_str());
     }
     notes(out, f, noteLines);
     out += "</svg>\n";

@@ -47,10 +47,10 @@ private:
                     const double ms =
                         run.ms[static_cast<std::size_t>(r)][static_cast<std::size_t>(p)]
                               [static_cast<std::size_t>(i)];
-                    appendf(out, "%d,%s,%d,%s,%d,%.3f,", e.id, lead.c_str(), logformat::sizeK(r),
-                            logformat::precisionName(p), i + 1, ms);
+                    out += formatted("%d,%s,%d,%s,%d,%.3f,", e.id, lead.c_str(),
+                                     logformat::sizeK(r), logformat::precisionName(p), i + 1, ms);
                     if (ms > 0)
-                        appendf(out, "%.1f", mflops(logformat::sizeK(r), ms));
+                        out += formatted("%.1f", mflops(logformat::sizeK(r), ms));
                     out += "," + tail + "\n";
                 }
         return out;
@@ -62,8 +62,8 @@ private:
                           "p,alpha,finding\n";
         for (const CompareRow& r : c.rows) {
             const bool data = r.finding != Finding::noData;
-            appendf(out, "%d,%s,%zu,%zu,", logformat::sizeK(r.row),
-                    logformat::precisionName(r.precision), r.passesA, r.passesB);
+            out += formatted("%d,%s,%zu,%zu,", logformat::sizeK(r.row),
+                             logformat::precisionName(r.precision), r.passesA, r.passesB);
             out += (r.passesA > 0 ? formatted("%.3f", r.medianA) : "") + "," +
                    (r.passesB > 0 ? formatted("%.3f", r.medianB) : "") + "," +
                    (data ? formatted("%.6f", r.ratio) : "") + "," +

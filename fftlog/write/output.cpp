@@ -8,7 +8,7 @@
 
 namespace fftlog {
 
-void Output::write(std::string_view text)
+void CheckedStream::write(std::string_view text)
 {
     if (error_ != 0 || text.empty())
         return;
@@ -17,7 +17,7 @@ void Output::write(std::string_view text)
         error_ = errno != 0 ? errno : EIO;
 }
 
-bool Output::flush()
+bool CheckedStream::flush()
 {
     if (error_ == 0) {
         errno = 0;

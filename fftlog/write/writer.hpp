@@ -21,9 +21,9 @@ using Put = std::function<void(std::string_view)>;
 
 // A stream of which every write and the final flush are checked: after the
 // first failure nothing more is written, and error() keeps its errno.
-class Output {
+class CheckedStream {
 public:
-    explicit Output(std::FILE* stream) : stream_(stream) {}
+    explicit CheckedStream(std::FILE* stream) : stream_(stream) {}
     void write(std::string_view text);
     // Flushes; true when every write and the flush succeeded.
     bool flush();
