@@ -50,10 +50,26 @@ std::string number(double v, double step)
     return s;
 }
 
+// The chart's measures, in px.
+constexpr double titleBand = 72;      // from the top to the plot: title and subtitle
+constexpr double gainLineHeight = 16; // each line on what blocking wins, above the plot
+constexpr double firstGainLine = 66;  // the baseline of the first of them
+constexpr double minChartWidth = 1020;
+constexpr double legendGap = 40; // from the plot to the legend
+constexpr double legendRowHeight = 20;
+constexpr double legendTextAt = 36;          // from the legend's line sample to its text
+constexpr double legendCharWidth = 7.5;      // a legend character, at the chart's font size
+constexpr std::size_t legendFixedChars = 16; // " SP", "checks BAD" and the gaps
+constexpr double margin = 20;                // right of the legend, under it
+constexpr double notesFromBottom = 80;       // the axis title and the first note under the plot
+constexpr double noteLineHeight = 18;
+constexpr double headroom = 1.04; // the y axis ends this much above the largest point
+constexpr int yTicks = 6;
+
 // The frame of a chart: plot area, size axis, titles.
 struct Frame {
     double left = 80;
-    double top = 72;
+    double top = titleBand;
     double plotW = 560;
     double plotH = 400;
     double bottom() const { return top + plotH; }
@@ -237,66 +253,75 @@ std::vector<std::string> blockingGains(const RunSet& set, const Rates& rates)
 
 std::string sourceText(std::string_view source) { return clip(printable(source), 90); }
 
-} // namespace
+// The lines drawn: one per run, or one per machine and program group.
+struct Series {
+    std::string name;
+    std::string cpu;
+    std::vector<std::size_t> members; // indices into set.entries
+    bool bad = false;
+    int run = 0; // per-run lines: the run's number
+};
 
-std::string formatSvg(const RunSet& set, std::string_view source)
-{
-    const Rates rates = ratesOf(set);
-    const std::vector<std::string> gains = blockingGains(set, rates);
-    const bool perRun = set.entries.size() <= chartRunLimit;
-
-    // The lines drawn: one per run, or one per machine and program group.
-    struct Series {
-        std::string name;
-        std::string cpu;
-        std::vector<std::size_t> members; // indices into set.entries
-        bool bad = false;
-        int run = 0; // per-run lines: the run's number
-    };
+struct Lines {
+    bool perRun = true;
     std::vector<Series> series;
-    std::size_t hiddenRuns = 0;
+    std::size_t hiddenRuns = 0; // in the groups beyond chartGroupLimit
     std::size_t hiddenGroups = 0;
-    if (perRun) {
-        for (std::size_t i = 0; i < set.entries.size(); ++i) {
-            const Entry& e = set.entries[i];
-            series.push_back({"run " + std::to_string(e.id) + " " + e.run.program,
-                              set.machines[e.machine].cpu,
-                              {i},
-                              !e.figures.verdict.ok,
-                              e.id});
-        }
-    } else {
-        std::vector<std::pair<std::size_t, std::string>> keys;
-        std::map<std::pair<std::size_t, std::string>, std::vector<std::size_t>> groups;
-        for (std::size_t i = 0; i < set.entries.size(); ++i) {
-            const std::pair<std::size_t, std::string> key{set.entries[i].machine,
-                                                          set.entries[i].run.program};
-            auto& members = groups[key];
-            if (members.empty())
-                keys.push_back(key);
-            members.push_back(i);
-        }
-        std::stable_sort(keys.begin(), keys.end(), [&](const auto& x, const auto& y) {
-            return groups[x].size() > groups[y].size();
-        });
-        for (std::size_t k = 0; k < keys.size(); ++k) {
-            const auto& members = groups[keys[k]];
-            if (k >= chartGroupLimit) {
-                ++hiddenGroups;
-                hiddenRuns += members.size();
-                continue;
-            }
-            Series s;
-            s.name = set.machines[keys[k].first].label + " " + keys[k].second + ", " +
-                     std::to_string(members.size()) + " runs";
-            s.cpu = set.machines[keys[k].first].cpu;
-            s.members = members;
-            for (const std::size_t i : members)
-                s.bad = s.bad || !set.entries[i].figures.verdict.ok;
-            series.push_back(std::move(s));
-        }
-    }
+};
 
+Lines perRunLines(const RunSet& set)
+{
+    Lines lines;
+    for (std::size_t i = 0; i < set.entries.size(); ++i) {
+        const Entry& e = set.entries[i];
+        lines.series.push_back({"run " + std::to_string(e.id) + " " + e.run.program,
+                                set.machines[e.machine].cpu,
+                                {i},
+                                !e.figures.verdict.ok,
+                                e.id});
+    }
+    return lines;
+}
+
+// One line per machine and program, those with the most runs first.
+Lines groupLines(const RunSet& set)
+{
+    Lines lines;
+    lines.perRun = false;
+    std::vector<std::pair<std::size_t, std::string>> keys;
+    std::map<std::pair<std::size_t, std::string>, std::vector<std::size_t>> groups;
+    for (std::size_t i = 0; i < set.entries.size(); ++i) {
+        const std::pair<std::size_t, std::string> key{set.entries[i].machine,
+                                                      set.entries[i].run.program};
+        auto& members = groups[key];
+        if (members.empty())
+            keys.push_back(key);
+        members.push_back(i);
+    }
+    std::stable_sort(keys.begin(), keys.end(), [&](const auto& x, const auto& y) {
+        return groups[x].size() > groups[y].size();
+    });
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        const auto& members = groups[keys[k]];
+        if (k >= chartGroupLimit) {
+            ++lines.hiddenGroups;
+            lines.hiddenRuns += members.size();
+            continue;
+        }
+        Series s;
+        s.name = set.machines[keys[k].first].label + " " + keys[k].second + ", " +
+                 std::to_string(members.size()) + " runs";
+        s.cpu = set.machines[keys[k].first].cpu;
+        s.members = members;
+        for (const std::size_t i : members)
+            s.bad = s.bad || !set.entries[i].figures.verdict.ok;
+        lines.series.push_back(std::move(s));
+    }
+    return lines;
+}
+
+std::vector<std::string> chartNotes(const Rates& rates, const Lines& lines)
+{
     std::vector<std::string> noteLines;
     if (!rates.outliers.empty()) {
         noteLines.push_back("Outliers, more than " + number(outlierFactor, 1) +
@@ -305,270 +330,328 @@ std::string formatSvg(const RunSet& set, std::string_view source)
         for (const std::string& o : rates.outliers)
             noteLines.push_back("  " + o);
     }
-    if (hiddenGroups > 0)
-        noteLines.push_back(std::to_string(hiddenGroups) + " more machine and program groups (" +
-                            std::to_string(hiddenRuns) +
-                            " runs) are not drawn; select fewer "
-                            "logs to see them.");
+    if (lines.hiddenGroups > 0)
+        noteLines.push_back(std::to_string(lines.hiddenGroups) +
+                            " more machine and program groups (" +
+                            std::to_string(lines.hiddenRuns) +
+                            " runs) are not drawn; select fewer logs to see them.");
+    return noteLines;
+}
 
-    Frame f;
-    f.top = 72 + 16.0 * static_cast<double>(gains.size());
-    const double legendX = f.left + f.plotW + 40;
-    const double legendY = f.top + 8;
-    const double rowH = 20;
+// The chart's layout, worked out before anything is drawn.
+struct Layout {
+    Frame frame;
+    double legendX = 0;
+    double legendY = 0;
+    double width = 0;
+    double height = 0;
+    double yTop = 0; // MFLOPS at the top of the axis
+    double yStep = 0;
+    double yAt(double v) const { return frame.bottom() - frame.plotH * v / yTop; }
+};
+
+Layout layoutOf(const Lines& lines, std::size_t gains, std::size_t notes, double top)
+{
+    Layout l;
+    l.frame.top = titleBand + gainLineHeight * static_cast<double>(gains);
+    l.legendX = l.frame.left + l.frame.plotW + legendGap;
+    l.legendY = l.frame.top + 8;
     std::size_t legendChars = 0;
-    for (const Series& s : series)
-        legendChars = std::max(legendChars, s.name.size() + 16 + clip(s.cpu, legendCpu).size());
+    for (const Series& s : lines.series)
+        legendChars =
+            std::max(legendChars, s.name.size() + legendFixedChars + clip(s.cpu, legendCpu).size());
     const std::size_t legendRows =
-        perRun ? series.size() * logformat::precisions : series.size() + 1;
-    const double width =
-        std::max(1020.0, legendX + 36 + 7.5 * static_cast<double>(legendChars) + 20);
-    const double height = std::max(f.bottom() + 80 + 18.0 * static_cast<double>(noteLines.size()),
-                                   legendY + rowH * static_cast<double>(legendRows) + 20);
+        lines.perRun ? lines.series.size() * logformat::precisions : lines.series.size() + 1;
+    l.width =
+        std::max(minChartWidth, l.legendX + legendTextAt +
+                                    legendCharWidth * static_cast<double>(legendChars) + margin);
+    l.height =
+        std::max(l.frame.bottom() + notesFromBottom + noteLineHeight * static_cast<double>(notes),
+                 l.legendY + legendRowHeight * static_cast<double>(legendRows) + margin);
+    const double largest = top > 0 ? top : 1;
+    l.yStep = niceStep(largest * headroom, yTicks);
+    l.yTop = std::ceil(largest * headroom / l.yStep) * l.yStep;
+    return l;
+}
 
-    double maxRate = rates.top;
-    if (!(maxRate > 0))
-        maxRate = 1;
-    const double step = niceStep(maxRate * 1.04, 6);
-    const double yTop = std::ceil(maxRate * 1.04 / step) * step;
-    auto yAt = [&](double v) { return f.bottom() - f.plotH * v / yTop; };
-
-    std::string out;
-    begin(out, width, height, "FFT speed against size, from " + sourceText(source));
-    heading(out, f, "FFT speed against transform size",
-            xml(sourceText(source)) + ": best of 3 passes; MFLOPS = 5 n log2 n / time in &#181;s" +
-                (perRun ? "; solid SP, dashed DP"
-                        : "; median over the runs of each machine and program, band from min to "
-                          "max; solid SP, dashed DP"));
-    for (std::size_t i = 0; i < gains.size(); ++i)
-        out += formatted("<text class=\"gain\" x=\"%.0f\" y=\"%.0f\" fill=\"#444444\">%s</text>\n",
-                         f.left, 66 + 16.0 * static_cast<double>(i), xml(gains[i]).c_str());
-    sizeAxis(out, f);
-    for (double v = 0; v <= yTop + step / 2; v += step)
-        yGridLine(out, f, yAt(v), number(v, step));
-    yTitle(out, f, "MFLOPS");
-
-    for (std::size_t k = 0; k < series.size(); ++k) {
-        const Series& s = series[k];
-        const char* colour = palette[k];
-        for (int p = 0; p < logformat::precisions; ++p) {
-            const auto up = static_cast<std::size_t>(p);
-            const char* dash = p == DP ? " stroke-dasharray=\"8 5\"" : "";
-            const std::string name = s.name + " " + logformat::precisionName(p);
-            // Median, smallest and largest value at each size over the members.
-            std::string d;
-            std::string marks;
-            std::vector<std::pair<double, double>> band; // x, lo / hi
-            std::vector<std::pair<double, double>> upper;
-            bool open = false;
-            for (int r = 0; r < logformat::sizeCount; ++r) {
-                const auto ur = static_cast<std::size_t>(r);
-                std::vector<double> v;
-                for (const std::size_t i : s.members)
-                    if (rates.rate[i][ur][up] > 0 && !rates.outlier[i][ur][up])
-                        v.push_back(rates.rate[i][ur][up]);
-                if (v.empty()) {
-                    open = false;
-                    continue;
-                }
-                const double mid = median(v);
-                d += formatted("%s%.1f %.1f ", open ? "L" : "M", f.xAt(r), yAt(mid));
-                open = true;
-                if (perRun) {
-                    marks += formatted(
-                        "<circle cx=\"%.1f\" cy=\"%.1f\" r=\"3\"><title>%s %s: %.3f ms, %.1f "
-                        "MFLOPS</title></circle>\n",
-                        f.xAt(r), yAt(mid), xml(name).c_str(), sizeLabel(r).c_str(),
-                        set.entries[s.members[0]].figures.best[ur][up], mid);
-                } else {
-                    band.emplace_back(f.xAt(r), yAt(*std::min_element(v.begin(), v.end())));
-                    upper.emplace_back(f.xAt(r), yAt(*std::max_element(v.begin(), v.end())));
-                }
-            }
-            if (!d.empty())
-                d.pop_back();
-            if (band.size() >= 2) {
-                std::string points;
-                for (const auto& [x, y] : band)
-                    points += formatted("%.1f,%.1f ", x, y);
-                for (auto it = upper.rbegin(); it != upper.rend(); ++it)
-                    points += formatted("%.1f,%.1f ", it->first, it->second);
-                points.pop_back();
-                out += formatted(
-                    "<polygon class=\"band\" points=\"%s\" fill=\"%s\" fill-opacity=\"%s\" "
-                    "stroke=\"none\"/>\n",
-                    points.c_str(), colour, p == SP ? "0.18" : "0.10");
-            }
-            out += formatted("<path class=\"series\" data-precision=\"%s\"",
-                             logformat::precisionName(p));
-            if (perRun)
-                out += formatted(" data-run=\"%d\"", s.run);
-            out += formatted(
-                " d=\"%s\" fill=\"none\" stroke=\"%s\" stroke-width=\"2.2\"%s><title>%s</title>"
-                "</path>\n",
-                d.c_str(), colour, dash, xml(name).c_str());
-            if (!marks.empty()) {
-                out += formatted("<g fill=\"%s\">\n", colour);
-                out += marks + "</g>\n";
-            }
+// One series in one precision: its line through the medians of its members
+// at each size, with a band from the smallest to the largest (groups) or a
+// mark with the time at each point (runs).
+void drawSeries(std::string& out, const RunSet& set, const Rates& rates, const Lines& lines,
+                const Layout& l, std::size_t k, int p)
+{
+    const Series& s = lines.series[k];
+    const Frame& f = l.frame;
+    const char* colour = palette[k];
+    const auto up = static_cast<std::size_t>(p);
+    const char* dash = p == DP ? " stroke-dasharray=\"8 5\"" : "";
+    const std::string name = s.name + " " + logformat::precisionName(p);
+    std::string d;
+    std::string marks;
+    std::vector<std::pair<double, double>> band; // x, lo / hi
+    std::vector<std::pair<double, double>> upper;
+    bool open = false;
+    for (int r = 0; r < logformat::sizeCount; ++r) {
+        const auto ur = static_cast<std::size_t>(r);
+        std::vector<double> v;
+        for (const std::size_t i : s.members)
+            if (rates.rate[i][ur][up] > 0 && !rates.outlier[i][ur][up])
+                v.push_back(rates.rate[i][ur][up]);
+        if (v.empty()) {
+            open = false;
+            continue;
+        }
+        const double mid = median(v);
+        d += formatted("%s%.1f %.1f ", open ? "L" : "M", f.xAt(r), l.yAt(mid));
+        open = true;
+        if (lines.perRun) {
+            marks += formatted("<circle cx=\"%.1f\" cy=\"%.1f\" r=\"3\"><title>%s %s: %.3f ms, "
+                               "%.1f MFLOPS</title></circle>\n",
+                               f.xAt(r), l.yAt(mid), xml(name).c_str(), sizeLabel(r).c_str(),
+                               set.entries[s.members[0]].figures.best[ur][up], mid);
+        } else {
+            band.emplace_back(f.xAt(r), l.yAt(*std::min_element(v.begin(), v.end())));
+            upper.emplace_back(f.xAt(r), l.yAt(*std::max_element(v.begin(), v.end())));
         }
     }
+    if (!d.empty())
+        d.pop_back();
+    if (band.size() >= 2) {
+        std::string points;
+        for (const auto& [x, y] : band)
+            points += formatted("%.1f,%.1f ", x, y);
+        for (auto it = upper.rbegin(); it != upper.rend(); ++it)
+            points += formatted("%.1f,%.1f ", it->first, it->second);
+        points.pop_back();
+        out += formatted("<polygon class=\"band\" points=\"%s\" fill=\"%s\" fill-opacity=\"%s\" "
+                         "stroke=\"none\"/>\n",
+                         points.c_str(), colour, p == SP ? "0.18" : "0.10");
+    }
+    out += formatted("<path class=\"series\" data-precision=\"%s\"", logformat::precisionName(p));
+    if (lines.perRun)
+        out += formatted(" data-run=\"%d\"", s.run);
+    out +=
+        formatted(" d=\"%s\" fill=\"none\" stroke=\"%s\" stroke-width=\"2.2\"%s><title>%s</title>"
+                  "</path>\n",
+                  d.c_str(), colour, dash, xml(name).c_str());
+    if (!marks.empty()) {
+        out += formatted("<g fill=\"%s\">\n", colour);
+        out += marks + "</g>\n";
+    }
+}
 
-    // Legend: per run a row for each precision; per group one row with both
-    // line styles, and a row saying what the band is.
+// Per run a row for each precision; per group one row with both line
+// styles, and a row saying what the band is.
+void drawLegend(std::string& out, const Lines& lines, const Layout& l)
+{
     const auto badMark = [](bool bad) {
         return bad ? std::string("<tspan dx=\"10\" font-weight=\"bold\">checks BAD</tspan>") : "";
     };
     std::size_t row = 0;
-    for (std::size_t k = 0; k < series.size(); ++k) {
-        const Series& s = series[k];
-        const int precisions = perRun ? logformat::precisions : 1;
+    for (std::size_t k = 0; k < lines.series.size(); ++k) {
+        const Series& s = lines.series[k];
+        const int precisions = lines.perRun ? logformat::precisions : 1;
         for (int p = 0; p < precisions; ++p, ++row) {
-            const double y = legendY + rowH * static_cast<double>(row);
-            const std::string name = perRun ? s.name + " " + logformat::precisionName(p) : s.name;
-            if (perRun) {
-                legendLine(out, legendX, y, palette[k], p == DP);
+            const double y = l.legendY + legendRowHeight * static_cast<double>(row);
+            const std::string name =
+                lines.perRun ? s.name + " " + logformat::precisionName(p) : s.name;
+            if (lines.perRun) {
+                legendLine(out, l.legendX, y, palette[k], p == DP);
             } else {
-                legendLine(out, legendX, y - 4, palette[k], false);
-                legendLine(out, legendX, y + 4, palette[k], true);
+                legendLine(out, l.legendX, y - 4, palette[k], false);
+                legendLine(out, l.legendX, y + 4, palette[k], true);
             }
-            out +=
-                formatted("<text class=\"legend\" x=\"%.1f\" y=\"%.1f\"%s>%s<tspan dx=\"10\" "
-                          "fill=\"#555555\">%s</tspan>%s</text>\n",
-                          legendX + 36, y + 4, s.bad ? " fill=\"#c00000\"" : "", xml(name).c_str(),
-                          xml(clip(s.cpu, legendCpu)).c_str(), badMark(s.bad).c_str());
+            out += formatted("<text class=\"legend\" x=\"%.1f\" y=\"%.1f\"%s>%s<tspan dx=\"10\" "
+                             "fill=\"#555555\">%s</tspan>%s</text>\n",
+                             l.legendX + legendTextAt, y + 4, s.bad ? " fill=\"#c00000\"" : "",
+                             xml(name).c_str(), xml(clip(s.cpu, legendCpu)).c_str(),
+                             badMark(s.bad).c_str());
         }
     }
-    if (!perRun)
-        out += formatted(
-            "<text class=\"legend-note\" x=\"%.1f\" y=\"%.1f\" fill=\"#555555\">solid SP, "
-            "dashed DP; shaded: min to max of the runs</text>\n",
-            legendX, legendY + rowH * static_cast<double>(row) + 4);
+    if (!lines.perRun)
+        out += formatted("<text class=\"legend-note\" x=\"%.1f\" y=\"%.1f\" fill=\"#555555\">solid "
+                         "SP, dashed DP; shaded: min to max of the runs</text>\n",
+                         l.legendX, l.legendY + legendRowHeight * static_cast<double>(row) + 4);
+}
+
+} // namespace
+
+std::string formatSvg(const RunSet& set, std::string_view source)
+{
+    const Rates rates = ratesOf(set);
+    const std::vector<std::string> gains = blockingGains(set, rates);
+    const Lines lines = set.entries.size() <= chartRunLimit ? perRunLines(set) : groupLines(set);
+    const std::vector<std::string> noteLines = chartNotes(rates, lines);
+    const Layout l = layoutOf(lines, gains.size(), noteLines.size(), rates.top);
+    const Frame& f = l.frame;
+
+    std::string out;
+    begin(out, l.width, l.height, "FFT speed against size, from " + sourceText(source));
+    heading(out, f, "FFT speed against transform size",
+            xml(sourceText(source)) + ": best of " + std::to_string(logformat::passes) +
+                " passes; MFLOPS = 5 n log2 n / time in &#181;s" +
+                (lines.perRun ? "; solid SP, dashed DP"
+                              : "; median over the runs of each machine and program, band from "
+                                "min to max; solid SP, dashed DP"));
+    for (std::size_t i = 0; i < gains.size(); ++i)
+        out += formatted("<text class=\"gain\" x=\"%.0f\" y=\"%.0f\" fill=\"#444444\">%s</text>\n",
+                         f.left, firstGainLine + gainLineHeight * static_cast<double>(i),
+                         xml(gains[i]).c_str());
+    sizeAxis(out, f);
+    for (double v = 0; v <= l.yTop + l.yStep / 2; v += l.yStep)
+        yGridLine(out, f, l.yAt(v), number(v, l.yStep));
+    yTitle(out, f, "MFLOPS");
+    for (std::size_t k = 0; k < lines.series.size(); ++k)
+        for (int p = 0; p < logformat::precisions; ++p)
+            drawSeries(out, set, rates, lines, l, k, p);
+    drawLegend(out, lines, l);
     notes(out, f, noteLines);
     out += "</svg>\n";
     return out;
 }
 
-std::string formatCompareSvg(const Comparison& c, std::string_view source)
-{
-    // The axis: log scale over the ratios and 1, within 1/100 ... 100.
+namespace {
+
+// The ratio axis: a log scale over the ratios and 1, with a margin of
+// ratioMargin at each end, within 1/100 ... 100.
+constexpr double ratioMargin = 1.15;
+constexpr double ratioLimit = 100;
+constexpr std::size_t ratioTicksMost = 9;
+
+struct RatioAxis {
     double lo = 1;
     double hi = 1;
-    for (const CompareRow& r : c.rows)
-        if (r.ratio > 0 && std::isfinite(r.ratio)) {
-            lo = std::min(lo, r.ratio);
-            hi = std::max(hi, r.ratio);
-        }
-    lo = std::max(lo / 1.15, 0.01);
-    hi = std::min(hi * 1.15, 100.0);
-    Frame f;
-    auto yAt = [&](double v) {
+    std::vector<double> ticks;
+    double yAt(const Frame& f, double v) const
+    {
         const double clamped = std::clamp(v, lo, hi);
         return f.bottom() -
                f.plotH * (std::log(clamped) - std::log(lo)) / (std::log(hi) - std::log(lo));
-    };
-    std::vector<double> ticks;
+    }
+};
+
+RatioAxis ratioAxis(const Comparison& c)
+{
+    RatioAxis axis;
+    for (const CompareRow& r : c.rows)
+        if (r.ratio > 0 && std::isfinite(r.ratio)) {
+            axis.lo = std::min(axis.lo, r.ratio);
+            axis.hi = std::max(axis.hi, r.ratio);
+        }
+    axis.lo = std::max(axis.lo / ratioMargin, 1 / ratioLimit);
+    axis.hi = std::min(axis.hi * ratioMargin, ratioLimit);
+    // Round values, every other one left out until few enough are left;
+    // 1 always stays.
     for (int d = -2; d <= 2; ++d)
         for (const double m : {1.0, 1.25, 1.5, 2.0, 2.5, 3.0, 4.0, 5.0, 6.0, 8.0}) {
             const double v = m * std::pow(10.0, d);
-            if (v >= lo && v <= hi)
-                ticks.push_back(v);
+            if (v >= axis.lo && v <= axis.hi)
+                axis.ticks.push_back(v);
         }
-    while (ticks.size() > 9) {
+    while (axis.ticks.size() > ratioTicksMost) {
         std::vector<double> fewer;
-        for (std::size_t i = 0; i < ticks.size(); ++i)
-            if (i % 2 == 0 || std::fabs(ticks[i] - 1) < 1e-12)
-                fewer.push_back(ticks[i]);
-        if (fewer.size() == ticks.size())
+        for (std::size_t i = 0; i < axis.ticks.size(); ++i)
+            if (i % 2 == 0 || std::fabs(axis.ticks[i] - 1) < 1e-12)
+                fewer.push_back(axis.ticks[i]);
+        if (fewer.size() == axis.ticks.size())
             break;
-        ticks = fewer;
+        axis.ticks = fewer;
     }
+    return axis;
+}
 
+std::vector<std::string> ratioNotes(const Comparison& c, const RatioAxis& axis)
+{
     std::vector<std::string> noteLines = {
         "Filled: a clear difference (Mann-Whitney U, two-sided, alpha = " +
         number(significanceLevel, significanceLevel) +
         "); open: no clear difference; cross: too few passes to tell."};
     for (const CompareRow& r : c.rows)
-        if (r.ratio > 0 && (r.ratio < lo || r.ratio > hi)) {
-            std::string s;
-            s +=
-                formatted("%s %s: B/A = %.4g, drawn at the edge of the axis",
-                          sizeLabel(r.row).c_str(), logformat::precisionName(r.precision), r.ratio);
-            noteLines.push_back(s);
-        }
+        if (r.ratio > 0 && (r.ratio < axis.lo || r.ratio > axis.hi))
+            noteLines.push_back(formatted("%s %s: B/A = %.4g, drawn at the edge of the axis",
+                                          sizeLabel(r.row).c_str(),
+                                          logformat::precisionName(r.precision), r.ratio));
+    return noteLines;
+}
 
-    const double width = 1020;
-    const double height = f.bottom() + 80 + 18.0 * static_cast<double>(noteLines.size());
+// The ratio of one precision against size, each point marked by its finding,
+// and its row in the legend.
+void drawRatios(std::string& out, const Comparison& c, const Frame& f, const RatioAxis& axis, int p)
+{
+    const char* colour = palette[p];
+    std::string d;
+    std::string marks;
+    bool open = false;
+    for (const CompareRow& r : c.rows) {
+        if (r.precision != p)
+            continue;
+        if (!(r.ratio > 0)) {
+            open = false;
+            continue;
+        }
+        const double x = f.xAt(r.row);
+        const double y = axis.yAt(f, r.ratio);
+        d += formatted("%s%.1f %.1f ", open ? "L" : "M", x, y);
+        open = true;
+        const std::string tip = formatted("%s %s: B/A %.3f, p %s, %s", sizeLabel(r.row).c_str(),
+                                          logformat::precisionName(p), r.ratio,
+                                          pValueText(r.test.p).c_str(), findingText(r.finding));
+        const bool clear = r.finding == Finding::faster || r.finding == Finding::slower;
+        if (r.finding == Finding::tooFew)
+            marks += formatted(
+                "<path class=\"mark\" data-finding=\"too-few\" d=\"M%.1f %.1f l8 8 "
+                "m0 -8 l-8 8\" stroke=\"%s\" stroke-width=\"2\"><title>%s</title></path>\n",
+                x - 4, y - 4, colour, xml(tip).c_str());
+        else
+            marks +=
+                formatted("<circle class=\"mark\" data-finding=\"%s\" cx=\"%.1f\" cy=\"%.1f\" "
+                          "r=\"4.5\" fill=\"%s\" stroke=\"%s\" stroke-width=\"2\"><title>%s</title>"
+                          "</circle>\n",
+                          clear ? "clear" : "unclear", x, y, clear ? colour : "#ffffff", colour,
+                          xml(tip).c_str());
+    }
+    if (!d.empty())
+        d.pop_back();
+    out += formatted("<path class=\"series\" data-precision=\"%s\" d=\"%s\" fill=\"none\" "
+                     "stroke=\"%s\" stroke-width=\"2.2\"%s/>\n",
+                     logformat::precisionName(p), d.c_str(), colour,
+                     p == DP ? " stroke-dasharray=\"8 5\"" : "");
+    out += marks;
+    const double legendX = f.left + f.plotW + legendGap;
+    const double y = f.top + 8 + legendRowHeight * p;
+    legendLine(out, legendX, y, colour, p == DP);
+    const double gm = c.geomean[static_cast<std::size_t>(p)];
+    const std::string g =
+        gm > 0 ? formatted("%s, geometric mean %.3f", logformat::precisionName(p), gm)
+               : std::string(logformat::precisionName(p));
+    out += formatted("<text class=\"legend\" x=\"%.1f\" y=\"%.1f\">%s</text>\n",
+                     legendX + legendTextAt, y + 4, xml(g).c_str());
+}
+
+} // namespace
+
+std::string formatCompareSvg(const Comparison& c, std::string_view source)
+{
+    const RatioAxis axis = ratioAxis(c);
+    const std::vector<std::string> noteLines = ratioNotes(c, axis);
+    const Frame f;
+    const double height =
+        f.bottom() + notesFromBottom + noteLineHeight * static_cast<double>(noteLines.size());
     std::string out;
-    begin(out, width, height, "Time ratio B/A against size, from " + sourceText(source));
+    begin(out, minChartWidth, height, "Time ratio B/A against size, from " + sourceText(source));
     heading(out, f, "Time of B over time of A against transform size",
             xml("A: " + clip(printable(c.selectorA), 40) + " (" + std::to_string(c.a.size()) +
                 " runs), B: " + clip(printable(c.selectorB), 40) + " (" +
                 std::to_string(c.b.size()) + " runs); median over the passes; below 1: B faster"));
     sizeAxis(out, f);
-    for (const double v : ticks) {
-        std::string label;
-        label += formatted("%g", v);
-        yGridLine(out, f, yAt(v), label);
-    }
+    for (const double v : axis.ticks)
+        yGridLine(out, f, axis.yAt(f, v), formatted("%g", v));
     out += formatted("<line class=\"parity\" x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" "
                      "stroke=\"#333333\" stroke-width=\"1.2\"/>\n",
-                     f.left, yAt(1), f.left + f.plotW, yAt(1));
+                     f.left, axis.yAt(f, 1), f.left + f.plotW, axis.yAt(f, 1));
     yTitle(out, f, "B/A (log scale)");
-
-    for (int p = 0; p < logformat::precisions; ++p) {
-        const char* colour = palette[p];
-        std::string d;
-        std::string marks;
-        bool open = false;
-        for (const CompareRow& r : c.rows) {
-            if (r.precision != p)
-                continue;
-            if (!(r.ratio > 0)) {
-                open = false;
-                continue;
-            }
-            const double x = f.xAt(r.row);
-            const double y = yAt(r.ratio);
-            d += formatted("%s%.1f %.1f ", open ? "L" : "M", x, y);
-            open = true;
-            std::string tip;
-            tip += formatted("%s %s: B/A %.3f, p %s, %s", sizeLabel(r.row).c_str(),
-                             logformat::precisionName(p), r.ratio, pValueText(r.test.p).c_str(),
-                             findingText(r.finding));
-            const bool clear = r.finding == Finding::faster || r.finding == Finding::slower;
-            if (r.finding == Finding::tooFew)
-                marks += formatted(
-                    "<path class=\"mark\" data-finding=\"too-few\" d=\"M%.1f %.1f l8 8 m0 -8 "
-                    "l-8 8\" stroke=\"%s\" stroke-width=\"2\"><title>%s</title></path>\n",
-                    x - 4, y - 4, colour, xml(tip).c_str());
-            else
-                marks += formatted(
-                    "<circle class=\"mark\" data-finding=\"%s\" cx=\"%.1f\" cy=\"%.1f\" "
-                    "r=\"4.5\" fill=\"%s\" stroke=\"%s\" stroke-width=\"2\"><title>%s</title>"
-                    "</circle>\n",
-                    clear ? "clear" : "unclear", x, y, clear ? colour : "#ffffff", colour,
-                    xml(tip).c_str());
-        }
-        if (!d.empty())
-            d.pop_back();
-        out += formatted("<path class=\"series\" data-precision=\"%s\" d=\"%s\" fill=\"none\" "
-                         "stroke=\"%s\" stroke-width=\"2.2\"%s/>\n",
-                         logformat::precisionName(p), d.c_str(), colour,
-                         p == DP ? " stroke-dasharray=\"8 5\"" : "");
-        out += marks;
-        const double legendX = f.left + f.plotW + 40;
-        const double y = f.top + 8 + 20.0 * p;
-        legendLine(out, legendX, y, colour, p == DP);
-        std::string g;
-        const double gm = c.geomean[static_cast<std::size_t>(p)];
-        if (gm > 0)
-            g += formatted("%s, geometric mean %.3f", logformat::precisionName(p), gm);
-        else
-            g = logformat::precisionName(p);
-        out += formatted("<text class=\"legend\" x=\"%.1f\" y=\"%.1f\">%s</text>\n", legendX + 36,
-                         y + 4, xml(g).c_str());
-    }
+    for (int p = 0; p < logformat::precisions; ++p)
+        drawRatios(out, c, f, axis, p);
     notes(out, f, noteLines);
     out += "</svg>\n";
     return out;
