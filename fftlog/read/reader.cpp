@@ -131,7 +131,7 @@ bool parseDouble(std::string_view s, double& value)
 // The times are taken as "[-]digits.ddd" one after another, so that a time
 // too wide for its field (which then runs into its neighbour) still reads;
 // the row must then be exactly what the program prints for those values.
-bool parseRow(std::string_view line, int row, std::array<double, 6>& ms)
+bool parseRow(std::string_view line, int row, std::array<double, logformat::columns>& ms)
 {
     char expected[128];
     std::snprintf(expected, sizeof expected, "%5d", logformat::sizeK(row));
@@ -569,7 +569,7 @@ private:
 
     // Takes the console's host details and header, up to its header line,
     // which is the log's (`header`) after a rule and a blank line.
-    template <class Stop> bool skipConsoleHeader(const Line& header, Stop& stop)
+    bool skipConsoleHeader(const Line& header)
     {
         const std::string_view ruleLine(logformat::rule, ruleBlank.size() - 2);
         std::string before[2]; // the two lines before
@@ -608,31 +608,59 @@ private:
         }
     }
 
+    // A line that is not what the program writes: the file ends there or
+    // the next run starts there (cut short), or it is damaged (garbled).
+    bool stop(Line line, const std::string& item)
+    {
+        const bool cut = !line.terminated || line.text.compare(0, 5, " ####") == 0;
+        if (cut)
+            fail_->what = reportStarted_ ? "cut short in the report"
+                                         : "cut short after the header: no report";
+        else
+            fail_->what = "garbled " + item;
+        fail_->atEnd = !line.terminated;
+        fail_->at = std::move(line);
+        return false;
+    }
+
+    // The next line, which must be `want`.
+    bool expect(std::string_view want, const std::string& item)
+    {
+        Line line = lines_.next();
+        if (!line.terminated || line.text != want)
+            return stop(std::move(line), item);
+        hold(line);
+        return true;
+    }
+
     // Reads the header line and the report after it.
     bool readReport(const Line& header, Run& run, Failure& fail)
     {
-        bool reportStarted = false;
-        // A line that is not what the program writes: the file ends there or
-        // the next run starts there (cut short), or it is damaged (garbled).
-        auto stop = [&](Line line, const std::string& item) {
-            const bool cut = !line.terminated || line.text.compare(0, 5, " ####") == 0;
-            if (cut)
-                fail.what = reportStarted ? "cut short in the report"
-                                          : "cut short after the header: no report";
-            else
-                fail.what = "garbled " + item;
-            fail.atEnd = !line.terminated;
-            fail.at = std::move(line);
+        fail_ = &fail;
+        reportStarted_ = false;
+        consoleLine_ = 0;
+        if (!readHeaderLine(header, run, fail) || !expect("", "line after the header"))
             return false;
-        };
-        auto expect = [&](std::string_view want, const std::string& item) {
-            Line line = lines_.next();
-            if (!line.terminated || line.text != want)
-                return stop(std::move(line), item);
-            hold(line);
-            return true;
-        };
+        if (consoleHeading()) {
+            // The console's text of the same run follows, through "tee -a"
+            // or ">>": its host details and header, then the log's report,
+            // then the console's copy of it.
+            if (!skipConsoleHeader(header) || !expect("", "line after the header"))
+                return false;
+        }
+        report_.clear();
+        recording_ = consoleLine_ != 0;
+        if (!expect(sizeHeading, "report heading"))
+            return false;
+        reportStarted_ = true;
+        return expect(precisionHeading, "report heading") && readRows(run) &&
+               expect("", "line after the rows") && expect(checkHeading, "check heading") &&
+               readChecks(run) && expect("", "line after the checks") && readEnd(run);
+    }
 
+    // "  " title date: the version and the start date.
+    static bool readHeaderLine(const Line& header, Run& run, Failure& fail)
+    {
         const std::string_view rest = std::string_view(header.text).substr(titlePrefix.size());
         const std::size_t blank = rest.find(' ');
         const std::string_view version =
@@ -651,38 +679,26 @@ private:
         }
         run.version = std::string(version);
         run.startDate = std::string(date);
+        return true;
+    }
 
-        consoleLine_ = 0;
-        if (!expect("", "line after the header"))
-            return false;
-        if (consoleHeading()) {
-            // The console's text of the same run follows, through "tee -a"
-            // or ">>": its host details and header, then the log's report,
-            // then the console's copy of it.
-            if (!skipConsoleHeader(header, stop) || !expect("", "line after the header"))
-                return false;
-        }
-        report_.clear();
-        recording_ = consoleLine_ != 0;
-        if (!expect(sizeHeading, "report heading"))
-            return false;
-        reportStarted = true;
-        if (!expect(precisionHeading, "report heading"))
-            return false;
+    bool readRows(Run& run)
+    {
         for (int r = 0; r < logformat::sizeCount; ++r) {
             Line line = lines_.next();
-            std::array<double, 6> ms{};
+            std::array<double, logformat::columns> ms{};
             if (!line.terminated || !parseRow(line.text, r, ms))
-                return stop(std::move(line),
-                            "report row " + std::to_string(logformat::sizeK(r)) + "K");
-            for (std::size_t i = 0; i < logformat::passes; ++i) {
-                run.ms[static_cast<std::size_t>(r)][SP][i] = ms[i];
-                run.ms[static_cast<std::size_t>(r)][DP][i] = ms[3 + i];
-            }
+                return stop(std::move(line), "report row " + sizeLabel(r));
+            for (std::size_t p = 0; p < logformat::precisions; ++p)
+                for (std::size_t i = 0; i < logformat::passes; ++i)
+                    run.ms[static_cast<std::size_t>(r)][p][i] = ms[p * logformat::passes + i];
             hold(line);
         }
-        if (!expect("", "line after the rows") || !expect(checkHeading, "check heading"))
-            return false;
+        return true;
+    }
+
+    bool readChecks(Run& run)
+    {
         for (int p = 0; p < logformat::precisions; ++p) {
             Line line = lines_.next();
             if (!line.terminated ||
@@ -691,14 +707,16 @@ private:
                             std::string(logformat::precisionName(p)) + " check line");
             hold(line);
         }
-        if (!expect("", "line after the checks"))
-            return false;
+        return true;
+    }
 
-        // "End at" and the date.  The run ends with the date: the newline
-        // after it and the blank line that closes the run may be missing at
-        // the end of a file, or the next run may follow at once where files
-        // were pasted together; what follows the date is then read again as
-        // a line of its own.
+    // "End at" and the date.  The run ends with the date: the newline after
+    // it and the blank line that closes the run may be missing at the end of
+    // a file, or the next run may follow at once where files were pasted
+    // together; what follows the date is then read again as a line of its
+    // own.  Then the program's verdict lines, if any.
+    bool readEnd(Run& run)
+    {
         Line line = lines_.next();
         const std::string_view text = line.text;
         const std::string_view endDate = text.substr(0, endPrefix.size() + dateLength);
@@ -717,8 +735,6 @@ private:
         if (!line.terminated)
             return true;
         hold(line);
-
-        // The program's verdict lines, if any.
         for (;;) {
             Line verdict = lines_.next();
             if (verdict.text.compare(0, verdictPrefix.size(), verdictPrefix) != 0) {
@@ -755,6 +771,8 @@ private:
         std::string what;
         bool atEnd = false;
     } pending_;
+    Failure* fail_ = nullptr;         // of the report being read
+    bool reportStarted_ = false;      // its size heading was read
     std::size_t consoleLine_ = 0;     // where the run read last has its console copy, or 0
     bool recording_ = false;          // lines held go to report_ too
     std::vector<std::string> report_; // the log's report of that run, line by line
