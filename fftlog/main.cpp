@@ -183,6 +183,42 @@ int readInputs(std::vector<fftlog::Input>& inputs, fftlog::RunSet& set,
     return complete;
 }
 
+bool parseSides(const Options& options, std::vector<fftlog::Selector>& sides)
+{
+    for (std::size_t k = 0; k < sides.size(); ++k) {
+        std::string error;
+        if (!fftlog::parseSelector(options.sides[k], sides[k], error)) {
+            std::fprintf(stderr, "fftlog: --compare %s: %s\n", k == 0 ? "A" : "B", error.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+// The chart never replaces a log read or a file that is not a chart.
+bool chartAllowed(Options& options)
+{
+    if (options.svg.empty())
+        return true;
+    options.svg = fftlog::chartTarget(options.svg);
+    const std::string refusal = fftlog::chartRefusal(options.svg, options.files);
+    if (!refusal.empty())
+        std::fprintf(stderr, "fftlog: --svg %s: %s\n", fftlog::printable(options.svg).c_str(),
+                     refusal.c_str());
+    return refusal.empty();
+}
+
+bool openInputs(const std::vector<std::string>& files, std::vector<fftlog::Input>& inputs)
+{
+    for (std::size_t i = 0; i < inputs.size(); ++i)
+        if (!fftlog::openInput(files[i], inputs[i])) {
+            for (std::size_t k = 0; k < i; ++k)
+                std::fclose(inputs[k].stream);
+            return false;
+        }
+    return true;
+}
+
 int fftlogMain(int argc, char** argv)
 {
     Options options;
@@ -194,31 +230,13 @@ int fftlogMain(int argc, char** argv)
 
     const bool comparing = !options.sides.empty();
     std::vector<fftlog::Selector> sides(options.sides.size());
-    for (std::size_t k = 0; k < sides.size(); ++k) {
-        std::string error;
-        if (!fftlog::parseSelector(options.sides[k], sides[k], error)) {
-            std::fprintf(stderr, "fftlog: --compare %s: %s\n", k == 0 ? "A" : "B", error.c_str());
-            return 2;
-        }
-    }
-    const bool charting = !options.svg.empty();
-    if (charting) {
-        options.svg = fftlog::chartTarget(options.svg);
-        const std::string refusal = fftlog::chartRefusal(options.svg, options.files);
-        if (!refusal.empty()) {
-            std::fprintf(stderr, "fftlog: --svg %s: %s\n", fftlog::printable(options.svg).c_str(),
-                         refusal.c_str());
-            return 2;
-        }
-    }
+    if (!parseSides(options, sides) || !chartAllowed(options))
+        return 2;
     // Every log is opened before anything is written.
     std::vector<fftlog::Input> inputs(options.files.size());
-    for (std::size_t i = 0; i < inputs.size(); ++i)
-        if (!fftlog::openInput(options.files[i], inputs[i])) {
-            for (std::size_t k = 0; k < i; ++k)
-                std::fclose(inputs[k].stream);
-            return 1;
-        }
+    if (!openInputs(options.files, inputs))
+        return 1;
+    const bool charting = !options.svg.empty();
 
     std::string names;
     for (const std::string& file : options.files)
