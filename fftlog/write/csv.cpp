@@ -18,20 +18,27 @@ public:
     {
         if (comparing_)
             return;
-        if (first_)
-            put_("run,date,program,version,cpu,size_k,precision,pass,ms,mflops,file,machine,"
-                 "kernel\n");
-        first_ = false;
+        header();
         put_(rows(set, e));
     }
 
     void end(const RunSet&, const Comparison* comparison) override
     {
-        if (comparing_ && comparison != nullptr)
+        if (!comparing_)
+            header(); // a CSV of no run is its header
+        else if (comparison != nullptr)
             put_(compared(*comparison));
     }
 
 private:
+    void header()
+    {
+        if (first_)
+            put_("run,date,program,version,cpu,size_k,precision,pass,ms,mflops,file,machine,"
+                 "kernel\n");
+        first_ = false;
+    }
+
     static std::string rows(const RunSet& set, const Entry& e)
     {
         const Run& run = e.run;
