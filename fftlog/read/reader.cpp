@@ -782,9 +782,9 @@ private:
 
 std::string programName(std::string_view version)
 {
-    if (version == "1.0")
+    if (version == logformat::basebenchVersion)
         return "basebench";
-    if (version == "3c.0")
+    if (version == logformat::blockbenchVersion)
         return "blockbench";
     return "unknown";
 }
