@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
@@ -175,8 +177,14 @@ TEST(FftlogCli, StatusOutputAndErrors)
          1,
          "run 2: cut short after the header"},
     };
+    // Without /proc (a chroot may lack it) there is no file whose read fails.
+    const bool procMem = access("/proc/self/mem", R_OK) == 0;
     for (const CliCase& c : cases) {
         SCOPED_TRACE(c.name);
+        if (!procMem && std::find(c.args.begin(), c.args.end(), "/proc/self/mem") != c.args.end()) {
+            std::fprintf(stderr, "%s: left out, /proc/self/mem cannot be read here\n", c.name);
+            continue;
+        }
         Scratch scratch;
         for (const auto& [name, text] : c.prepared.files)
             writeFile(scratch.path(name), text);
