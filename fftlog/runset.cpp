@@ -25,6 +25,7 @@ Entry place(RunSet& set, Run&& run)
         m = set.machines.end() - 1;
     }
     e.machine = static_cast<std::size_t>(m - set.machines.begin());
+    e.figures = figuresOf(run);
     e.run = std::move(run);
     return e;
 }
@@ -56,45 +57,6 @@ RunSet runSetOf(const Log& log, const std::string& file)
     RunSet set;
     addLog(set, log, file);
     return set;
-}
-
-double spread(const Run& run, int row, int precision)
-{
-    double lo = 0;
-    double hi = 0;
-    int counted = 0;
-    for (const double ms :
-         run.ms[static_cast<std::size_t>(row)][static_cast<std::size_t>(precision)]) {
-        if (!(ms > 0))
-            continue;
-        lo = counted == 0 ? ms : std::min(lo, ms);
-        hi = counted == 0 ? ms : std::max(hi, ms);
-        ++counted;
-    }
-    return counted < 2 ? 0 : (hi - lo) / lo;
-}
-
-Noise noise(const Run& run)
-{
-    Noise n;
-    for (const auto& row : run.ms)
-        for (const auto& passes : row)
-            for (const double ms : passes)
-                n.clockStep = n.clockStep || ms < 0;
-    for (int r = 0; r < sizeCount; ++r) {
-        if (sizeK(r) < noisyFromK)
-            continue;
-        for (int p = 0; p < precisionCount; ++p) {
-            const double s = spread(run, r, p);
-            if (s > n.spread) {
-                n.spread = s;
-                n.row = r;
-                n.precision = p;
-            }
-        }
-    }
-    n.noisy = !n.clockStep && n.spread > noisySpread;
-    return n;
 }
 
 } // namespace fftlog

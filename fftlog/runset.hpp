@@ -1,7 +1,8 @@
 // The runs of one or more results logs, with the machine each ran on.
 #pragma once
 
-#include "fftlog/logparse.hpp"
+#include "fftlog/figures.hpp"
+#include "fftlog/read/reader.hpp"
 
 #include <cstddef>
 #include <string>
@@ -18,6 +19,7 @@ struct Machine {
 
 struct Entry {
     Run run;                 // as read
+    Figures figures;         // worked out once, from run
     int id = 0;              // the run's number in fftlog's output, counted on across files
     std::size_t file = 0;    // index into RunSet::files
     std::size_t machine = 0; // index into RunSet::machines
@@ -48,9 +50,9 @@ void addWarning(RunSet& set, FileWarning&& warning);
 std::size_t addFile(RunSet& set, const std::string& file);
 
 // A run of the file begun last, with its number and machine; the machine
-// is added to the set when it is new.  The run's number counts on from the
-// runs of the files before, so that with one file it is its place in the
-// file.  The entry is not kept: push it onto set.entries where needed.
+// is added to the set when it is new, and its figures are worked out.  The run's number counts on
+// from the runs of the files before, so that with one file it is its place in the file.  The entry
+// is not kept: push it onto set.entries where needed.
 Entry place(RunSet& set, Run&& run);
 
 // Ends the file begun last, with the number of runs found in it.
@@ -61,26 +63,5 @@ void addLog(RunSet& set, const Log& log, const std::string& file);
 
 // The runs of one log.
 RunSet runSetOf(const Log& log, const std::string& file = "FFT-tests.txt");
-
-// Spread of the three passes of a size and precision: (max - min) / min over
-// the passes with a positive time; 0 with fewer than two such passes.
-double spread(const Run& run, int row, int precision);
-
-// A run is noisy when the spread of its passes at noisyFromK or above, in
-// either precision, exceeds noisySpread: the machine was probably busy.
-inline constexpr int noisyFromK = 64;
-inline constexpr double noisySpread = 0.10;
-
-// A pass timed below zero, at any size, shows a step of the clock during the
-// run (older programs timed with the wall clock, which NTP or a user may
-// set): such a run is named a clock step, not noisy.
-struct Noise {
-    double spread = 0; // the largest spread at noisyFromK and above
-    int row = 0;       // where it is
-    int precision = 0;
-    bool noisy = false;
-    bool clockStep = false;
-};
-Noise noise(const Run& run);
 
 } // namespace fftlog

@@ -1,13 +1,16 @@
 // The fftlog program: its command line, exit statuses and messages.
-#include "fftlog/chart.hpp"
-#include "fftlog/logparse.hpp"
-#include "fftlog/report.hpp"
+#include "fftlog/read/reader.hpp"
 #include "fftlog/runset.hpp"
+#include "fftlog/write/chart.hpp"
+#include "fftlog/write/writer.hpp"
 #include "fftlog_fixture.hpp"
+#include "kit/skip.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
@@ -61,6 +64,9 @@ TEST(FftlogCli, StatusOutputAndErrors)
         {"default file", {}, theLog, 0, table, 0, ""},
         {"named file", {log}, theLog, 0, table, 0, ""},
         {"csv", {"--csv"}, theLog, 0, csv, 0, ""},
+        {"markdown", {"--markdown"}, theLog, 0, table + 1, 0, ""}, // a blank line before the
+                                                                   // machines
+        {"one format only", {"--csv", "--markdown"}, theLog, 2, 0, 2, "excludes"},
         {"missing file", {"nothere.txt"}, {}, 1, 0, 1, "nothere.txt"},
         {"missing default file", {}, {}, 1, 0, 1, log.c_str()},
         {"folder", {"."}, {}, 1, 0, 1, "cannot read .: Is a directory"},
@@ -172,8 +178,19 @@ TEST(FftlogCli, StatusOutputAndErrors)
          1,
          "run 2: cut short after the header"},
     };
+    // Without /proc (a chroot may lack it) there is no file whose read fails.
+    const bool procMem = access("/proc/self/mem", R_OK) == 0;
     for (const CliCase& c : cases) {
         SCOPED_TRACE(c.name);
+        if (!procMem && std::find(c.args.begin(), c.args.end(), "/proc/self/mem") != c.args.end()) {
+            // One case of the table left out: a skip's reason, or in CI a failure.
+            if (testing_support::skipFails(testing_support::Lack::tool))
+                ADD_FAILURE() << "/proc/self/mem cannot be read here (FFTBENCH_CI is set: CI "
+                                 "must run this case)";
+            else
+                std::fprintf(stderr, "%s: left out, /proc/self/mem cannot be read here\n", c.name);
+            continue;
+        }
         Scratch scratch;
         for (const auto& [name, text] : c.prepared.files)
             writeFile(scratch.path(name), text);
@@ -302,6 +319,7 @@ TEST(FftlogCli, HelpAndChart)
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--csv"), std::string::npos);
     EXPECT_NE(help.out.find("--svg"), std::string::npos);
+    EXPECT_NE(help.out.find("--markdown"), std::string::npos);
 
     writeFile(scratch.path("FFT-tests.txt"), runText(0) + runText(1));
     const Outcome chart = run(scratch.dir(), {FFTLOG_EXE, "--csv", "--svg", "chart.svg"});

@@ -1,14 +1,13 @@
 // fftlog across runs: many logs and machines, ARM core names, selectors, the
 // A-against-B comparison and its test, noisy runs, the charts that scale,
 // JSON and formula-safe CSV.
-#include "fftlog/chart.hpp"
 #include "fftlog/compare.hpp"
-#include "fftlog/cpuname.hpp"
-#include "fftlog/json.hpp"
-#include "fftlog/report.hpp"
+#include "fftlog/read/cpuname.hpp"
 #include "fftlog/runset.hpp"
-#include "fftlog/textutil.hpp"
+#include "fftlog/text/textutil.hpp"
 #include "fftlog/tools/samplelog.hpp"
+#include "fftlog/write/chart.hpp"
+#include "fftlog/write/writer.hpp"
 #include "kit/skip.hpp"
 #include "scratch.hpp"
 
@@ -388,8 +387,8 @@ TEST(FftlogCompare, KnownDifferences)
         const fftlog::Comparison cmp = fftlog::compare(set, selector(c.a), selector(c.b));
         ASSERT_EQ(cmp.rows.size(), 22u);
         for (const fftlog::CompareRow& row : cmp.rows) {
-            SCOPED_TRACE(std::to_string(fftlog::sizeK(row.row)) + "K " +
-                         fftlog::precisionName(row.precision));
+            SCOPED_TRACE(std::to_string(logformat::sizeK(row.row)) + "K " +
+                         logformat::precisionName(row.precision));
             EXPECT_EQ(row.ratio, c.ratio);
             EXPECT_EQ(row.finding, c.finding) << fftlog::findingText(row.finding);
             EXPECT_EQ(row.passesA, 3 * cmp.a.size());
@@ -408,7 +407,7 @@ TEST(FftlogCompare, KnownDifferences)
 
         // The CSV rows and the JSON document hold the same p and findings,
         // spelt the same.
-        const std::vector<std::string> rows = lines(fftlog::formatComparisonCsv(cmp));
+        const std::vector<std::string> rows = lines(fftlog::formatComparisonCsv(set, cmp));
         ASSERT_EQ(rows.size(), 23u);
         for (std::size_t i = 1; i < rows.size(); ++i)
             EXPECT_NE(rows[i].find(std::string(",") + c.p + ",0.01," + finding), std::string::npos)
@@ -451,8 +450,8 @@ TEST(FftlogNoise, ARunWithOneSlowPassIsFlagged)
             run.ms[c.stepRow][0] = 100 - 3600000; // SP pass 1
         const fftlog::RunSet set = setOf({{"FFT-tests.txt", sample::logText(run)}});
         ASSERT_EQ(set.entries.size(), 1u);
-        EXPECT_EQ(fftlog::noise(set.entries[0].run).noisy, c.noisy);
-        EXPECT_EQ(fftlog::noise(set.entries[0].run).clockStep, c.clockStep);
+        EXPECT_EQ(set.entries[0].figures.largestSpread.noisy, c.noisy);
+        EXPECT_EQ(set.entries[0].figures.largestSpread.clockStep, c.clockStep);
         const std::string table = fftlog::formatTable(set);
         EXPECT_EQ(table.find("noisy") != std::string::npos, c.noisy) << table;
         EXPECT_EQ(table.find("probably busy") != std::string::npos, c.noisy) << table;
@@ -633,7 +632,7 @@ TEST(FftlogChart, RendersAndIsWellFormed)
     const std::vector<std::pair<std::string, std::string>> charts = {
         {"few.svg", fftlog::formatSvg(few, "a&b<c>.txt")},
         {"many.svg", fftlog::formatSvg(many, "FFT-tests.txt")},
-        {"compare.svg", fftlog::formatCompareSvg(many, cmp, "FFT-tests.txt")},
+        {"compare.svg", fftlog::formatCompareSvg(cmp, "FFT-tests.txt")},
     };
     for (const auto& [name, text] : charts) {
         SCOPED_TRACE(name);
@@ -662,7 +661,7 @@ TEST(FftlogChart, ComparisonMarksTheFindings)
         {"3-4", "clear"}, {"1,2", "unclear"}, {"5", "too-few"}};
     for (const auto& [b, mark] : cases) {
         const fftlog::Comparison cmp = fftlog::compare(set, selector("1-2"), selector(b));
-        const std::string svg = fftlog::formatCompareSvg(set, cmp, "x");
+        const std::string svg = fftlog::formatCompareSvg(cmp, "x");
         EXPECT_EQ(seriesTags(svg).size(), 2u);
         std::size_t marks = 0;
         for (std::size_t at = svg.find("data-finding=\"" + mark + "\""); at != std::string::npos;

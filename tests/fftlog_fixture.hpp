@@ -2,7 +2,7 @@
 // log texts, damage to them, and pieces of the outputs.
 #pragma once
 
-#include "fftlog/logparse.hpp"
+#include "fftlog/read/reader.hpp"
 #include "fftlog/tools/samplelog.hpp"
 #include "kit/skip.hpp"
 #include "scratch.hpp"
@@ -73,7 +73,7 @@ inline std::string rowText(const fftlog::Run& run, int r)
 {
     const auto& ms = run.ms[static_cast<std::size_t>(r)];
     char row[128];
-    std::snprintf(row, sizeof row, logformat::rowFormat, fftlog::sizeK(r), ms[0][0], ms[0][1],
+    std::snprintf(row, sizeof row, logformat::rowFormat, logformat::sizeK(r), ms[0][0], ms[0][1],
                   ms[0][2], ms[1][0], ms[1][1], ms[1][2]);
     return row;
 }

@@ -1,9 +1,10 @@
 // What fftlog writes: the CSV rows, the table and the SVG chart.
-#include "fftlog/chart.hpp"
 #include "fftlog/figures.hpp"
-#include "fftlog/logparse.hpp"
-#include "fftlog/report.hpp"
+#include "fftlog/read/reader.hpp"
 #include "fftlog/runset.hpp"
+#include "fftlog/select.hpp"
+#include "fftlog/write/chart.hpp"
+#include "fftlog/write/writer.hpp"
 #include "fftlog_fixture.hpp"
 
 #include <gtest/gtest.h>
@@ -103,6 +104,58 @@ TEST(FftlogTable, OneLinePerRunWithBestTimesAndVerdict)
     EXPECT_EQ(words[19], "ok");
     EXPECT_NE(table[3].find("BAD: SP square, SP noise"), std::string::npos) << table[3];
     EXPECT_EQ(table[4].rfind("BAD:", 0), 0u);
+}
+
+// Markdown: pipe tables that a forum, an issue or a wiki shows as tables;
+// a '|' in a cell is escaped.
+TEST(FftlogMarkdown, RunTableAndComparisonAsPipeTables)
+{
+    const std::string text = runText(0) + withCpuinfo(1, "model name\t: Foo | Bar\n", "Linux\n");
+    const fftlog::RunSet set = fftlog::runSetOf(fftlog::parseLog(text));
+    EXPECT_EQ(
+        fftlog::written(fftlog::markdownWriter, set),
+        "| run | start | program | machine | cpu | 1K SP ms | 1K DP ms | 64K SP ms | 64K DP ms "
+        "| 1024K SP ms | 1024K DP ms | 1024K SP MFLOPS | 1024K DP MFLOPS | spread | checks |\n"
+        "| ---: | :--- | :--- | :--- | :--- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | "
+        "---: | :--- | :--- |\n"
+        "| 1 | 2026-12-21 00:00:14 | basebench | m1 | AMD EPYC 9454P 48-Core Processor | 0.017 "
+        "| 0.020 | 2.968 | 3.509 | 74.868 | 89.434 | 1400.6 | 1172.5 | 4.5% | ok |\n"
+        "| 2 | 2026-12-21 00:01:14 | blockbench | m2 | Foo \\| Bar | 0.008 | 0.010 | 0.863 | "
+        "1.017 | 17.259 | 20.234 | 6075.5 | 5182.2 | 4.2% | ok |\n"
+        "\n"
+        "- m1: AMD EPYC 9454P 48-Core Processor | Linux version 6.1.0-0 (builder@host) (gcc "
+        "12.2.0) #1 SMP PREEMPT\n"
+        "- m2: Foo | Bar | Linux\n");
+
+    fftlog::Selector a;
+    fftlog::Selector b;
+    std::string error;
+    ASSERT_TRUE(fftlog::parseSelector("1", a, error) && fftlog::parseSelector("2", b, error));
+    const fftlog::Comparison cmp = fftlog::compare(set, a, b);
+    const std::vector<std::string> compared =
+        lines(fftlog::written(fftlog::markdownWriter, set, &cmp, {false, true, {}}));
+    const std::vector<std::string> head = {
+        "- A: 1: 1 run (1), basebench on m1",
+        "- B: 2: 1 run (2), blockbench on m2",
+        "",
+        "Median time of each side over all passes of its runs; B/A below 1: B is faster.",
+        "",
+        "Mann-Whitney U test over the passes, two-sided, alpha = 0.01.",
+        "",
+        "| size | prec | passes A | passes B | median A ms | median B ms | B/A | p | finding |",
+        "| ---: | :--- | ---: | ---: | ---: | ---: | ---: | ---: | :--- |",
+        "| 1K | SP | 3 | 3 | 0.017 | 0.009 | 0.529 | 0.1 | too few passes |"};
+    const std::size_t rows = logformat::sizeCount * logformat::precisions;
+    ASSERT_EQ(compared.size(), head.size() - 1 + rows + 4);
+    EXPECT_EQ(std::vector<std::string>(compared.begin(), compared.begin() + 10), head);
+    for (std::size_t i = head.size() - 1; i < head.size() - 1 + rows; ++i)
+        EXPECT_EQ(std::count(compared[i].begin(), compared[i].end(), '|'), 10) << compared[i];
+    const std::size_t tail = head.size() - 1 + rows;
+    EXPECT_EQ(compared[tail], "");
+    EXPECT_EQ(compared[tail + 1].rfind("Geometric mean of B/A over the sizes: SP 0.", 0), 0u);
+    EXPECT_EQ(compared[tail + 2], "");
+    EXPECT_EQ(compared[tail + 3].rfind("Note: with 3 passes of A and 3 of B the smallest p", 0),
+              0u);
 }
 
 // The start tags of the elements in `svg` that carry class="cls".

@@ -1,7 +1,8 @@
 // The results log reader: logs that the built programs wrote, damaged
 // logs, what it takes from each run, and the figures derived from a run.
 #include "fftlog/figures.hpp"
-#include "fftlog/logparse.hpp"
+#include "fftlog/read/cpuname.hpp"
+#include "fftlog/read/reader.hpp"
 #include "fftlog_fixture.hpp"
 
 #include <gtest/gtest.h>
@@ -77,7 +78,7 @@ TEST(FftlogEndToEnd, ReadsEveryRunThatTheProgramsWrote)
         const std::vector<std::string> report =
             lines(console.substr(console.find(logformat::sizeHeading)));
         ASSERT_GE(report.size(), 19u);
-        for (int r = 0; r < fftlog::sizeCount; ++r)
+        for (int r = 0; r < logformat::sizeCount; ++r)
             EXPECT_EQ(rowText(run, r), report[static_cast<std::size_t>(2 + r)]);
         EXPECT_EQ("       " + run.check[fftlog::SP].line, report[15]);
         EXPECT_EQ("       " + run.check[fftlog::DP].line, report[16]);
@@ -110,7 +111,9 @@ TEST(FftlogEndToEnd, AConsoleCopyThroughTeeIsReadOnce)
 {
     Scratch scratch;
     std::vector<std::string> argv = {"sh", "-c", "\"$@\" | tee -a FFT-tests.txt", "sh"};
-    for (const std::string& word : testing_support::programWords(FFTBENCH_BASEBENCH))
+    // The stand-in, whose frame writes the log and the console as the programs
+    // do, at the cost of no transform.
+    for (const std::string& word : testing_support::programWords(FFTBENCH_STANDINBENCH))
         argv.push_back(word);
     const Outcome r = run(scratch.dir(), argv, Where::host);
     ASSERT_EQ(r.status, 0) << r.err;
@@ -437,7 +440,7 @@ TEST(FftlogRead, TakesTheFiguresAndHostOfEachRun)
         EXPECT_EQ(a.endDate, want.end);
         EXPECT_EQ(a.check[fftlog::SP].line, want.checkSP);
         EXPECT_EQ(a.check[fftlog::DP].line, want.checkDP);
-        for (int r = 0; r < fftlog::sizeCount; ++r) {
+        for (int r = 0; r < logformat::sizeCount; ++r) {
             EXPECT_EQ(rowText(a, r), rowText(b, r));
             char row[128];
             const auto& ms = want.ms[r];

@@ -1,13 +1,12 @@
 // libFuzzer target: any bytes through the log reader and all the writers.
 // Beyond the sanitizers it checks what the reader promises about its
 // result, and traps when a promise is broken.
-#include "fftlog/chart.hpp"
 #include "fftlog/compare.hpp"
-#include "fftlog/json.hpp"
-#include "fftlog/logparse.hpp"
-#include "fftlog/report.hpp"
+#include "fftlog/read/reader.hpp"
 #include "fftlog/runset.hpp"
-#include "fftlog/textutil.hpp"
+#include "fftlog/text/textutil.hpp"
+#include "fftlog/write/chart.hpp"
+#include "fftlog/write/writer.hpp"
 
 #include <cmath>
 #include <cstddef>
@@ -53,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     require(std::isfinite(ms));
         for (const std::string* name : {&run.cpu, &run.kernel})
             require(fftlog::printable(*name) == *name);
-        require(run.failedChecks.size() <= 2 * fftlog::sizeCount);
+        require(run.failedChecks.size() <= 2 * logformat::sizeCount);
     }
 
     const fftlog::RunSet set = fftlog::runSetOf(log, "fuzz");
@@ -67,8 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             fftlog::parseSelector("program:blockbench", b, error));
     const fftlog::Comparison c = fftlog::compare(set, a, b);
     require(!fftlog::formatComparison(set, c).empty() &&
-            !fftlog::formatCompareSvg(set, c, "fuzz").empty() &&
-            !fftlog::formatJson(set, &c).empty());
+            !fftlog::formatCompareSvg(c, "fuzz").empty() && !fftlog::formatJson(set, &c).empty());
     for (const fftlog::Warning& warning : log.warnings)
         require(!fftlog::formatWarning(warning, "fuzz").empty());
     require(!csv.empty() && !svg.empty() && (log.runs.empty() || !table.empty()));

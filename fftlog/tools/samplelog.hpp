@@ -17,8 +17,8 @@ struct Run {
     std::string title;       // " Velk FFT 32 Bit Benchmark Version 1.0 "
     std::string start;       // asctime text without its newline
     std::string end;
-    double ms[11][6] = {}; // rows 1K..1024K; SP passes 1-3, DP passes 1-3
-    std::string checkSP;   // " SP   9.999520e-01  3.346482e-06  4.565234e-11"
+    double ms[logformat::sizeCount][logformat::columns] = {}; // by row; SP passes, then DP
+    std::string checkSP; // " SP   9.999520e-01  3.346482e-06  4.565234e-11"
     std::string checkDP;
     std::string verdict; // the program's verdict lines, each with its newline; empty when correct
 };
@@ -99,17 +99,17 @@ inline Run makeRun(int seed)
     run.end = date;
     std::uint32_t state = 2463534242u + static_cast<std::uint32_t>(seed) * 2654435761u;
     const double speed = (machine == 0 ? 1.0 : 12.0) * (blocked ? 0.5 : 1.0);
-    for (int r = 0; r < 11; ++r) {
-        const double n = 1024.0 * (1 << r);
-        const double p = 10 + r;
+    for (int r = 0; r < logformat::sizeCount; ++r) {
+        const double n = 1024.0 * logformat::sizeK(r);
+        const double p = logformat::rowP(r);
         // Slower per point at the large sizes, and more so without blocking.
         const double perPoint = (blocked ? 1.0 : 1.0 + 0.12 * r) * speed;
-        for (int c = 0; c < 6; ++c) {
+        for (int c = 0; c < logformat::columns; ++c) {
             state ^= state << 13;
             state ^= state >> 17;
             state ^= state << 5;
             const double jitter = 1.0 + (state % 1000) / 20000.0;
-            const double dp = c >= 3 ? 1.2 : 1.0;
+            const double dp = c >= logformat::passes ? 1.2 : 1.0; // DP
             run.ms[r][c] = 1.6e-6 * n * p * perPoint * dp * jitter;
         }
     }
@@ -137,10 +137,10 @@ inline std::string logText(const Run& run)
     s += "\n";
     s += logformat::precisionHeading;
     s += "\n";
-    for (int r = 0; r < 11; ++r) {
+    for (int r = 0; r < logformat::sizeCount; ++r) {
         char row[128];
-        std::snprintf(row, sizeof row, logformat::rowFormat, 1 << r, run.ms[r][0], run.ms[r][1],
-                      run.ms[r][2], run.ms[r][3], run.ms[r][4], run.ms[r][5]);
+        std::snprintf(row, sizeof row, logformat::rowFormat, logformat::sizeK(r), run.ms[r][0],
+                      run.ms[r][1], run.ms[r][2], run.ms[r][3], run.ms[r][4], run.ms[r][5]);
         s += row;
         s += "\n";
     }

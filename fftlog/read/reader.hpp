@@ -12,6 +12,8 @@
 // log's size, damaged or not.
 #pragma once
 
+#include "support/logformat.hpp"
+
 #include <array>
 #include <cstddef>
 #include <cstdio>
@@ -22,16 +24,7 @@
 
 namespace fftlog {
 
-inline constexpr int sizeCount = 11; // 1K ... 1024K, report rows
-inline constexpr int passCount = 3;  // passes per size and precision
-inline constexpr int precisionCount = 2;
-
 enum Precision { SP = 0, DP = 1 };
-
-const char* precisionName(int precision); // "SP", "DP"
-
-// Size in K of report row r: 1, 2, 4, ... 1024.
-constexpr int sizeK(int row) { return 1 << row; }
 
 // The three numbers of a check line.
 struct Check {
@@ -64,8 +57,10 @@ struct Run {
     std::string cpu;       // machineCpuName() of the cpuinfo text (cpuname.hpp)
     std::string kernel;    // kernelLine() of the /proc/version text
     // Pass times in ms: ms[row][precision][pass].
-    std::array<std::array<std::array<double, passCount>, precisionCount>, sizeCount> ms{};
-    std::array<Check, precisionCount> check;
+    std::array<std::array<std::array<double, logformat::passes>, logformat::precisions>,
+               logformat::sizeCount>
+        ms{};
+    std::array<Check, logformat::precisions> check;
     std::vector<FailedCheck> failedChecks; // the program's verdict lines, in log order
 };
 
@@ -109,12 +104,6 @@ struct Log {
     int runsFound = 0; // complete and incomplete
 };
 Log parseLog(std::string_view text);
-
-// The CPU name in a cpuinfo text: the value of the first of the keys
-// "model name", "Hardware", "Model", "Processor", "cpu model" present,
-// or "unknown".  Blanks are squeezed, and control characters and bytes that
-// are not valid UTF-8 become '?', so the name is safe in any output.
-std::string cpuName(std::string_view cpuinfo);
 
 // The first line of a /proc/version text, squeezed like cpuName (at most
 // 200 characters), or "unknown".

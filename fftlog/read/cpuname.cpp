@@ -2,9 +2,9 @@
 // them in /proc/cpuinfo ("CPU implementer", "CPU part").  The implementer
 // codes are those the ARM architecture assigns; the part numbers are those
 // of Arm's own cores as their technical reference manuals give them.
-#include "fftlog/cpuname.hpp"
+#include "fftlog/read/cpuname.hpp"
 
-#include "fftlog/logparse.hpp"
+#include "fftlog/text/textutil.hpp"
 
 #include <charconv>
 #include <cstdio>
@@ -104,6 +104,20 @@ std::string machineCpuName(std::string_view cpuinfo)
     if (name == "unknown")
         return core;
     return core + " (" + name + ")";
+}
+
+std::string cpuName(std::string_view cpuinfo)
+{
+    static constexpr std::string_view keys[] = {"model name", "Hardware", "Model", "Processor",
+                                                "cpu model"};
+    std::string name;
+    for (const std::string_view key : keys)
+        if (cpuinfoValues(cpuinfo, key, [&name](std::string_view value) {
+                name = squeezed(value, 80);
+                return !name.empty();
+            }))
+            return name;
+    return "unknown";
 }
 
 } // namespace fftlog

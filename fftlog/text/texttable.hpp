@@ -4,7 +4,7 @@
 // little more memory than its output.
 #pragma once
 
-#include "fftlog/textutil.hpp"
+#include "fftlog/text/textutil.hpp"
 
 #include <algorithm>
 #include <cstddef>

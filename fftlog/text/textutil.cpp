@@ -1,11 +1,14 @@
-#include "fftlog/textutil.hpp"
+#include "fftlog/text/textutil.hpp"
+#include "support/logformat.hpp"
+
+#include <algorithm>
 
 #include <cstdarg>
 #include <cstdio>
 
 namespace fftlog {
 
-void appendf(std::string& out, const char* format, ...)
+std::string formatted(const char* format, ...)
 {
     char buf[512];
     va_list args;
@@ -13,18 +16,18 @@ void appendf(std::string& out, const char* format, ...)
     const int n = std::vsnprintf(buf, sizeof buf, format, args);
     va_end(args);
     if (n < 0)
-        return;
-    if (static_cast<std::size_t>(n) < sizeof buf) {
-        out.append(buf, static_cast<std::size_t>(n));
-        return;
-    }
+        return {};
+    if (static_cast<std::size_t>(n) < sizeof buf)
+        return std::string(buf, static_cast<std::size_t>(n));
     std::string big(static_cast<std::size_t>(n) + 1, '\0');
     va_start(args, format);
     std::vsnprintf(big.data(), big.size(), format, args);
     va_end(args);
     big.resize(static_cast<std::size_t>(n));
-    out += big;
+    return big;
 }
+
+std::string sizeLabel(int row) { return std::to_string(logformat::sizeK(row)) + "K"; }
 
 std::size_t utf8Length(std::string_view s, std::size_t at)
 {
@@ -54,6 +57,31 @@ std::size_t utf8Length(std::string_view s, std::size_t at)
         if ((byte(at + i) & 0xc0) != 0x80)
             return 0;
     return length;
+}
+
+std::string squeezed(std::string_view text, std::size_t limit)
+{
+    std::string out;
+    std::size_t characters = 0;
+    bool gap = false;
+    for (std::size_t i = 0; i < text.size() && characters < limit;) {
+        const char c = text[i];
+        if (c == ' ' || c == '\t' || c == '\r') {
+            gap = !out.empty();
+            ++i;
+            continue;
+        }
+        if (gap) {
+            out += ' ';
+            ++characters;
+        }
+        gap = false;
+        const std::size_t n = std::max<std::size_t>(1, utf8Length(text, i));
+        out += printable(text.substr(i, n));
+        i += n;
+        ++characters;
+    }
+    return out;
 }
 
 std::string clip(const std::string& s, std::size_t width)

@@ -4,6 +4,7 @@
 
 #include "fftlog/compare.hpp"
 #include "fftlog/runset.hpp"
+#include "fftlog/stats.hpp"
 
 #include <cstddef>
 #include <string>
@@ -18,9 +19,9 @@ inline constexpr std::size_t chartRunLimit = 6;
 // At most this many machine and program groups are drawn (those with the
 // most runs); a note counts the others.  Each has a colour of its own.
 inline constexpr std::size_t chartGroupLimit = 10;
-// A point more than this many times the median MFLOPS of its machine,
-// program and precision is an outlier: named in a note, not plotted.
-inline constexpr double outlierFactor = 10;
+// A point more than outlierFactor (stats.hpp) times the median MFLOPS of its
+// machine, program and precision is an outlier: named in a note, not
+// plotted.
 
 // MFLOPS of the best pass against size (1K ... 1024K on a log2 axis).
 // `source` (the logs' names) goes into the subtitle.
@@ -28,6 +29,6 @@ std::string formatSvg(const RunSet& set, std::string_view source);
 
 // The ratio B/A of the median times against size for both precisions, on
 // a log axis, each point marked by the test's finding.
-std::string formatCompareSvg(const RunSet& set, const Comparison& c, std::string_view source);
+std::string formatCompareSvg(const Comparison& c, std::string_view source);
 
 } // namespace fftlog

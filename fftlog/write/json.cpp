@@ -1,6 +1,8 @@
-#include "fftlog/json.hpp"
-
-#include "fftlog/figures.hpp"
+// fftlog's output as one JSON document, for scripts and notebooks, written
+// with nlohmann-json as the runs are read: only one run's part of the
+// document is in memory at a time.
+#include "fftlog/write/writer.hpp"
+#include "support/logformat.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -24,30 +26,32 @@ Json runJson(const RunSet& set, const Entry& e)
     j["line"] = run.line;
     j["program"] = run.program;
     j["version"] = run.version;
-    j["start"] = isoDate(run.startDate);
-    j["end"] = isoDate(run.endDate);
+    j["start"] = e.figures.start;
+    j["end"] = e.figures.end;
     j["machine"] = set.machines[e.machine].label;
     j["cpu"] = run.cpu;
     j["kernel"] = set.machines[e.machine].kernel;
     j["sizes_k"] = Json::array();
-    for (int r = 0; r < sizeCount; ++r)
-        j["sizes_k"].push_back(sizeK(r));
-    for (int p = 0; p < precisionCount; ++p) {
+    for (int r = 0; r < logformat::sizeCount; ++r)
+        j["sizes_k"].push_back(logformat::sizeK(r));
+    for (int p = 0; p < logformat::precisions; ++p) {
         Json passes = Json::array();
         Json best = Json::array();
         Json rate = Json::array();
         Json spreads = Json::array();
-        for (int r = 0; r < sizeCount; ++r) {
+        for (int r = 0; r < logformat::sizeCount; ++r) {
             Json row = Json::array();
             for (const double ms : run.ms[static_cast<std::size_t>(r)][static_cast<std::size_t>(p)])
                 row.push_back(number(ms));
             passes.push_back(row);
-            const double b = bestMs(run, r, p);
+            const auto ur = static_cast<std::size_t>(r);
+            const auto up = static_cast<std::size_t>(p);
+            const double b = e.figures.best[ur][up];
             best.push_back(b > 0 ? Json(b) : Json(nullptr));
-            rate.push_back(b > 0 ? Json(mflops(sizeK(r), b)) : Json(nullptr));
-            spreads.push_back(spread(run, r, p));
+            rate.push_back(b > 0 ? Json(e.figures.mflops[ur][up]) : Json(nullptr));
+            spreads.push_back(e.figures.spread[ur][up]);
         }
-        Json& side = j["precisions"][precisionName(p)];
+        Json& side = j["precisions"][logformat::precisionName(p)];
         side["ms"] = passes;
         side["best_ms"] = best;
         side["mflops"] = rate;
@@ -58,14 +62,14 @@ Json runJson(const RunSet& set, const Entry& e)
                          {"average", number(c.average)},
                          {"line", c.line}};
     }
-    const Verdict v = verdict(run);
-    j["checks_ok"] = v.ok;
-    j["check_problems"] = v.problems;
-    const Noise n = noise(run);
+    j["checks_ok"] = e.figures.verdict.ok;
+    j["check_problems"] = e.figures.verdict.problems;
+    const Spread& n = e.figures.largestSpread;
     j["noisy"] = n.noisy;
     j["clock_step"] = n.clockStep;
-    j["largest_spread"] = {
-        {"spread", n.spread}, {"size_k", sizeK(n.row)}, {"precision", precisionName(n.precision)}};
+    j["largest_spread"] = {{"spread", n.largest},
+                           {"size_k", logformat::sizeK(n.row)},
+                           {"precision", logformat::precisionName(n.precision)}};
     return j;
 }
 
@@ -87,8 +91,8 @@ Json comparisonJson(const RunSet& set, const Comparison& c)
     j["rows"] = Json::array();
     for (const CompareRow& r : c.rows) {
         const bool data = r.finding != Finding::noData;
-        j["rows"].push_back({{"size_k", sizeK(r.row)},
-                             {"precision", precisionName(r.precision)},
+        j["rows"].push_back({{"size_k", logformat::sizeK(r.row)},
+                             {"precision", logformat::precisionName(r.precision)},
                              {"passes_a", r.passesA},
                              {"passes_b", r.passesB},
                              {"median_ms_a", r.passesA > 0 ? number(r.medianA) : Json(nullptr)},
@@ -100,61 +104,61 @@ Json comparisonJson(const RunSet& set, const Comparison& c)
                              {"exact", r.test.exact},
                              {"finding", findingText(r.finding)}});
     }
-    for (int p = 0; p < precisionCount; ++p) {
+    for (int p = 0; p < logformat::precisions; ++p) {
         const double g = c.geomean[static_cast<std::size_t>(p)];
-        j["geometric_mean_ratio"][precisionName(p)] = g > 0 ? Json(g) : Json(nullptr);
+        j["geometric_mean_ratio"][logformat::precisionName(p)] = g > 0 ? Json(g) : Json(nullptr);
     }
     return j;
 }
-
-} // namespace
-
-namespace {
 
 // File names from the command line need not be UTF-8: what is not is
 // replaced.
 std::string dumped(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
+class JsonWriter : public Writer {
+public:
+    explicit JsonWriter(Put put) : put_(std::move(put)) {}
+
+    void run(const RunSet& set, const Entry& entry) override
+    {
+        put_(first_ ? "{\"runs\":[\n" : ",\n");
+        first_ = false;
+        put_(dumped(runJson(set, entry)));
+    }
+
+    void end(const RunSet& set, const Comparison* comparison) override
+    {
+        put_(first_ ? "{\"runs\":[" : "\n");
+        first_ = false;
+        Json rest;
+        rest["files"] = set.files;
+        rest["machines"] = Json::array();
+        for (const Machine& m : set.machines)
+            rest["machines"].push_back({{"id", m.label}, {"cpu", m.cpu}, {"kernel", m.kernel}});
+        rest["warnings"] = Json::array();
+        for (const FileWarning& w : set.warnings)
+            rest["warnings"].push_back({{"file", set.files[w.file]},
+                                        {"line", w.warning.line},
+                                        {"run", w.warning.run},
+                                        {"what", w.warning.what}});
+        rest["warnings_left_out"] = set.warningsLeftOut;
+        if (comparison != nullptr)
+            rest["comparison"] = comparisonJson(set, *comparison);
+        // The members after "runs": the object's text without its opening brace.
+        const std::string text = dumped(rest);
+        put_("],\n" + text.substr(1) + "\n");
+    }
+
+private:
+    Put put_;
+    bool first_ = true;
+};
+
 } // namespace
 
-void JsonWriter::run(const RunSet& set, const Entry& entry)
+std::unique_ptr<Writer> jsonWriter(Put put, const WriterOptions&)
 {
-    put_(first_ ? "{\"runs\":[\n" : ",\n");
-    first_ = false;
-    put_(dumped(runJson(set, entry)));
-}
-
-void JsonWriter::end(const RunSet& set, const Comparison* comparison)
-{
-    put_(first_ ? "{\"runs\":[" : "\n");
-    first_ = false;
-    Json rest;
-    rest["files"] = set.files;
-    rest["machines"] = Json::array();
-    for (const Machine& m : set.machines)
-        rest["machines"].push_back({{"id", m.label}, {"cpu", m.cpu}, {"kernel", m.kernel}});
-    rest["warnings"] = Json::array();
-    for (const FileWarning& w : set.warnings)
-        rest["warnings"].push_back({{"file", set.files[w.file]},
-                                    {"line", w.warning.line},
-                                    {"run", w.warning.run},
-                                    {"what", w.warning.what}});
-    rest["warnings_left_out"] = set.warningsLeftOut;
-    if (comparison != nullptr)
-        rest["comparison"] = comparisonJson(set, *comparison);
-    // The members after "runs": the object's text without its opening brace.
-    const std::string text = dumped(rest);
-    put_("],\n" + text.substr(1) + "\n");
-}
-
-std::string formatJson(const RunSet& set, const Comparison* comparison)
-{
-    std::string out;
-    JsonWriter writer([&](std::string_view s) { out += s; });
-    for (const Entry& e : set.entries)
-        writer.run(set, e);
-    writer.end(set, comparison);
-    return out;
+    return std::make_unique<JsonWriter>(std::move(put));
 }
 
 } // namespace fftlog

@@ -7,10 +7,15 @@
 
 namespace fftlog {
 
+// printf into a new string.
 #if defined(__GNUC__)
-__attribute__((format(printf, 2, 3)))
+__attribute__((format(printf, 1, 2)))
 #endif
-void appendf(std::string& out, const char* format, ...);
+std::string
+formatted(const char* format, ...);
+
+// "1K", "64K", "1024K": the size of report row `row`.
+std::string sizeLabel(int row);
 
 // The length of the UTF-8 sequence that starts at s[at]: 1 to 4, or 0 where
 // the bytes there are no valid sequence (a stray continuation byte, an
@@ -36,6 +41,10 @@ std::string validUtf8(std::string_view s);
 // Safe to show anywhere: valid UTF-8 kept, control characters (C0, DEL,
 // C1) and invalid bytes replaced by '?'.
 std::string printable(std::string_view s);
+
+// Blanks squeezed to one, none at the ends, control characters and bytes
+// that are not valid UTF-8 as '?', at most `limit` characters.
+std::string squeezed(std::string_view text, std::size_t limit);
 
 // Text for XML character data and attribute values.
 std::string xml(std::string_view s);

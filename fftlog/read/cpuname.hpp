@@ -36,6 +36,12 @@ template <class Take> bool cpuinfoValues(std::string_view text, std::string_view
     return false;
 }
 
+// The CPU name in a cpuinfo text: the value of the first of the keys
+// "model name", "Hardware", "Model", "Processor", "cpu model" present,
+// or "unknown".  Blanks are squeezed, and control characters and bytes that
+// are not valid UTF-8 become '?', so the name is safe in any output.
+std::string cpuName(std::string_view cpuinfo);
+
 // The name of the core from the "CPU implementer" and "CPU part" lines of an
 // ARM cpuinfo text, e.g. "Cortex-A7" for 0x41 and 0xc07; "" when the text
 // has no such lines or names a part this table does not know.  Other

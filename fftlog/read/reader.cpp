@@ -31,9 +31,9 @@
 // may be the rule and header that a host text of the next run contains; its
 // warning is held back ("pending") until the next anchor shows whether host
 // details span it.
-#include "fftlog/logparse.hpp"
-#include "fftlog/cpuname.hpp"
-#include "fftlog/textutil.hpp"
+#include "fftlog/read/reader.hpp"
+#include "fftlog/read/cpuname.hpp"
+#include "fftlog/text/textutil.hpp"
 #include "support/logformat.hpp"
 
 #include <algorithm>
@@ -65,7 +65,7 @@ constexpr std::string_view verdictPrefix = logformat::verdictPrefix;
 
 constexpr std::size_t hostLimit = 1024;
 constexpr std::size_t dateLength = 24;
-constexpr std::size_t verdictLinesMax = 2 * sizeCount;
+constexpr std::size_t verdictLinesMax = 2 * logformat::sizeCount;
 // Longest stretch from the first rule of a run to its anchor: rule and blank,
 // cpuinfo text and " \n", the version heading, version text, " \n" and "\n".
 const std::size_t hostSpan =
@@ -131,10 +131,10 @@ bool parseDouble(std::string_view s, double& value)
 // The times are taken as "[-]digits.ddd" one after another, so that a time
 // too wide for its field (which then runs into its neighbour) still reads;
 // the row must then be exactly what the program prints for those values.
-bool parseRow(std::string_view line, int row, std::array<double, 6>& ms)
+bool parseRow(std::string_view line, int row, std::array<double, logformat::columns>& ms)
 {
     char expected[128];
-    std::snprintf(expected, sizeof expected, "%5d", sizeK(row));
+    std::snprintf(expected, sizeof expected, "%5d", logformat::sizeK(row));
     const std::string_view head = expected;
     if (line.substr(0, head.size()) != head)
         return false;
@@ -159,8 +159,8 @@ bool parseRow(std::string_view line, int row, std::array<double, 6>& ms)
     }
     if (p != line.size())
         return false;
-    std::snprintf(expected, sizeof expected, logformat::rowFormat, sizeK(row), ms[0], ms[1], ms[2],
-                  ms[3], ms[4], ms[5]);
+    std::snprintf(expected, sizeof expected, logformat::rowFormat, logformat::sizeK(row), ms[0],
+                  ms[1], ms[2], ms[3], ms[4], ms[5]);
     return line == expected;
 }
 
@@ -170,7 +170,7 @@ bool parseCheck(std::string_view line, int precision, Check& check)
     if (line.substr(0, checkIndent.size()) != checkIndent)
         return false;
     const std::string_view body = line.substr(checkIndent.size());
-    const std::string head = std::string(" ") + precisionName(precision) + " ";
+    const std::string head = std::string(" ") + logformat::precisionName(precision) + " ";
     if (body.substr(0, head.size()) != head)
         return false;
     double values[3] = {};
@@ -199,33 +199,6 @@ bool parseCheck(std::string_view line, int precision, Check& check)
     return true;
 }
 
-// Blanks squeezed to one, none at the ends, control characters and bytes
-// that are not valid UTF-8 as '?', at most `limit` characters.
-std::string squeezed(std::string_view text, std::size_t limit)
-{
-    std::string out;
-    std::size_t characters = 0;
-    bool gap = false;
-    for (std::size_t i = 0; i < text.size() && characters < limit;) {
-        const char c = text[i];
-        if (c == ' ' || c == '\t' || c == '\r') {
-            gap = !out.empty();
-            ++i;
-            continue;
-        }
-        if (gap) {
-            out += ' ';
-            ++characters;
-        }
-        gap = false;
-        const std::size_t n = std::max<std::size_t>(1, utf8Length(text, i));
-        out += printable(text.substr(i, n));
-        i += n;
-        ++characters;
-    }
-    return out;
-}
-
 // A verdict line: " Check outside the limits: %4dK %s pass %d %14e  %10e  %10e".
 bool parseVerdict(std::string_view line, FailedCheck& f)
 {
@@ -243,20 +216,20 @@ bool parseVerdict(std::string_view line, FailedCheck& f)
     if (!rest.empty() || words[0].size() < 2 || words[0].back() != 'K' || words[2] != "pass")
         return false;
     int row = 0;
-    while (row < sizeCount && words[0] != std::to_string(sizeK(row)) + "K")
+    while (row < logformat::sizeCount && words[0] != std::to_string(logformat::sizeK(row)) + "K")
         ++row;
     const int precision = words[1] == "SP" ? SP : words[1] == "DP" ? DP : -1;
     const int pass = words[3].size() == 1 ? words[3][0] - '0' : 0;
-    if (row == sizeCount || precision < 0 || pass < 1 || pass > passCount ||
+    if (row == logformat::sizeCount || precision < 0 || pass < 1 || pass > logformat::passes ||
         !parseDouble(words[4], f.square) || !parseDouble(words[5], f.maximum) ||
         !parseDouble(words[6], f.average))
         return false;
-    f.sizeK = sizeK(row);
+    f.sizeK = logformat::sizeK(row);
     f.precision = precision;
     f.pass = pass;
     char again[192];
-    std::snprintf(again, sizeof again, logformat::verdictFormat, f.sizeK, precisionName(precision),
-                  pass, f.square, f.maximum, f.average);
+    std::snprintf(again, sizeof again, logformat::verdictFormat, f.sizeK,
+                  logformat::precisionName(precision), pass, f.square, f.maximum, f.average);
     const std::string_view printed = again;
     return printed.size() == line.size() + 1 && printed.substr(0, line.size()) == line;
 }
@@ -596,7 +569,7 @@ private:
 
     // Takes the console's host details and header, up to its header line,
     // which is the log's (`header`) after a rule and a blank line.
-    template <class Stop> bool skipConsoleHeader(const Line& header, Stop& stop)
+    bool skipConsoleHeader(const Line& header)
     {
         const std::string_view ruleLine(logformat::rule, ruleBlank.size() - 2);
         std::string before[2]; // the two lines before
@@ -635,31 +608,59 @@ private:
         }
     }
 
+    // A line that is not what the program writes: the file ends there or
+    // the next run starts there (cut short), or it is damaged (garbled).
+    bool stop(Line line, const std::string& item)
+    {
+        const bool cut = !line.terminated || line.text.compare(0, 5, " ####") == 0;
+        if (cut)
+            fail_->what = reportStarted_ ? "cut short in the report"
+                                         : "cut short after the header: no report";
+        else
+            fail_->what = "garbled " + item;
+        fail_->atEnd = !line.terminated;
+        fail_->at = std::move(line);
+        return false;
+    }
+
+    // The next line, which must be `want`.
+    bool expect(std::string_view want, const std::string& item)
+    {
+        Line line = lines_.next();
+        if (!line.terminated || line.text != want)
+            return stop(std::move(line), item);
+        hold(line);
+        return true;
+    }
+
     // Reads the header line and the report after it.
     bool readReport(const Line& header, Run& run, Failure& fail)
     {
-        bool reportStarted = false;
-        // A line that is not what the program writes: the file ends there or
-        // the next run starts there (cut short), or it is damaged (garbled).
-        auto stop = [&](Line line, const std::string& item) {
-            const bool cut = !line.terminated || line.text.compare(0, 5, " ####") == 0;
-            if (cut)
-                fail.what = reportStarted ? "cut short in the report"
-                                          : "cut short after the header: no report";
-            else
-                fail.what = "garbled " + item;
-            fail.atEnd = !line.terminated;
-            fail.at = std::move(line);
+        fail_ = &fail;
+        reportStarted_ = false;
+        consoleLine_ = 0;
+        if (!readHeaderLine(header, run, fail) || !expect("", "line after the header"))
             return false;
-        };
-        auto expect = [&](std::string_view want, const std::string& item) {
-            Line line = lines_.next();
-            if (!line.terminated || line.text != want)
-                return stop(std::move(line), item);
-            hold(line);
-            return true;
-        };
+        if (consoleHeading()) {
+            // The console's text of the same run follows, through "tee -a"
+            // or ">>": its host details and header, then the log's report,
+            // then the console's copy of it.
+            if (!skipConsoleHeader(header) || !expect("", "line after the header"))
+                return false;
+        }
+        report_.clear();
+        recording_ = consoleLine_ != 0;
+        if (!expect(sizeHeading, "report heading"))
+            return false;
+        reportStarted_ = true;
+        return expect(precisionHeading, "report heading") && readRows(run) &&
+               expect("", "line after the rows") && expect(checkHeading, "check heading") &&
+               readChecks(run) && expect("", "line after the checks") && readEnd(run);
+    }
 
+    // "  " title date: the version and the start date.
+    static bool readHeaderLine(const Line& header, Run& run, Failure& fail)
+    {
         const std::string_view rest = std::string_view(header.text).substr(titlePrefix.size());
         const std::size_t blank = rest.find(' ');
         const std::string_view version =
@@ -678,52 +679,44 @@ private:
         }
         run.version = std::string(version);
         run.startDate = std::string(date);
+        return true;
+    }
 
-        consoleLine_ = 0;
-        if (!expect("", "line after the header"))
-            return false;
-        if (consoleHeading()) {
-            // The console's text of the same run follows, through "tee -a"
-            // or ">>": its host details and header, then the log's report,
-            // then the console's copy of it.
-            if (!skipConsoleHeader(header, stop) || !expect("", "line after the header"))
-                return false;
-        }
-        report_.clear();
-        recording_ = consoleLine_ != 0;
-        if (!expect(sizeHeading, "report heading"))
-            return false;
-        reportStarted = true;
-        if (!expect(precisionHeading, "report heading"))
-            return false;
-        for (int r = 0; r < sizeCount; ++r) {
+    bool readRows(Run& run)
+    {
+        for (int r = 0; r < logformat::sizeCount; ++r) {
             Line line = lines_.next();
-            std::array<double, 6> ms{};
+            std::array<double, logformat::columns> ms{};
             if (!line.terminated || !parseRow(line.text, r, ms))
-                return stop(std::move(line), "report row " + std::to_string(sizeK(r)) + "K");
-            for (std::size_t i = 0; i < passCount; ++i) {
-                run.ms[static_cast<std::size_t>(r)][SP][i] = ms[i];
-                run.ms[static_cast<std::size_t>(r)][DP][i] = ms[3 + i];
-            }
+                return stop(std::move(line), "report row " + sizeLabel(r));
+            for (std::size_t p = 0; p < logformat::precisions; ++p)
+                for (std::size_t i = 0; i < logformat::passes; ++i)
+                    run.ms[static_cast<std::size_t>(r)][p][i] = ms[p * logformat::passes + i];
             hold(line);
         }
-        if (!expect("", "line after the rows") || !expect(checkHeading, "check heading"))
-            return false;
-        for (int p = 0; p < precisionCount; ++p) {
+        return true;
+    }
+
+    bool readChecks(Run& run)
+    {
+        for (int p = 0; p < logformat::precisions; ++p) {
             Line line = lines_.next();
             if (!line.terminated ||
                 !parseCheck(line.text, p, run.check[static_cast<std::size_t>(p)]))
-                return stop(std::move(line), std::string(precisionName(p)) + " check line");
+                return stop(std::move(line),
+                            std::string(logformat::precisionName(p)) + " check line");
             hold(line);
         }
-        if (!expect("", "line after the checks"))
-            return false;
+        return true;
+    }
 
-        // "End at" and the date.  The run ends with the date: the newline
-        // after it and the blank line that closes the run may be missing at
-        // the end of a file, or the next run may follow at once where files
-        // were pasted together; what follows the date is then read again as
-        // a line of its own.
+    // "End at" and the date.  The run ends with the date: the newline after
+    // it and the blank line that closes the run may be missing at the end of
+    // a file, or the next run may follow at once where files were pasted
+    // together; what follows the date is then read again as a line of its
+    // own.  Then the program's verdict lines, if any.
+    bool readEnd(Run& run)
+    {
         Line line = lines_.next();
         const std::string_view text = line.text;
         const std::string_view endDate = text.substr(0, endPrefix.size() + dateLength);
@@ -742,8 +735,6 @@ private:
         if (!line.terminated)
             return true;
         hold(line);
-
-        // The program's verdict lines, if any.
         for (;;) {
             Line verdict = lines_.next();
             if (verdict.text.compare(0, verdictPrefix.size(), verdictPrefix) != 0) {
@@ -780,6 +771,8 @@ private:
         std::string what;
         bool atEnd = false;
     } pending_;
+    Failure* fail_ = nullptr;         // of the report being read
+    bool reportStarted_ = false;      // its size heading was read
     std::size_t consoleLine_ = 0;     // where the run read last has its console copy, or 0
     bool recording_ = false;          // lines held go to report_ too
     std::vector<std::string> report_; // the log's report of that run, line by line
@@ -787,13 +780,11 @@ private:
 
 } // namespace
 
-const char* precisionName(int precision) { return precision == SP ? "SP" : "DP"; }
-
 std::string programName(std::string_view version)
 {
-    if (version == "1.0")
+    if (version == logformat::basebenchVersion)
         return "basebench";
-    if (version == "3c.0")
+    if (version == logformat::blockbenchVersion)
         return "blockbench";
     return "unknown";
 }
@@ -812,20 +803,6 @@ std::string kernelLine(std::string_view versionText)
 {
     const std::string line = squeezed(versionText.substr(0, versionText.find('\n')), 200);
     return line.empty() ? "unknown" : line;
-}
-
-std::string cpuName(std::string_view cpuinfo)
-{
-    static constexpr std::string_view keys[] = {"model name", "Hardware", "Model", "Processor",
-                                                "cpu model"};
-    std::string name;
-    for (const std::string_view key : keys)
-        if (cpuinfoValues(cpuinfo, key, [&name](std::string_view value) {
-                name = squeezed(value, 80);
-                return !name.empty();
-            }))
-            return name;
-    return "unknown";
 }
 
 ReadSummary readLog(std::string_view text, const LogHandlers& handlers)

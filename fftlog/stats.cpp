@@ -1,0 +1,138 @@
+#include "fftlog/stats.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <utility>
+
+namespace fftlog {
+
+UTest mannWhitney(const std::vector<double>& a, const std::vector<double>& b)
+{
+    UTest t;
+    const std::size_t na = a.size();
+    const std::size_t nb = b.size();
+    if (na == 0 || nb == 0)
+        return t;
+    const std::size_t n = na + nb;
+    std::vector<std::pair<double, bool>> pooled; // value, from b
+    pooled.reserve(n);
+    for (const double v : a)
+        pooled.emplace_back(v, false);
+    for (const double v : b)
+        pooled.emplace_back(v, true);
+    std::sort(pooled.begin(), pooled.end(),
+              [](const auto& x, const auto& y) { return x.first < y.first; });
+
+    // Midranks, doubled so that they are whole numbers: a group of ties at
+    // positions i ... j - 1 (from 0) shares the rank (i + 1 + j) / 2.
+    std::vector<long long> score(n);
+    long long rankSumB = 0; // doubled
+    double tieTerm = 0;     // sum of t^3 - t over the groups of ties
+    for (std::size_t i = 0; i < n;) {
+        std::size_t j = i + 1;
+        while (j < n && pooled[j].first == pooled[i].first)
+            ++j;
+        const auto doubled = static_cast<long long>(i + 1 + j);
+        for (std::size_t k = i; k < j; ++k) {
+            score[k] = doubled;
+            if (pooled[k].second)
+                rankSumB += doubled;
+        }
+        const double size = static_cast<double>(j - i);
+        tieTerm += size * size * size - size;
+        i = j;
+    }
+    const double fa = static_cast<double>(na);
+    const double fb = static_cast<double>(nb);
+    t.u = static_cast<double>(rankSumB) / 2 - fb * (fb + 1) / 2;
+    const double fn = static_cast<double>(n);
+
+    if (n <= exactLimit) {
+        // count[k][s]: the ways of choosing k of the values so far whose
+        // doubled ranks add up to s.
+        const auto top = static_cast<std::size_t>(n * (n + 1));
+        std::vector<std::vector<double>> count(nb + 1, std::vector<double>(top + 1, 0.0));
+        count[0][0] = 1;
+        for (std::size_t i = 0; i < n; ++i) {
+            const auto s0 = static_cast<std::size_t>(score[i]);
+            for (std::size_t k = std::min(i + 1, nb); k >= 1; --k)
+                for (std::size_t s = top; s >= s0; --s)
+                    count[k][s] += count[k - 1][s - s0];
+        }
+        const auto expected = static_cast<long long>(nb * (n + 1)); // doubled mean rank sum
+        const long long observed = std::llabs(rankSumB - expected);
+        // The tail beyond `deviation` from the mean; the smallest p is the
+        // tail of the most extreme rank sum that these ties allow.
+        auto tail = [&](long long deviation) {
+            double total = 0;
+            double beyond = 0;
+            for (std::size_t s = 0; s <= top; ++s) {
+                const double ways = count[nb][s];
+                total += ways;
+                if (ways != 0 && std::llabs(static_cast<long long>(s) - expected) >= deviation)
+                    beyond += ways;
+            }
+            return std::min(1.0, beyond / total);
+        };
+        long long extreme = 0;
+        for (std::size_t s = 0; s <= top; ++s)
+            if (count[nb][s] != 0)
+                extreme = std::max(extreme, std::llabs(static_cast<long long>(s) - expected));
+        t.p = tail(observed);
+        t.smallestP = tail(extreme);
+        t.exact = true;
+        return t;
+    }
+
+    const double mean = fa * fb / 2;
+    const double variance = fa * fb / 12 * ((fn + 1) - tieTerm / (fn * (fn - 1)));
+    if (!(variance > 0))
+        return t;
+    const double sd = std::sqrt(variance);
+    auto twoSided = [&](double u) {
+        const double z = std::max(0.0, std::fabs(u - mean) - 0.5) / sd;
+        return std::min(1.0, std::erfc(z / std::sqrt(2.0)));
+    };
+    // The most extreme U that these ties allow: b holding the nb lowest or
+    // the nb highest of the pooled midranks.
+    long long lowest = 0;
+    long long highest = 0;
+    for (std::size_t k = 0; k < nb; ++k) {
+        lowest += score[k];
+        highest += score[n - 1 - k];
+    }
+    const double uLowest = static_cast<double>(lowest) / 2 - fb * (fb + 1) / 2;
+    const double uHighest = static_cast<double>(highest) / 2 - fb * (fb + 1) / 2;
+    t.p = twoSided(t.u);
+    t.smallestP = std::min(twoSided(uLowest), twoSided(uHighest));
+    return t;
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    const std::size_t mid = v.size() / 2;
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(mid), v.end());
+    const double upper = v[mid];
+    if (v.size() % 2 == 1)
+        return upper;
+    const double lower = *std::max_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(mid));
+    return (lower + upper) / 2;
+}
+
+double geometricMean(const std::vector<double>& v)
+{
+    if (v.empty())
+        return 0;
+    double sum = 0;
+    for (const double x : v) {
+        if (!(x > 0) || !std::isfinite(x))
+            return 0;
+        sum += std::log(x);
+    }
+    return std::exp(sum / static_cast<double>(v.size()));
+}
+
+} // namespace fftlog

@@ -1,0 +1,247 @@
+#include "fftlog/write/cells.hpp"
+
+#include "fftlog/text/textutil.hpp"
+#include "support/logformat.hpp"
+
+#include <algorithm>
+
+namespace fftlog {
+
+namespace {
+
+int rowOfK(int k)
+{
+    int row = 0;
+    while (row < logformat::lastRow && logformat::sizeK(row) < k)
+        ++row;
+    return row;
+}
+
+std::string joined(const std::vector<std::string>& parts)
+{
+    std::string s;
+    for (const std::string& p : parts)
+        s += (s.empty() ? "" : ", ") + p;
+    return s;
+}
+
+// "1-3, 7, 9"
+std::string idList(const RunSet& set, const std::vector<std::size_t>& side)
+{
+    std::string s;
+    for (std::size_t i = 0; i < side.size();) {
+        std::size_t j = i;
+        while (j + 1 < side.size() && set.entries[side[j + 1]].id == set.entries[side[j]].id + 1)
+            ++j;
+        s += (s.empty() ? "" : ", ") + std::to_string(set.entries[side[i]].id);
+        if (j > i)
+            s += (j == i + 1 ? ", " : "-") + std::to_string(set.entries[side[j]].id);
+        i = j + 1;
+    }
+    return s;
+}
+
+// "basebench on m1", "basebench, blockbench on m1, m2"
+std::string sideWhat(const RunSet& set, const std::vector<std::size_t>& side)
+{
+    std::vector<std::string> programs;
+    std::vector<std::string> machines;
+    for (const std::size_t i : side) {
+        const Entry& e = set.entries[i];
+        if (std::find(programs.begin(), programs.end(), e.run.program) == programs.end())
+            programs.push_back(e.run.program);
+        const std::string& m = set.machines[e.machine].label;
+        if (std::find(machines.begin(), machines.end(), m) == machines.end())
+            machines.push_back(m);
+    }
+    return joined(programs) + " on " + joined(machines);
+}
+
+std::string plural(std::size_t n, const char* one, const char* many)
+{
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// The runs of both sides, in order, that `flagged` picks.
+template <class Flagged> std::vector<std::size_t> sidesWhere(const Comparison& c, Flagged flagged)
+{
+    std::vector<std::size_t> found;
+    for (const auto* side : {&c.a, &c.b})
+        for (const std::size_t i : *side)
+            if (flagged(i) && std::find(found.begin(), found.end(), i) == found.end())
+                found.push_back(i);
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+} // namespace
+
+std::vector<int> tableRows() { return {0, rowOfK(noisyFromK), logformat::lastRow}; }
+
+std::size_t firstTimeColumn(bool withFiles) { return withFiles ? 6 : 5; }
+
+std::vector<std::string> runHeadings(bool withFiles)
+{
+    std::vector<std::string> h = {"run", "start", "program", "machine", "cpu"};
+    if (withFiles)
+        h.push_back("file:line");
+    for (const int r : tableRows())
+        for (int p = 0; p < logformat::precisions; ++p)
+            h.push_back(sizeLabel(r) + " " + logformat::precisionName(p));
+    for (int p = 0; p < logformat::precisions; ++p)
+        h.push_back(sizeLabel(logformat::lastRow) + " " + logformat::precisionName(p));
+    h.push_back("spread");
+    h.push_back("checks");
+    return h;
+}
+
+std::vector<std::string> runCells(const RunSet& set, const Entry& e, bool withFiles)
+{
+    const Run& run = e.run;
+    const Figures& f = e.figures;
+    std::vector<std::string> cells = {std::to_string(e.id), f.start, run.program,
+                                      set.machines[e.machine].label, clip(run.cpu, 40)};
+    if (withFiles)
+        cells.push_back(printable(set.files[e.file]) + ":" + std::to_string(run.line));
+    for (const int r : tableRows())
+        for (int p = 0; p < logformat::precisions; ++p) {
+            const double ms = f.best[static_cast<std::size_t>(r)][static_cast<std::size_t>(p)];
+            cells.push_back(ms > 0 ? formatted("%.3f", ms) : "-");
+        }
+    for (int p = 0; p < logformat::precisions; ++p) {
+        const double rate = f.mflops[logformat::lastRow][static_cast<std::size_t>(p)];
+        cells.push_back(rate > 0 ? formatted("%.1f", rate) : "-");
+    }
+    const Spread& s = f.largestSpread;
+    cells.push_back(s.clockStep ? "clock step"
+                                : formatted("%.1f%%", 100 * s.largest) + (s.noisy ? " noisy" : ""));
+    cells.push_back(f.verdict.ok ? "ok" : "BAD: " + joined(f.verdict.problems));
+    return cells;
+}
+
+void RunFlags::add(const Entry& e)
+{
+    bad = bad || !e.figures.verdict.ok;
+    noisy = noisy || e.figures.largestSpread.noisy;
+    clockStep = clockStep || e.figures.largestSpread.clockStep;
+}
+
+std::vector<std::string> runNotes(const RunFlags& flags)
+{
+    std::vector<std::string> notes;
+    if (flags.bad)
+        notes.push_back(
+            "BAD: a check outside the limits shows a wrong transform (square check away from 1, or "
+            "noise far above rounding; at " +
+            sizeLabel(logformat::lastRow) +
+            " from the check lines, at any size from the program's verdict lines)");
+    if (flags.noisy)
+        notes.push_back(formatted(
+            "noisy: the passes of a run differ by more than %.0f%% at %dK or above (spread = (max "
+            "- min) / min); the machine was probably busy, so its times are doubtful",
+            100 * noisySpread, noisyFromK));
+    if (flags.clockStep)
+        notes.push_back("clock step: a pass timed below zero; the clock was set during the run (by "
+                        "NTP or by hand), so its times are doubtful");
+    return notes;
+}
+
+std::vector<std::string> machineLines(const RunSet& set)
+{
+    std::vector<std::string> lines;
+    for (const Machine& m : set.machines)
+        lines.push_back(m.label + ": " + m.cpu + " | " + m.kernel);
+    return lines;
+}
+
+std::string sideLine(const RunSet& set, const char* name, const std::string& selector,
+                     const std::vector<std::size_t>& side)
+{
+    return std::string(name) + ": " + printable(selector) + ": " +
+           plural(side.size(), "run", "runs") + " (" + idList(set, side) + "), " +
+           sideWhat(set, side);
+}
+
+std::vector<std::string> methodLines()
+{
+    return {"Median time of each side over all passes of its runs; B/A below 1: B is faster.",
+            "Mann-Whitney U test over the passes, two-sided, alpha = " +
+                formatted("%g", significanceLevel) + "."};
+}
+
+std::vector<std::string> compareHeadings()
+{
+    return {"size",        "prec", "passes A", "passes B", "median A ms",
+            "median B ms", "B/A",  "p",        "finding"};
+}
+
+std::vector<std::string> compareCells(const CompareRow& r)
+{
+    const bool data = r.finding != Finding::noData;
+    return {sizeLabel(r.row),
+            logformat::precisionName(r.precision),
+            std::to_string(r.passesA),
+            std::to_string(r.passesB),
+            r.passesA > 0 ? formatted("%.3f", r.medianA) : "-",
+            r.passesB > 0 ? formatted("%.3f", r.medianB) : "-",
+            data ? formatted("%.3f", r.ratio) : "-",
+            data ? pValueText(r.test.p) : "-",
+            findingText(r.finding)};
+}
+
+std::string geomeanLine(const Comparison& c)
+{
+    std::string out = "Geometric mean of B/A over the sizes:";
+    for (int p = 0; p < logformat::precisions; ++p) {
+        const double g = c.geomean[static_cast<std::size_t>(p)];
+        out += std::string(p == 0 ? " " : "; ") + logformat::precisionName(p) + " ";
+        if (g > 0)
+            out += formatted("%.3f", g) + (g < 1 ? formatted(" (B %.2f times faster)", 1 / g)
+                                                 : formatted(" (B %.2f times slower)", g));
+        else
+            out += "-";
+    }
+    return out;
+}
+
+std::vector<std::string> comparisonNotes(const RunSet& set, const Comparison& c)
+{
+    std::vector<std::string> notes;
+    // Samples too small for the test to reach the level.
+    for (const CompareRow& r : c.rows)
+        if (r.finding == Finding::tooFew) {
+            notes.push_back("Note: with " + plural(r.passesA, "pass", "passes") + " of A and " +
+                            std::to_string(r.passesB) +
+                            " of B the smallest p the test can give is " +
+                            pValueText(r.test.smallestP) +
+                            ", above alpha = " + formatted("%g", significanceLevel) +
+                            ": it cannot tell a difference; select more runs on each side.");
+            break;
+        }
+    std::vector<std::size_t> both;
+    for (const std::size_t i : c.a)
+        if (std::find(c.b.begin(), c.b.end(), i) != c.b.end())
+            both.push_back(i);
+    if (!both.empty())
+        notes.push_back(std::string(both.size() == 1 ? "Note: run " : "Note: runs ") +
+                        idList(set, both) + " on both sides.");
+    const auto spread = [&](std::size_t i) { return set.entries[i].figures.largestSpread; };
+    const std::vector<std::size_t> noisy =
+        sidesWhere(c, [&](std::size_t i) { return spread(i).noisy; });
+    if (!noisy.empty())
+        notes.push_back(std::string(noisy.size() == 1 ? "Note: noisy run " : "Note: noisy runs ") +
+                        idList(set, noisy) +
+                        formatted(" (passes more than %.0f%% apart at %dK or above): the machine "
+                                  "was probably busy.",
+                                  noisySpread * 100, noisyFromK));
+    const std::vector<std::size_t> stepped =
+        sidesWhere(c, [&](std::size_t i) { return spread(i).clockStep; });
+    if (!stepped.empty())
+        notes.push_back("Note: clock step in " +
+                        std::string(stepped.size() == 1 ? "run " : "runs ") + idList(set, stepped) +
+                        " (a pass timed below zero): the clock was set during the run; its "
+                        "passes below zero do not count.");
+    return notes;
+}
+
+} // namespace fftlog

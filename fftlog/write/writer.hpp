@@ -1,0 +1,88 @@
+// What fftlog writes: one writer per format behind one interface, so that
+// the program picks a format from a table and a new format is one file.
+// A writer is handed each complete run as it is read, then the end, with
+// the comparison when --compare asked for one.
+#pragma once
+
+#include "fftlog/compare.hpp"
+#include "fftlog/read/reader.hpp"
+#include "fftlog/runset.hpp"
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace fftlog {
+
+// Where a writer's text goes, piece by piece.
+using Put = std::function<void(std::string_view)>;
+
+// A stream of which every write and the final flush are checked: after the
+// first failure nothing more is written, and error() keeps its errno.
+class CheckedStream {
+public:
+    explicit CheckedStream(std::FILE* stream) : stream_(stream) {}
+    void write(std::string_view text);
+    // Flushes; true when every write and the flush succeeded.
+    bool flush();
+    int error() const { return error_; }
+
+private:
+    std::FILE* stream_;
+    int error_ = 0;
+};
+
+// What a writer is told at its start.
+struct WriterOptions {
+    bool withFiles = false; // several logs: the run table names each run's file and line
+    bool comparing = false; // --compare: the comparison is the output (JSON: beside the runs)
+    std::string source;     // the logs' names, for the chart's titles
+};
+
+class Writer {
+public:
+    virtual ~Writer() = default;
+    // A complete run, as it is read.
+    virtual void run(const RunSet& set, const Entry& entry) = 0;
+    // After the last run.  `comparison` is null without --compare, and where
+    // the comparison could not be made (a writer then closes what it began).
+    virtual void end(const RunSet& set, const Comparison* comparison) = 0;
+};
+
+using MakeWriter = std::unique_ptr<Writer> (*)(Put put, const WriterOptions& options);
+
+// The run table, one line per run with notes and the machines after it;
+// with --compare the comparison as text.
+std::unique_ptr<Writer> tableWriter(Put put, const WriterOptions& options);
+// CSV: run,date,program,version,cpu,size_k,precision,pass,ms,mflops,file,
+// machine,kernel, one row per run, size, precision and pass, as the runs are
+// read; with --compare one row per size and precision:
+// size_k,precision,passes_a,passes_b,median_ms_a,median_ms_b,ratio_b_a,p,alpha,finding
+std::unique_ptr<Writer> csvWriter(Put put, const WriterOptions& options);
+// One JSON document: {"runs": [...], "files", "machines", "warnings",
+// "warnings_left_out" and, with --compare, "comparison"}, the runs written
+// as they are read.
+std::unique_ptr<Writer> jsonWriter(Put put, const WriterOptions& options);
+// The run table, or the comparison, as Markdown pipe tables.
+std::unique_ptr<Writer> markdownWriter(Put put, const WriterOptions& options);
+// The SVG chart: MFLOPS of the runs kept in the set against size, or the
+// ratio B/A of the comparison against size (write/chart.hpp).
+std::unique_ptr<Writer> chartWriter(Put put, const WriterOptions& options);
+
+// All that a writer writes for the runs of a set read already.
+std::string written(MakeWriter make, const RunSet& set, const Comparison* comparison = nullptr,
+                    const WriterOptions& options = {});
+
+// The same, format by format, for a set read already.
+std::string formatTable(const RunSet& set);
+std::string formatCsv(const RunSet& set);
+std::string formatJson(const RunSet& set, const Comparison* comparison = nullptr);
+std::string formatComparison(const RunSet& set, const Comparison& c);
+std::string formatComparisonCsv(const RunSet& set, const Comparison& c);
+
+// "FILE:LINE: run N: what; left out", or without "; left out" for a note.
+std::string formatWarning(const Warning& warning, std::string_view file, bool leftOut = true);
+
+} // namespace fftlog
