@@ -42,17 +42,18 @@ describe() {
     esac
 }
 
-# A suite's share of the processors, from what it costs: the host suite
-# takes some 480 s of processor time (two thirds of it the build); an
-# emulated suite builds as much and its tests cost more under qemu; the
-# sanitizers slow the build and the tests; the board test uses one
-# processor for most of its 13 minutes and four for its own build; the
-# fuzzer builds fftlog alone and fuzzes on one processor.
+# A suite's share of the processors, from what it costs in processor time
+# (measured in one run of all eight on 15 processors): the host and clang
+# suites some 250 s, mostly their build; an emulated suite about twice that,
+# its tests under qemu costing as much as its build; the sanitizer suite
+# about three times the host's; the board test about 400 s, on one to four
+# processors; the fuzzer builds fftlog alone and fuzzes on one processor.
 weight() {
     case $1 in
-    armhf | armhf-pios | aarch64) echo 4 ;;
-    asan) echo 3 ;;
-    host | clang | board) echo 2 ;;
+    asan) echo 8 ;;
+    armhf | armhf-pios | aarch64) echo 5 ;;
+    host | clang) echo 3 ;;
+    board) echo 2 ;;
     fuzz) echo 1 ;;
     esac
 }
