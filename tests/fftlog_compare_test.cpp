@@ -385,7 +385,8 @@ TEST(FftlogCompare, KnownDifferences)
         SCOPED_TRACE(c.name);
         const fftlog::RunSet set = setOf({{"FFT-tests.txt", logOf(c.runs)}});
         const fftlog::Comparison cmp = fftlog::compare(set, selector(c.a), selector(c.b));
-        ASSERT_EQ(cmp.rows.size(), 22u);
+        ASSERT_EQ(cmp.rows.size(),
+                  static_cast<std::size_t>(logformat::sizeCount * logformat::precisions));
         for (const fftlog::CompareRow& row : cmp.rows) {
             SCOPED_TRACE(std::to_string(logformat::sizeK(row.row)) + "K " +
                          logformat::precisionName(row.precision));
@@ -408,7 +409,8 @@ TEST(FftlogCompare, KnownDifferences)
         // The CSV rows and the JSON document hold the same p and findings,
         // spelt the same.
         const std::vector<std::string> rows = lines(fftlog::formatComparisonCsv(set, cmp));
-        ASSERT_EQ(rows.size(), 23u);
+        ASSERT_EQ(rows.size(),
+                  1 + static_cast<std::size_t>(logformat::sizeCount * logformat::precisions));
         for (std::size_t i = 1; i < rows.size(); ++i)
             EXPECT_NE(rows[i].find(std::string(",") + c.p + ",0.01," + finding), std::string::npos)
                 << rows[i];
@@ -471,7 +473,8 @@ TEST(FftlogTable, ColumnsNeverFuse)
 {
     sample::Run wild = sample::makeRun(0);
     wild.ms[0][0] = wild.ms[0][1] = wild.ms[0][2] = 123456789.125;
-    wild.ms[10][3] = wild.ms[10][4] = wild.ms[10][5] = 0.001;
+    wild.ms[logformat::lastRow][3] = wild.ms[logformat::lastRow][4] =
+        wild.ms[logformat::lastRow][5] = 0.001;
     const fftlog::RunSet set =
         setOf({{"FFT-tests.txt", sample::logText(sample::makeRun(1)) + sample::logText(wild)}});
     const std::vector<std::string> table = lines(fftlog::formatTable(set));
@@ -481,8 +484,9 @@ TEST(FftlogTable, ColumnsNeverFuse)
         SCOPED_TRACE(table[r]);
         EXPECT_EQ(words(table[r]).size(), 20u);
         // Each right-aligned time column ends where its heading ends.
-        for (const char* h : {"1K SP", "1024K DP"}) {
-            const std::size_t end = table[1].find(h) + std::string(h).size();
+        for (const std::string& h :
+             {std::string("1K SP"), std::to_string(logformat::lastK) + "K DP"}) {
+            const std::size_t end = table[1].find(h) + h.size();
             ASSERT_LE(end, table[r].size());
             EXPECT_NE(table[r][end - 1], ' ');
             EXPECT_EQ(table[r][end], ' ');
@@ -667,7 +671,8 @@ TEST(FftlogChart, ComparisonMarksTheFindings)
         for (std::size_t at = svg.find("data-finding=\"" + mark + "\""); at != std::string::npos;
              at = svg.find("data-finding=\"" + mark + "\"", at + 1))
             ++marks;
-        EXPECT_EQ(marks, 22u) << b;
+        EXPECT_EQ(marks, static_cast<std::size_t>(logformat::sizeCount * logformat::precisions))
+            << b;
     }
 }
 
@@ -691,9 +696,10 @@ TEST(FftlogJson, RunsAndComparisonAsOneDocument)
     EXPECT_EQ(run["checks_ok"], true);
     EXPECT_EQ(doc["comparison"]["alpha"], 0.01);
     EXPECT_EQ(doc["comparison"]["b"]["runs"], nlohmann::json::array({3}));
-    ASSERT_EQ(doc["comparison"]["rows"].size(), 22u);
-    EXPECT_EQ(doc["comparison"]["rows"][21]["ratio_b_a"], 0.5);
-    EXPECT_EQ(doc["comparison"]["rows"][21]["finding"], "too few passes");
+    const nlohmann::json& rows = doc["comparison"]["rows"];
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(logformat::sizeCount * logformat::precisions));
+    EXPECT_EQ(rows[rows.size() - 1]["ratio_b_a"], 0.5);
+    EXPECT_EQ(rows[rows.size() - 1]["finding"], "too few passes");
     EXPECT_EQ(doc["comparison"]["geometric_mean_ratio"]["SP"].get<double>(), 0.5);
 }
 

@@ -47,7 +47,7 @@ TEST(FftlogCsv, OneRowPerRunSizePrecisionAndPass)
     const std::string text = runText(0) + withCpuinfo(1, odd, "Linux\n");
     const std::vector<std::string> rows =
         lines(fftlog::formatCsv(fftlog::runSetOf(fftlog::parseLog(text))));
-    ASSERT_EQ(rows.size(), 1u + 2 * 66);
+    ASSERT_EQ(rows.size(), 1u + 2 * logformat::passesPerRun);
     EXPECT_EQ(rows[0],
               "run,date,program,version,cpu,size_k,precision,pass,ms,mflops,file,machine,kernel");
     for (std::size_t i = 1; i < rows.size(); ++i)
@@ -55,9 +55,11 @@ TEST(FftlogCsv, OneRowPerRunSizePrecisionAndPass)
 
     // Rows go by size, then precision, then pass: run 2, 64K, DP, pass 2.
     const sample::Run want = sample::makeRun(1);
-    const std::vector<std::string> f = csvFields(rows[1 + 66 + 6 * 6 + 3 + 1]);
+    constexpr int row64K = 6;
+    const std::vector<std::string> f = csvFields(
+        rows[1 + logformat::passesPerRun + row64K * logformat::columns + logformat::passes + 1]);
     char ms[32];
-    std::snprintf(ms, sizeof ms, "%.3f", want.ms[6][4]);
+    std::snprintf(ms, sizeof ms, "%.3f", want.ms[row64K][logformat::passes + 1]);
     char rate[32];
     std::snprintf(rate, sizeof rate, "%.1f", 5.0 * 65536 * 16 / (std::atof(ms) * 1000));
     const std::vector<std::string> expected = {
@@ -90,7 +92,7 @@ TEST(FftlogTable, OneLinePerRunWithBestTimesAndVerdict)
     EXPECT_EQ(words[1] + " " + words[2], "2026-12-21 00:00:14");
     EXPECT_EQ(words[3], "basebench");
     const sample::Run want = sample::makeRun(0);
-    const int rows[] = {0, 6, 10};
+    const int rows[] = {0, 6, logformat::lastRow}; // 1K, 64K and the largest size
     for (int i = 0; i < 3; ++i)
         for (int p = 0; p < 2; ++p) {
             double best = 1e300;
@@ -207,17 +209,18 @@ TEST(FftlogSvg, OneSeriesPerRunAndPrecisionOnASizeAxis)
     for (std::size_t i = 0; i < runs.size(); ++i)
         pairs.insert(runs[i] + precisions[i]);
     EXPECT_EQ(pairs, (std::set<std::string>{"1SP", "1DP", "2SP", "2DP", "3SP", "3DP"}));
-    // Every series has a point at each of the eleven sizes.
+    // Every series has a point at each size.
     for (const std::string& d : attributes(svg, "series", "d"))
-        EXPECT_EQ(std::count(d.begin(), d.end(), 'L'), 10) << d;
+        EXPECT_EQ(std::count(d.begin(), d.end(), 'L'), logformat::sizeCount - 1) << d;
 
     // Size labels 1K ... 1024K, evenly spaced from left to right.
     const std::vector<std::string> labels = texts(svg, "xtick");
-    const std::vector<std::string> expected = {"1K",  "2K",   "4K",   "8K",   "16K",  "32K",
-                                               "64K", "128K", "256K", "512K", "1024K"};
+    std::vector<std::string> expected;
+    for (int r = 0; r < logformat::sizeCount; ++r)
+        expected.push_back(std::to_string(logformat::sizeK(r)) + "K");
     EXPECT_EQ(labels, expected);
     const std::vector<std::string> xs = attributes(svg, "xtick", "x");
-    ASSERT_EQ(xs.size(), 11u);
+    ASSERT_EQ(xs.size(), static_cast<std::size_t>(logformat::sizeCount));
     const double step = std::stod(xs[1]) - std::stod(xs[0]);
     EXPECT_GT(step, 20.0);
     for (std::size_t i = 1; i < xs.size(); ++i)

@@ -77,12 +77,15 @@ TEST(FftlogEndToEnd, ReadsEveryRunThatTheProgramsWrote)
 
         const std::vector<std::string> report =
             lines(console.substr(console.find(logformat::sizeHeading)));
-        ASSERT_GE(report.size(), 19u);
+        // Two headings, the rows, a blank line and the check heading, the two
+        // check lines, a blank line and the end.
+        const std::size_t checks = 2 + logformat::sizeCount + 2;
+        ASSERT_GE(report.size(), checks + 4);
         for (int r = 0; r < logformat::sizeCount; ++r)
             EXPECT_EQ(rowText(run, r), report[static_cast<std::size_t>(2 + r)]);
-        EXPECT_EQ("       " + run.check[fftlog::SP].line, report[15]);
-        EXPECT_EQ("       " + run.check[fftlog::DP].line, report[16]);
-        EXPECT_EQ(logformat::endPrefix + run.endDate, report[18]);
+        EXPECT_EQ("       " + run.check[fftlog::SP].line, report[checks]);
+        EXPECT_EQ("       " + run.check[fftlog::DP].line, report[checks + 1]);
+        EXPECT_EQ(logformat::endPrefix + run.endDate, report[checks + 3]);
         EXPECT_TRUE(fftlog::verdict(run).ok);
     }
 
