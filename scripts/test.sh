@@ -46,12 +46,11 @@ describe() {
 # (measured in one run of all eight on 15 processors): the host and clang
 # suites some 250 s, mostly their build; an emulated suite about twice that,
 # its tests under qemu costing as much as its build; the sanitizer suite
-# about three times the host's; the board test about 400 s, on one to four
+# about twice the host's (built at -O1 -g1); the board test about 400 s, on one to four
 # processors; the fuzzer builds fftlog alone and fuzzes on one processor.
 weight() {
     case $1 in
-    asan) echo 8 ;;
-    armhf | armhf-pios | aarch64) echo 5 ;;
+    asan | armhf | armhf-pios | aarch64) echo 5 ;;
     host | clang) echo 3 ;;
     board) echo 2 ;;
     fuzz) echo 1 ;;
