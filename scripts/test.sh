@@ -45,9 +45,9 @@ describe() {
 # A suite's share of the processors, from what it costs in processor time
 # (measured in one run of all eight on 15 processors): the host and clang
 # suites some 250 s, mostly their build; an emulated suite about twice that,
-# its tests under qemu costing as much as its build; the sanitizer suite
-# about twice the host's (built at -O1 -g1); the board test about 400 s, on one to four
-# processors; the fuzzer builds fftlog alone and fuzzes on one processor.
+# its tests under qemu costing as much as its build; the sanitizer suite,
+# built at -O1 -g1, about the same; the board test about 400 s, on one to
+# four processors; the fuzzer builds fftlog alone and fuzzes on one.
 weight() {
     case $1 in
     asan | armhf | armhf-pios | aarch64) echo 5 ;;
