@@ -7,6 +7,7 @@
 #include "fftlog/text/textutil.hpp"
 #include "fftlog/tools/samplelog.hpp"
 #include "fftlog/write/chart.hpp"
+#include "fftlog/write/svg.hpp"
 #include "fftlog/write/writer.hpp"
 #include "kit/skip.hpp"
 #include "scratch.hpp"
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -554,38 +556,88 @@ std::string manyRuns(int count)
     return s;
 }
 
-TEST(FftlogChart, SizeAndLinesFollowTheNumberOfRuns)
+TEST(FftlogChart, APanelPerMachineAndALinePerProgramAndPrecision)
 {
     struct Case {
         int runs;
+        std::size_t panels;
         std::size_t series; // lines drawn
-        bool perRun;        // one line per run and precision
+        bool bands;         // a machine with more than one run of a program
     };
-    // sample runs cycle over 3 machines and 2 programs: 6 groups at most.
+    // sample runs cycle over 3 machines and 2 programs: 6 lines of each precision at most.
     const std::vector<Case> cases = {
-        {1, 2, true}, {6, 12, true}, {7, 12, false}, {40, 12, false}, {1000, 12, false}};
+        {1, 1, 2, false}, {2, 1, 4, false}, {6, 3, 12, false}, {7, 3, 12, true}, {1000, 3, 12, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.runs) + " runs");
         const fftlog::RunSet set = setOf({{"FFT-tests.txt", manyRuns(c.runs)}});
         const Svg svg = svgOf(fftlog::formatSvg(set, "FFT-tests.txt"));
         EXPECT_LE(svg.width, 1400);
-        EXPECT_LE(svg.height, 800);
+        EXPECT_LE(svg.height, 1000);
         EXPECT_LE(svg.text.size(), 64u * 1024);
         const std::vector<std::string> series = seriesTags(svg.text);
         EXPECT_EQ(series.size(), c.series);
-        // Colours: one per run or group, never repeated between them.
-        std::set<std::string> colours;
+        std::set<std::string> machines;
         for (const std::string& tag : series)
-            colours.insert(attribute(tag, "stroke"));
-        EXPECT_EQ(colours.size(), c.series / 2);
-        EXPECT_EQ(!attribute(series[0], "data-run").empty(), c.perRun);
-        EXPECT_EQ(svg.text.find("class=\"band\"") != std::string::npos, !c.perRun);
+            machines.insert(attribute(tag, "data-machine"));
+        EXPECT_EQ(machines.size(), c.panels);
+        EXPECT_EQ(svg.text.find("class=\"band\"") != std::string::npos, c.bands);
+        // "1 run", never "1 runs".
+        EXPECT_EQ(svg.text.find("1 runs"), std::string::npos);
+        EXPECT_EQ(svg.text.find(" 1 run<") != std::string::npos ||
+                      svg.text.find(" 1 run,") != std::string::npos,
+                  c.runs <= 7);
     }
 }
 
-TEST(FftlogChart, ManyGroupsKeepALegendOfBoundedSize)
+// Colour tells the program, in every panel alike, and the dash the
+// precision; no two programs share a colour.
+TEST(FftlogChart, ColourFollowsProgramAndDashFollowsPrecision)
 {
-    // 30 machines, both programs: 60 groups, of which the largest are drawn.
+    const fftlog::RunSet set = setOf({{"FFT-tests.txt", manyRuns(12)}});
+    const std::vector<std::string> series = seriesTags(fftlog::formatSvg(set, "x"));
+    ASSERT_EQ(series.size(), 12u);
+    std::map<std::string, std::set<std::string>> colours; // by program
+    std::set<std::string> all;
+    for (const std::string& tag : series) {
+        colours[attribute(tag, "data-program")].insert(attribute(tag, "stroke"));
+        all.insert(attribute(tag, "stroke"));
+        EXPECT_EQ(attribute(tag, "data-precision") == "DP",
+                  !attribute(tag, "stroke-dasharray").empty())
+            << tag;
+    }
+    ASSERT_EQ(colours.size(), 2u);
+    EXPECT_EQ(colours["basebench"].size(), 1u);
+    EXPECT_EQ(colours["blockbench"].size(), 1u);
+    EXPECT_EQ(all.size(), 2u);
+}
+
+// What blocking wins is the ratio of the medians that the lines plot, not
+// of the best runs: one blockbench run twice as fast as the others does not
+// move it.
+TEST(FftlogChart, GainIsTheRatioOfTheMediansThatTheLinesPlot)
+{
+    // Machine 0: basebench seeds 0, 6, 12; blockbench 1, 7, 13, one of them fast.
+    const fftlog::RunSet set =
+        setOf({{"FFT-tests.txt", logOf({sample::makeRun(0), sample::makeRun(1), sample::makeRun(6),
+                                        halved(sample::makeRun(7)), sample::makeRun(12),
+                                        sample::makeRun(13)})}});
+    std::string expected = "blockbench / basebench at 1024K (medians):";
+    for (int p = 0; p < logformat::precisions; ++p) {
+        std::vector<double> base;
+        std::vector<double> block;
+        for (const fftlog::Entry& e : set.entries)
+            (e.run.program == "basebench" ? base : block)
+                .push_back(e.figures.mflops[logformat::lastRow][static_cast<std::size_t>(p)]);
+        expected += fftlog::formatted("%s %s %.2fx", p == 0 ? "" : ",", logformat::precisionName(p),
+                                      fftlog::median(block) / fftlog::median(base));
+    }
+    const std::string svg = fftlog::formatSvg(set, "x");
+    EXPECT_NE(svg.find(">" + expected + "<"), std::string::npos) << expected;
+}
+
+TEST(FftlogChart, ManyMachinesKeepTheChartOfBoundedSize)
+{
+    // 30 machines, both programs: 6 panels, those with the most runs.
     std::string log;
     for (int i = 0; i < 60; ++i) {
         sample::Run run = sample::makeRun(i);
@@ -594,9 +646,92 @@ TEST(FftlogChart, ManyGroupsKeepALegendOfBoundedSize)
     }
     const fftlog::RunSet set = setOf({{"FFT-tests.txt", log}});
     const Svg svg = svgOf(fftlog::formatSvg(set, "FFT-tests.txt"));
-    EXPECT_EQ(seriesTags(svg.text).size(), 2 * fftlog::chartGroupLimit);
-    EXPECT_LE(svg.height, 800);
-    EXPECT_NE(svg.text.find("50 more machine and program groups (50 runs)"), std::string::npos);
+    EXPECT_EQ(seriesTags(svg.text).size(), 4 * fftlog::chartPanelLimit);
+    EXPECT_LE(svg.height, 1000);
+    EXPECT_NE(svg.text.find("24 more machines (48 runs) not drawn"), std::string::npos);
+}
+
+// The texts of a chart as drawn: where each begins and ends with the
+// charts' font metrics.
+struct DrawnText {
+    std::string text;
+    std::string cls;
+    double left = 0;
+    double right = 0;
+};
+
+std::string unescaped(std::string s)
+{
+    for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+             {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&amp;", "&"}})
+        for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + 1))
+            s.replace(at, from.size(), to);
+    return s;
+}
+
+std::vector<DrawnText> drawnTexts(const std::string& svg)
+{
+    std::vector<DrawnText> found;
+    for (std::size_t at = svg.find("<text "); at != std::string::npos;
+         at = svg.find("<text ", at + 1)) {
+        const std::string tag = svg.substr(at, svg.find('>', at) - at);
+        if (!attribute(tag, "transform").empty())
+            continue; // the rotated axis title
+        const std::size_t start = svg.find('>', at) + 1;
+        DrawnText t{unescaped(svg.substr(start, svg.find("</text>", start) - start)),
+                    attribute(tag, "class")};
+        const std::string size = attribute(tag, "font-size");
+        const double width = fftlog::pixelWidth(t.text, size.empty() ? fftlog::fontSize : std::stod(size),
+                                                attribute(tag, "font-weight") == "bold");
+        const std::string anchor = attribute(tag, "text-anchor");
+        const double x = std::stod(attribute(tag, "x"));
+        t.left = anchor == "end" ? x - width : anchor == "middle" ? x - width / 2 : x;
+        t.right = t.left + width;
+        found.push_back(t);
+    }
+    return found;
+}
+
+// No text runs past the chart's edges, whatever the lengths of the log
+// names, CPU names and selectors: they are wrapped, never cut.
+TEST(FftlogChart, NoTextRunsPastTheEdge)
+{
+    const std::string longName(300, 'x');
+    const std::string paths = "/home/someone/boards/orange-pi-zero/results/FFT-tests.txt, "
+                              "/home/someone/boards/raspberry-pi-4b/results/FFT-tests.txt";
+    const std::string cpu = "Cortex-A7 (ARMv7 Processor rev 5 (v7l)) WWWWWWWWWW " + longName;
+    std::string log = manyRuns(4);
+    log += fftlog::sample::logText([&] {
+        sample::Run run = sample::makeRun(7);
+        run.cpuinfo = "model name\t: " + cpu + "\n";
+        run.versionText = "Linux version 9\n";
+        return run;
+    }());
+    const fftlog::RunSet set = setOf({{"FFT-tests.txt", log}});
+    const fftlog::Comparison cmp =
+        fftlog::compare(set, selector("machine:" + longName), selector("1-4"));
+    for (const std::string& svg :
+         {fftlog::formatSvg(set, paths), fftlog::formatSvg(setOf({{"a", manyRuns(1)}}), paths),
+          fftlog::formatSvg(setOf({{"a", manyRuns(60)}}), longName),
+          fftlog::formatCompareSvg(cmp, paths)}) {
+        const double width = svgOf(svg).width;
+        for (const DrawnText& t : drawnTexts(svg)) {
+            EXPECT_GE(t.left, 0) << t.text;
+            EXPECT_LE(t.right, width) << t.text;
+        }
+    }
+    // The whole CPU name (as the reader keeps it) is there, over as many
+    // lines as it takes.
+    ASSERT_EQ(set.machines.size(), 3u);
+    ASSERT_GT(set.machines[2].cpu.size(), 60u);
+    std::string title;
+    for (const DrawnText& t : drawnTexts(fftlog::formatSvg(set, paths)))
+        if (t.cls == "panel-title")
+            title += t.text;
+    std::string expected = "m3: " + set.machines[2].cpu;
+    for (std::string* s : {&title, &expected})
+        s->erase(std::remove(s->begin(), s->end(), ' '), s->end());
+    EXPECT_NE(title.find(expected), std::string::npos) << title;
 }
 
 TEST(FftlogChart, AnOutlierIsNamedNotPlotted)
@@ -651,7 +786,7 @@ TEST(FftlogChart, RendersAndIsWellFormed)
         const Svg svg = svgOf(text);
         EXPECT_EQ(w, static_cast<unsigned>(svg.width));
         EXPECT_EQ(h, static_cast<unsigned>(svg.height));
-        EXPECT_LE(h, 800u);
+        EXPECT_LE(h, 1000u);
     }
 }
 

@@ -197,40 +197,44 @@ std::vector<std::string> texts(const std::string& svg, const std::string& cls)
     return values;
 }
 
-TEST(FftlogSvg, OneSeriesPerRunAndPrecisionOnASizeAxis)
+TEST(FftlogSvg, APanelPerMachineOnASizeAxis)
 {
     const std::string svg = fftlog::formatSvg(
         fftlog::runSetOf(fftlog::parseLog(runText(0) + runText(1) + runText(2))), "x.txt");
-    const std::vector<std::string> runs = attributes(svg, "series", "data-run");
+    const std::vector<std::string> machines = attributes(svg, "series", "data-machine");
+    const std::vector<std::string> programs = attributes(svg, "series", "data-program");
     const std::vector<std::string> precisions = attributes(svg, "series", "data-precision");
-    ASSERT_EQ(runs.size(), 6u);
-    ASSERT_EQ(precisions.size(), 6u);
-    std::set<std::string> pairs;
-    for (std::size_t i = 0; i < runs.size(); ++i)
-        pairs.insert(runs[i] + precisions[i]);
-    EXPECT_EQ(pairs, (std::set<std::string>{"1SP", "1DP", "2SP", "2DP", "3SP", "3DP"}));
-    // Every series has a point at each size.
+    ASSERT_EQ(machines.size(), 6u);
+    std::set<std::string> lines;
+    for (std::size_t i = 0; i < machines.size(); ++i)
+        lines.insert(machines[i] + " " + programs[i] + " " + precisions[i]);
+    EXPECT_EQ(lines, (std::set<std::string>{"m1 basebench SP", "m1 basebench DP",
+                                            "m1 blockbench SP", "m1 blockbench DP",
+                                            "m2 basebench SP", "m2 basebench DP"}));
+    // Every line has a point at each size.
     for (const std::string& d : attributes(svg, "series", "d"))
         EXPECT_EQ(std::count(d.begin(), d.end(), 'L'), logformat::sizeCount - 1) << d;
 
-    // Size labels 1K ... 1024K, evenly spaced from left to right.
+    // Size labels 1K ... 1024K under each panel, evenly spaced from left to right.
     const std::vector<std::string> labels = texts(svg, "xtick");
     std::vector<std::string> expected;
-    for (int r = 0; r < logformat::sizeCount; ++r)
-        expected.push_back(std::to_string(logformat::sizeK(r)) + "K");
+    for (int panel = 0; panel < 2; ++panel)
+        for (int r = 0; r < logformat::sizeCount; ++r)
+            expected.push_back(std::to_string(logformat::sizeK(r)) + "K");
     EXPECT_EQ(labels, expected);
     const std::vector<std::string> xs = attributes(svg, "xtick", "x");
-    ASSERT_EQ(xs.size(), static_cast<std::size_t>(logformat::sizeCount));
+    ASSERT_EQ(xs.size(), 2u * logformat::sizeCount);
     const double step = std::stod(xs[1]) - std::stod(xs[0]);
     EXPECT_GT(step, 20.0);
-    for (std::size_t i = 1; i < xs.size(); ++i)
+    for (std::size_t i = 1; i < logformat::sizeCount; ++i)
         EXPECT_NEAR(std::stod(xs[i]) - std::stod(xs[i - 1]), step, 0.11);
 
-    // The legend names run, program and CPU.
-    const std::vector<std::string> legend = texts(svg, "legend");
-    ASSERT_EQ(legend.size(), 6u);
-    EXPECT_EQ(legend[2], "run 2 blockbench SP");
-    EXPECT_NE(svg.find(">AMD EPYC 9454P 48-Core Processor<"), std::string::npos);
+    // The legend names the programs and the precisions; each panel its machine.
+    EXPECT_EQ(texts(svg, "legend"),
+              (std::vector<std::string>{"basebench", "blockbench", "SP", "DP"}));
+    EXPECT_EQ(texts(svg, "panel-title"),
+              (std::vector<std::string>{"m1: AMD EPYC 9454P 48-Core Processor",
+                                        "m2: Cortex-A7 (ARMv7 Processor rev 5 (v7l))"}));
     // Both programs on one machine: what blocking wins is spelt out.
     EXPECT_EQ(texts(svg, "gain").size(), 1u);
 }
