@@ -63,7 +63,14 @@ bool writeChart(const std::string& path, const std::string& text)
     return false;
 }
 
-std::string chartRefusal(const std::string& path, const std::vector<std::string>& files)
+const OwnFile& svgChart()
+{
+    static const OwnFile chart{"SVG chart", {"<?xml", "<svg"}};
+    return chart;
+}
+
+std::string chartRefusal(const std::string& path, const std::vector<std::string>& files,
+                         const OwnFile& own)
 {
     struct stat target {};
     if (stat(path.c_str(), &target) != 0)
@@ -73,20 +80,24 @@ std::string chartRefusal(const std::string& path, const std::vector<std::string>
         if (stat(file.c_str(), &input) == 0 && input.st_dev == target.st_dev &&
             input.st_ino == target.st_ino)
             return "is the log " + printable(file) +
-                   ", which fftlog reads; the chart never replaces a log: name another file";
+                   ", which fftlog reads; fftlog never writes over a log: name another file";
     }
     if (!S_ISREG(target.st_mode))
-        return "is not a regular file; the chart goes to a new file or over an SVG chart";
+        return std::string("is not a regular file; it goes to a new file or over an ") + own.what;
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (f == nullptr)
         return std::string("cannot be read to see whether it is a chart: ") + std::strerror(errno);
-    char start[8] = {};
+    char start[64] = {};
     const std::size_t n = std::fread(start, 1, sizeof start, f);
     std::fclose(f);
     const std::string_view head(start, n);
-    if (n == 0 || head.substr(0, 5) == "<?xml" || head.substr(0, 4) == "<svg")
+    bool ours = n == 0;
+    for (const std::string& s : own.starts)
+        ours = ours || head.substr(0, s.size()) == s;
+    if (ours)
         return {};
-    return "exists and is not an SVG chart; name another file, or remove it first";
+    return std::string("exists and is not an ") + own.what +
+           "; name another file, or remove it first";
 }
 
 } // namespace fftlog

@@ -10,10 +10,19 @@ namespace fftlog {
 // to, so that the link stays; else `path`.
 std::string chartTarget(const std::string& path);
 
+// What a file already at the path must be for fftlog to replace it: its
+// name in the messages, and the starts of such files.
+struct OwnFile {
+    const char* what; // "SVG chart"
+    std::vector<std::string> starts;
+};
+const OwnFile& svgChart();
+
 // Whether the chart may go to `path`: it must not be one of the logs read
-// (the same file by any name), and a file already there must be a chart
+// (the same file by any name), and a file already there must be `own`
 // (an empty file holds nothing to lose).  Returns the reason when it may not.
-std::string chartRefusal(const std::string& path, const std::vector<std::string>& files);
+std::string chartRefusal(const std::string& path, const std::vector<std::string>& files,
+                         const OwnFile& own = svgChart());
 
 // Writes a chart: into a new file beside `path`, flushed to the disk, then
 // renamed into place, so that a full disk or a failure half-way leaves the

@@ -1,0 +1,69 @@
+#include "fftlog/write/benchvalues.hpp"
+
+#include "fftlog/stats.hpp"
+#include "fftlog/text/textutil.hpp"
+
+#include <algorithm>
+
+namespace fftlog {
+
+namespace {
+
+// "6.1.0-13-amd64" from "Linux version 6.1.0-13-amd64 (...) ...".
+std::string kernelRelease(const std::string& kernel)
+{
+    const std::string lead = "Linux version ";
+    if (kernel.rfind(lead, 0) != 0)
+        return kernel;
+    return kernel.substr(lead.size(), kernel.find(' ', lead.size()) - lead.size());
+}
+
+std::string machineName(const RunSet& set, std::size_t machine)
+{
+    const Machine& m = set.machines[machine];
+    const bool shared = std::count_if(set.machines.begin(), set.machines.end(), [&](const Machine& o) {
+                            return o.cpu == m.cpu;
+                        }) > 1;
+    return printable(shared ? m.cpu + " (" + kernelRelease(m.kernel) + ")" : m.cpu);
+}
+
+} // namespace
+
+void BenchValues::add(const RunSet&, const Entry& e)
+{
+    const std::pair<std::size_t, std::string> key{e.machine, e.run.program};
+    if (passes_.find(key) == passes_.end())
+        order_.push_back(key);
+    Passes& p = passes_[key];
+    ++p.runs;
+    for (std::size_t r = 0; r < logformat::sizeCount; ++r)
+        for (std::size_t q = 0; q < logformat::precisions; ++q)
+            for (const double ms : e.run.ms[r][q])
+                if (ms > 0)
+                    p.ms[r][q].push_back(ms);
+}
+
+std::vector<BenchValue> BenchValues::values(const RunSet& set) const
+{
+    std::vector<std::pair<std::size_t, std::string>> keys = order_;
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<BenchValue> out;
+    for (const auto& key : keys) {
+        const Passes& p = passes_.at(key);
+        for (int q = 0; q < logformat::precisions; ++q)
+            for (int r = 0; r < logformat::sizeCount; ++r) {
+                const std::vector<double>& ms =
+                    p.ms[static_cast<std::size_t>(r)][static_cast<std::size_t>(q)];
+                if (ms.empty())
+                    continue;
+                out.push_back({machineName(set, key.first) + "/" + printable(key.second) + "/" +
+                                   logformat::precisionName(q) + "/" + sizeLabel(r),
+                               median(ms), *std::min_element(ms.begin(), ms.end()),
+                               *std::max_element(ms.begin(), ms.end()), ms.size(), p.runs});
+            }
+    }
+    return out;
+}
+
+} // namespace fftlog
