@@ -1,6 +1,7 @@
 // fftlog: reads the results logs that basebench and blockbench append to,
 // prints one line per run (or CSV rows, JSON or Markdown), compares two
-// selections of runs, and draws the runs or the comparison as an SVG chart.
+// selections of runs, draws the runs or the comparison as an SVG chart, and
+// writes all of it as one HTML page.
 // The exit statuses are listed in docs/fftlog.md.
 #include "fftlog/read/input.hpp"
 #include "fftlog/read/reader.hpp"
@@ -30,8 +31,10 @@ namespace {
 struct Options {
     std::vector<std::string> files;
     std::vector<std::string> sides; // --compare A B
-    std::string svg;
+    // The file of each of fftlog::fileFormats(), "" where none is asked for.
+    std::vector<std::string> toFiles = std::vector<std::string>(fftlog::fileFormats().size());
     fftlog::MakeWriter make = fftlog::formats().front().make;
+    bool wide = false;
 };
 
 // Standard input and standard error, when closed, are opened on /dev/null,
@@ -84,13 +87,17 @@ int parseCommandLine(int argc, char** argv, Options& options)
             flag->excludes(other);
         flags.push_back(flag);
     }
-    app.add_option("--svg", options.svg,
-                   "also draw MFLOPS against size (with --compare: the ratio B/A against size); "
-                   "never over a log read or a file that is not a chart")
-        ->type_name("FILE")
-        ->check([](const std::string& name) {
-            return name.empty() ? std::string("the chart's file name is empty") : std::string();
-        });
+    app.add_flag("--wide", options.wide,
+                 "the table with every column (start, CPU, file:line, MFLOPS), as wide as they "
+                 "are; by default it fits 100 columns");
+    for (std::size_t k = 0; k < fftlog::fileFormats().size(); ++k) {
+        const fftlog::FileFormat& f = fftlog::fileFormats()[k];
+        app.add_option(f.flag, options.toFiles[k], f.help)
+            ->type_name("FILE")
+            ->check([&f](const std::string& name) {
+                return name.empty() ? "the " + f.what + "'s file name is empty" : std::string();
+            });
+    }
     app.add_option("--compare", options.sides,
                    "compare runs A with runs B; each side is comma-separated run numbers and "
                    "ranges (1-3,7), file:PATH, program:NAME and machine:TEXT (a part of the CPU "
@@ -176,17 +183,24 @@ bool parseSides(const Options& options, std::vector<fftlog::Selector>& sides)
     return true;
 }
 
-// The chart never replaces a log read or a file that is not a chart.
-bool chartAllowed(Options& options)
+// A chart or page never replaces a log read or a file that is not its own
+// kind.
+bool filesAllowed(Options& options)
 {
-    if (options.svg.empty())
-        return true;
-    options.svg = fftlog::chartTarget(options.svg);
-    const std::string refusal = fftlog::chartRefusal(options.svg, options.files);
-    if (!refusal.empty())
-        std::fprintf(stderr, "fftlog: --svg %s: %s\n", fftlog::printable(options.svg).c_str(),
-                     refusal.c_str());
-    return refusal.empty();
+    for (std::size_t k = 0; k < options.toFiles.size(); ++k) {
+        std::string& path = options.toFiles[k];
+        if (path.empty())
+            continue;
+        const fftlog::FileFormat& f = fftlog::fileFormats()[k];
+        path = fftlog::chartTarget(path);
+        const std::string refusal = fftlog::chartRefusal(path, options.files, f.own());
+        if (!refusal.empty()) {
+            std::fprintf(stderr, "fftlog: %s %s: %s\n", f.flag.c_str(),
+                         fftlog::printable(path).c_str(), refusal.c_str());
+            return false;
+        }
+    }
+    return true;
 }
 
 bool openInputs(const std::vector<std::string>& files, std::vector<fftlog::Input>& inputs)
@@ -201,24 +215,48 @@ bool openInputs(const std::vector<std::string>& files, std::vector<fftlog::Input
 }
 
 // Where the output goes: the chosen format's writer on standard output
-// and, with --svg, the chart's writer into memory.
+// and, with --svg or --html, their writers into memory.
 struct Outputs {
     fftlog::CheckedStream out{stdout};
-    std::string chart;
     std::unique_ptr<fftlog::Writer> writer;
-    std::unique_ptr<fftlog::Writer> drawer;
+    std::vector<std::string> texts; // of each file format
+    std::vector<std::unique_ptr<fftlog::Writer>> fileWriters;
     std::vector<fftlog::Writer*> all;
+    bool keepAll = false; // the set keeps every run, not only those compared
 };
 
 void openOutputs(const Options& options, Outputs& o)
 {
-    const fftlog::WriterOptions writing{options.files.size() > 1, !options.sides.empty(),
-                                        fftlog::joined(options.files)};
+    const bool comparing = !options.sides.empty();
+    fftlog::WriterOptions writing{options.files.size() > 1, comparing,
+                                  fftlog::joined(options.files)};
+    writing.wide = options.wide;
     o.writer = options.make([&o](std::string_view s) { o.out.write(s); }, writing);
-    o.drawer = fftlog::chartWriter([&o](std::string_view s) { o.chart += s; }, writing);
     o.all = {o.writer.get()};
-    if (!options.svg.empty())
-        o.all.push_back(o.drawer.get());
+    o.texts.resize(options.toFiles.size());
+    for (std::size_t k = 0; k < options.toFiles.size(); ++k) {
+        if (options.toFiles[k].empty())
+            continue;
+        const fftlog::FileFormat& f = fftlog::fileFormats()[k];
+        std::string& text = o.texts[k];
+        o.fileWriters.push_back(f.make([&text](std::string_view s) { text += s; }, writing));
+        o.all.push_back(o.fileWriters.back().get());
+        o.keepAll = o.keepAll || !comparing || f.everyRun;
+    }
+}
+
+// Each file asked for, written whole or not at all.
+bool writeFiles(const Options& options, const Outputs& o)
+{
+    for (std::size_t k = 0; k < options.toFiles.size(); ++k) {
+        const std::string& path = options.toFiles[k];
+        if (!path.empty() && !fftlog::writeChart(path, o.texts[k])) {
+            std::fprintf(stderr, "fftlog: cannot write %s: %s\n", fftlog::printable(path).c_str(),
+                         std::strerror(errno));
+            return false;
+        }
+    }
+    return true;
 }
 
 // A side that selects no run ends the comparison: the writer closes what
@@ -242,12 +280,11 @@ int writeOutputs(const Options& options, const std::vector<fftlog::Selector>& si
                  std::vector<fftlog::Input>& inputs)
 {
     const bool comparing = !options.sides.empty();
-    const bool charting = !options.svg.empty();
     Outputs o;
     openOutputs(options, o);
     fftlog::RunSet set;
     bool readFailed = false;
-    if (readInputs(inputs, set, o.all, sides, charting && !comparing, readFailed) == 0) {
+    if (readInputs(inputs, set, o.all, sides, o.keepAll, readFailed) == 0) {
         if (!readFailed)
             std::fprintf(stderr, "fftlog: %s: no complete run found\n",
                          fftlog::printable(fftlog::joined(options.files)).c_str());
@@ -263,11 +300,8 @@ int writeOutputs(const Options& options, const std::vector<fftlog::Selector>& si
         w->end(set, comparing ? &comparison : nullptr);
     if (!o.out.flush())
         return cannotWriteStdout(o.out.error());
-    if (charting && !fftlog::writeChart(options.svg, o.chart)) {
-        std::fprintf(stderr, "fftlog: cannot write %s: %s\n",
-                     fftlog::printable(options.svg).c_str(), std::strerror(errno));
+    if (!writeFiles(options, o))
         return 1;
-    }
     return readFailed ? 1 : 0;
 }
 
@@ -280,7 +314,7 @@ int fftlogMain(int argc, char** argv)
     if (!stdoutOpen)
         return cannotWriteStdout(EBADF);
     std::vector<fftlog::Selector> sides(options.sides.size());
-    if (!parseSides(options, sides) || !chartAllowed(options))
+    if (!parseSides(options, sides) || !filesAllowed(options))
         return 2;
     // Every log is opened before anything is written.
     std::vector<fftlog::Input> inputs(options.files.size());

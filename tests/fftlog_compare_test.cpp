@@ -479,22 +479,24 @@ TEST(FftlogTable, ColumnsNeverFuse)
         wild.ms[logformat::lastRow][5] = 0.001;
     const fftlog::RunSet set =
         setOf({{"FFT-tests.txt", sample::logText(sample::makeRun(1)) + sample::logText(wild)}});
-    const std::vector<std::string> table = lines(fftlog::written("table", set));
-    ASSERT_GE(table.size(), 4u);
-    const std::vector<std::string> head = words(table[1]);
-    for (const std::size_t r : {2u, 3u}) {
-        SCOPED_TRACE(table[r]);
-        EXPECT_EQ(words(table[r]).size(), 20u);
-        // Each right-aligned time column ends where its heading ends.
-        for (const std::string& h :
-             {std::string("1K SP"), std::to_string(logformat::lastK) + "K DP"}) {
-            const std::size_t end = table[1].find(h) + h.size();
-            ASSERT_LE(end, table[r].size());
-            EXPECT_NE(table[r][end - 1], ' ');
-            EXPECT_EQ(table[r][end], ' ');
+    for (const bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "--wide" : "narrow");
+        const std::vector<std::string> table = lines(fftlog::written("table", set, nullptr, wide));
+        ASSERT_GE(table.size(), 4u);
+        for (const std::size_t r : {2u, 3u}) {
+            SCOPED_TRACE(table[r]);
+            EXPECT_EQ(words(table[r]).size(), wide ? 20u : 11u);
+            // Each right-aligned time column ends where its heading ends.
+            for (const std::string& h :
+                 {std::string("1K SP"), std::to_string(logformat::lastK) + "K DP"}) {
+                const std::size_t end = table[1].find(h) + h.size();
+                ASSERT_LE(end, table[r].size());
+                EXPECT_NE(table[r][end - 1], ' ');
+                EXPECT_EQ(table[r][end], ' ');
+            }
         }
+        EXPECT_NE(table[3].find("123456789.125"), std::string::npos);
     }
-    EXPECT_NE(table[3].find("123456789.125"), std::string::npos);
 }
 
 // ------------------------------------------------------------ the charts
@@ -565,8 +567,11 @@ TEST(FftlogChart, APanelPerMachineAndALinePerProgramAndPrecision)
         bool bands;         // a machine with more than one run of a program
     };
     // sample runs cycle over 3 machines and 2 programs: 6 lines of each precision at most.
-    const std::vector<Case> cases = {
-        {1, 1, 2, false}, {2, 1, 4, false}, {6, 3, 12, false}, {7, 3, 12, true}, {1000, 3, 12, true}};
+    const std::vector<Case> cases = {{1, 1, 2, false},
+                                     {2, 1, 4, false},
+                                     {6, 3, 12, false},
+                                     {7, 3, 12, true},
+                                     {1000, 3, 12, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.runs) + " runs");
         const fftlog::RunSet set = setOf({{"FFT-tests.txt", manyRuns(c.runs)}});
@@ -618,9 +623,9 @@ TEST(FftlogChart, GainIsTheRatioOfTheMediansThatTheLinesPlot)
 {
     // Machine 0: basebench seeds 0, 6, 12; blockbench 1, 7, 13, one of them fast.
     const fftlog::RunSet set =
-        setOf({{"FFT-tests.txt", logOf({sample::makeRun(0), sample::makeRun(1), sample::makeRun(6),
-                                        halved(sample::makeRun(7)), sample::makeRun(12),
-                                        sample::makeRun(13)})}});
+        setOf({{"FFT-tests.txt",
+                logOf({sample::makeRun(0), sample::makeRun(1), sample::makeRun(6),
+                       halved(sample::makeRun(7)), sample::makeRun(12), sample::makeRun(13)})}});
     std::string expected = "blockbench / basebench at 1024K (medians):";
     for (int p = 0; p < logformat::precisions; ++p) {
         std::vector<double> base;
@@ -681,8 +686,9 @@ std::vector<DrawnText> drawnTexts(const std::string& svg)
         DrawnText t{unescaped(svg.substr(start, svg.find("</text>", start) - start)),
                     attribute(tag, "class")};
         const std::string size = attribute(tag, "font-size");
-        const double width = fftlog::pixelWidth(t.text, size.empty() ? fftlog::fontSize : std::stod(size),
-                                                attribute(tag, "font-weight") == "bold");
+        const double width =
+            fftlog::pixelWidth(t.text, size.empty() ? fftlog::fontSize : std::stod(size),
+                               attribute(tag, "font-weight") == "bold");
         const std::string anchor = attribute(tag, "text-anchor");
         const double x = std::stod(attribute(tag, "x"));
         t.left = anchor == "end" ? x - width : anchor == "middle" ? x - width / 2 : x;
@@ -905,7 +911,7 @@ TEST(FftlogText, ValidUtf8IsKeptInEveryFormat)
     EXPECT_EQ(set.entries[0].run.cpu, cafe + "?");
 
     // The table's columns line up in characters, not bytes.
-    const std::vector<std::string> table = lines(fftlog::written("table", set));
+    const std::vector<std::string> table = lines(fftlog::written("table", set, nullptr, true));
     ASSERT_GE(table.size(), 4u);
     EXPECT_NE(table[2].find(cafe + "?"), std::string::npos) << table[2];
     EXPECT_EQ(fftlog::textWidth(table[2].substr(0, table[2].rfind(" ok"))),
@@ -939,7 +945,7 @@ TEST(FftlogCli, ManyLogsAndCompare)
         const char* errHas;
     };
     const std::vector<Case> cases = {
-        {"two logs", {"a.txt", "b.txt"}, 0, "b.txt:", ""},
+        {"two logs", {"a.txt", "b.txt", "--wide"}, 0, "b.txt:", ""},
         {"compare",
          {"a.txt", "b.txt", "--compare", "file:a.txt", "file:b.txt"},
          0,

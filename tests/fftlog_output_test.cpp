@@ -3,6 +3,7 @@
 #include "fftlog/read/reader.hpp"
 #include "fftlog/runset.hpp"
 #include "fftlog/select.hpp"
+#include "fftlog/text/textutil.hpp"
 #include "fftlog/write/chart.hpp"
 #include "fftlog/write/formats.hpp"
 #include "fftlog_fixture.hpp"
@@ -72,13 +73,14 @@ TEST(FftlogCsv, OneRowPerRunSizePrecisionAndPass)
     EXPECT_EQ(csvFields(rows[1])[4], "AMD EPYC 9454P 48-Core Processor");
 }
 
+// --wide: every column, as wide as its cells.
 TEST(FftlogTable, OneLinePerRunWithBestTimesAndVerdict)
 {
     sample::Run bad = sample::makeRun(1);
     bad.checkSP = checkLine("SP", 0, 1, 1e-6);
     const std::string text = runText(0) + sample::logText(bad);
     const std::vector<std::string> table =
-        lines(fftlog::written("table", fftlog::runSetOf(fftlog::parseLog(text))));
+        lines(fftlog::written("table", fftlog::runSetOf(fftlog::parseLog(text)), nullptr, true));
     // two heading lines, two runs, the note on BAD, the machine
     ASSERT_EQ(table.size(), 2u + 2 + 1 + 1);
     std::stringstream first(table[2]);
@@ -106,6 +108,37 @@ TEST(FftlogTable, OneLinePerRunWithBestTimesAndVerdict)
     EXPECT_EQ(words[19], "ok");
     EXPECT_NE(table[3].find("BAD: SP square, SP noise"), std::string::npos) << table[3];
     EXPECT_EQ(table[4].rfind("BAD:", 0), 0u);
+}
+
+// By default the table fits a terminal of 100 columns, slow boards, long
+// CPU names, several logs and BAD runs included: the problems and the
+// notes go under it, wrapped; the CPU with its machine.
+TEST(FftlogTable, FitsATerminalOfOneHundredColumns)
+{
+    sample::Run bad = sample::makeRun(3); // the Cortex-A7, ten times slower
+    bad.checkSP = checkLine("SP", 0, 1, 1e-6);
+    for (double& ms : bad.ms[logformat::lastRow])
+        ms *= 12; // past 10 s at 1024K
+    sample::Run noisy = sample::makeRun(0);
+    noisy.ms[logformat::lastRow][0] *= 2;
+    const std::string text = runText(0) + sample::logText(bad) + sample::logText(noisy);
+    fftlog::RunSet set;
+    fftlog::addLog(set, fftlog::parseLog(text), "a-rather-long-folder-name/FFT-tests.txt");
+    fftlog::addLog(set, fftlog::parseLog(runText(1)), "b.txt");
+    const std::vector<std::string> table = lines(fftlog::written("table", set));
+    // headings, four runs, the problems of run 2, the notes on BAD and noise
+    ASSERT_GE(table.size(), 2u + 4 + 1 + 2);
+    for (std::size_t i = 0; i + set.machines.size() < table.size(); ++i)
+        EXPECT_LE(fftlog::textWidth(table[i]), 100u) << table[i];
+    EXPECT_EQ(table[1].substr(0, 20), "run  program     mac");
+    EXPECT_NE(table[3].find(" BAD"), std::string::npos) << table[3];
+    EXPECT_EQ(table[6], "run 2: BAD: SP square, SP noise");
+    EXPECT_NE(table.back().find("Cortex-A7"), std::string::npos);
+    // --wide: today's table, with the start, the CPU and file:line.
+    const std::vector<std::string> wide = lines(fftlog::written("table", set, nullptr, true));
+    EXPECT_EQ(wide[1].substr(0, 27), "run  start                p");
+    EXPECT_NE(wide[1].find("file:line"), std::string::npos);
+    EXPECT_NE(wide[3].find("BAD: SP square, SP noise"), std::string::npos) << wide[3];
 }
 
 // Markdown: pipe tables that a forum, an issue or a wiki shows as tables;
@@ -207,9 +240,9 @@ TEST(FftlogSvg, APanelPerMachineOnASizeAxis)
     std::set<std::string> lines;
     for (std::size_t i = 0; i < machines.size(); ++i)
         lines.insert(machines[i] + " " + programs[i] + " " + precisions[i]);
-    EXPECT_EQ(lines, (std::set<std::string>{"m1 basebench SP", "m1 basebench DP",
-                                            "m1 blockbench SP", "m1 blockbench DP",
-                                            "m2 basebench SP", "m2 basebench DP"}));
+    EXPECT_EQ(lines,
+              (std::set<std::string>{"m1 basebench SP", "m1 basebench DP", "m1 blockbench SP",
+                                     "m1 blockbench DP", "m2 basebench SP", "m2 basebench DP"}));
     // Every line has a point at each size.
     for (const std::string& d : attributes(svg, "series", "d"))
         EXPECT_EQ(std::count(d.begin(), d.end(), 'L'), logformat::sizeCount - 1) << d;

@@ -46,8 +46,8 @@ std::string checksCell(const RunSet&, const Entry& e)
     return e.figures.verdict.ok ? "ok" : "BAD: " + joined(e.figures.verdict.problems);
 }
 
-// The best passes at the sizes of tableRows(), and MFLOPS at the last.
-void addFigures(std::vector<RunColumn>& columns)
+// The best passes at the sizes of tableRows().
+void addTimes(std::vector<RunColumn>& columns)
 {
     const std::string ms = "ms";
     const std::string passes = formatted("best of %d passes, ", logformat::passes) + ms;
@@ -60,6 +60,12 @@ void addFigures(std::vector<RunColumn>& columns)
                         e.figures.best[static_cast<std::size_t>(r)][static_cast<std::size_t>(p)];
                     return t > 0 ? formatted("%.3f", t) : std::string("-");
                 }));
+}
+
+// The best passes at the sizes of tableRows(), and MFLOPS at the last.
+void addFigures(std::vector<RunColumn>& columns)
+{
+    addTimes(columns);
     const std::string mflops = "MFLOPS";
     for (int p = 0; p < logformat::precisions; ++p)
         columns.push_back(
@@ -144,6 +150,23 @@ std::vector<RunColumn> runColumns(bool withFiles)
     addFigures(c);
     c.push_back(runColumn("spread", Align::left, spreadCell));
     c.push_back(runColumn("checks", Align::left, checksCell));
+    return c;
+}
+
+std::vector<RunColumn> narrowRunColumns()
+{
+    std::vector<RunColumn> c = {
+        runColumn("run", Align::right,
+                  [](const RunSet&, const Entry& e) { return std::to_string(e.id); }),
+        runColumn("program", Align::left,
+                  [](const RunSet&, const Entry& e) { return e.run.program; }),
+        runColumn("machine", Align::left,
+                  [](const RunSet& set, const Entry& e) { return set.machines[e.machine].label; })};
+    addTimes(c);
+    c.push_back(runColumn("spread", Align::left, spreadCell));
+    c.push_back(runColumn("checks", Align::left, [](const RunSet&, const Entry& e) {
+        return std::string(e.figures.verdict.ok ? "ok" : "BAD");
+    }));
     return c;
 }
 
