@@ -817,6 +817,65 @@ TEST(FftlogChart, ComparisonMarksTheFindings)
     }
 }
 
+// ------------------------------------- formats for benchmarking tools
+
+// Goldens of the sample log, written with
+//   fftlog --bmf fftlog/fuzz/corpus/sample-four-runs.txt
+//   fftlog --github-action-benchmark fftlog/fuzz/corpus/sample-four-runs.txt
+TEST(FftlogBenchmarkFormats, GoldensOfTheSampleLog)
+{
+    const std::string dir = FFTBENCH_SOURCE_DIR;
+    const fftlog::RunSet set =
+        setOf({{"FFT-tests.txt", readFile(dir + "/fftlog/fuzz/corpus/sample-four-runs.txt")}});
+    for (const std::string format : {"bmf", "github-action-benchmark"}) {
+        SCOPED_TRACE(format);
+        EXPECT_EQ(fftlog::written(format, set),
+                  readFile(dir + "/tests/golden/sample-four-runs." + format + ".json"));
+    }
+}
+
+// One value per machine, program, precision and size, over every pass of
+// its runs: the median, the best and the worst; a pass timed below zero
+// does not count.  The name says the machine by its CPU, which stays
+// whatever else the logs hold, and by its kernel where two share a CPU.
+TEST(FftlogBenchmarkFormats, MedianOfEveryPassWithBestAndWorst)
+{
+    sample::Run a = sample::makeRun(0); // basebench on machine 0
+    sample::Run b = sample::makeRun(6); // and again
+    const double passesA[] = {1, 2, 3};
+    const double passesB[] = {4, -1, 60};
+    for (int k = 0; k < logformat::passes; ++k) {
+        a.ms[0][k] = passesA[k];
+        b.ms[0][k] = passesB[k];
+    }
+    sample::Run other = sample::makeRun(0);
+    other.versionText = "Linux version 6.9.9 (builder@host)\n";
+    const std::string name = "AMD EPYC 9454P 48-Core Processor (6.1.0-0)/basebench/SP/1K";
+    for (const std::string& log :
+         {logOf({a, b, other}), logOf({sample::makeRun(2), other, a, b})}) {
+        const fftlog::RunSet set = setOf({{"FFT-tests.txt", log}});
+        const nlohmann::json bmf = nlohmann::json::parse(fftlog::written("bmf", set));
+        const std::size_t groups = set.machines.size() == 2 ? 2 : 3;
+        EXPECT_EQ(bmf.size(), groups * logformat::sizeCount * logformat::precisions);
+        ASSERT_TRUE(bmf.contains(name)) << bmf.dump(1).substr(0, 300);
+        EXPECT_EQ(bmf[name]["pass_ms"],
+                  nlohmann::json({{"value", 3.0}, {"lower_value", 1.0}, {"upper_value", 60.0}}));
+        EXPECT_TRUE(bmf.contains("AMD EPYC 9454P 48-Core Processor (6.9.9)/basebench/DP/1024K"));
+        const nlohmann::json gab =
+            nlohmann::json::parse(fftlog::written("github-action-benchmark", set));
+        ASSERT_EQ(gab.size(), bmf.size());
+        const auto it = std::find_if(gab.begin(), gab.end(),
+                                     [&](const nlohmann::json& j) { return j["name"] == name; });
+        ASSERT_NE(it, gab.end());
+        EXPECT_EQ(*it, nlohmann::json({{"name", name},
+                                       {"unit", "ms"},
+                                       {"value", 3.0},
+                                       {"range", "1.000 to 60.000"},
+                                       {"extra", "median of 5 passes over 2 runs; best 1.000 ms, "
+                                                 "worst 60.000 ms"}}));
+    }
+}
+
 // ------------------------------------------------------- JSON and CSV
 
 TEST(FftlogJson, RunsAndComparisonAsOneDocument)

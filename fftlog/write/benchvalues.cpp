@@ -21,9 +21,8 @@ std::string kernelRelease(const std::string& kernel)
 std::string machineName(const RunSet& set, std::size_t machine)
 {
     const Machine& m = set.machines[machine];
-    const bool shared = std::count_if(set.machines.begin(), set.machines.end(), [&](const Machine& o) {
-                            return o.cpu == m.cpu;
-                        }) > 1;
+    const bool shared = std::count_if(set.machines.begin(), set.machines.end(),
+                                      [&](const Machine& o) { return o.cpu == m.cpu; }) > 1;
     return printable(shared ? m.cpu + " (" + kernelRelease(m.kernel) + ")" : m.cpu);
 }
 

@@ -39,8 +39,7 @@ public:
 private:
     struct Passes {
         std::size_t runs = 0;
-        std::array<std::array<std::vector<double>, logformat::precisions>, logformat::sizeCount>
-            ms;
+        std::array<std::array<std::vector<double>, logformat::precisions>, logformat::sizeCount> ms;
     };
     std::vector<std::pair<std::size_t, std::string>> order_; // machine, program
     std::map<std::pair<std::size_t, std::string>, Passes> passes_;

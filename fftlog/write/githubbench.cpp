@@ -21,14 +21,14 @@ public:
     {
         Json doc = Json::array();
         for (const BenchValue& v : values_.values(set))
-            doc.push_back({{"name", v.name},
-                           {"unit", "ms"},
-                           {"value", v.median},
-                           {"range", formatted("%.3f to %.3f", v.best, v.worst)},
-                           {"extra", "median of " + counted(v.passes, "pass", "passes") +
-                                         " over " + counted(v.runs, "run", "runs") +
-                                         formatted("; best %.3f ms, worst %.3f ms", v.best,
-                                                   v.worst)}});
+            doc.push_back(
+                {{"name", v.name},
+                 {"unit", "ms"},
+                 {"value", v.median},
+                 {"range", formatted("%.3f to %.3f", v.best, v.worst)},
+                 {"extra", "median of " + counted(v.passes, "pass", "passes") + " over " +
+                               counted(v.runs, "run", "runs") +
+                               formatted("; best %.3f ms, worst %.3f ms", v.best, v.worst)}});
         put_(doc.dump(2, ' ', false, Json::error_handler_t::replace) + "\n");
     }
 

@@ -2,11 +2,11 @@
 // the machines and, with --compare, the comparison with its notes and its
 // chart.  It holds no reference to any other file, font, script or
 // address, so that it can be mailed or archived as it is.
+#include "fftlog/write/html.hpp"
 #include "fftlog/text/textutil.hpp"
 #include "fftlog/write/cells.hpp"
 #include "fftlog/write/chart.hpp"
 #include "fftlog/write/columns.hpp"
-#include "fftlog/write/html.hpp"
 #include "fftlog/write/writer.hpp"
 
 namespace fftlog {
@@ -19,7 +19,7 @@ constexpr const char* style =
     "table{border-collapse:collapse;margin:8px 0}"
     "th,td{border:1px solid #ccc;padding:3px 8px;white-space:nowrap}"
     "th{background:#f0f0f0}td.r{text-align:right}"
-    "figure{margin:16px 0}svg{max-width:100%;height:auto}";
+    "div.scroll{overflow-x:auto}figure{margin:16px 0}svg{max-width:100%;height:auto}";
 
 template <class C> std::string headRow(const std::vector<C>& columns)
 {
@@ -73,15 +73,15 @@ public:
 
     void end(const RunSet& set, const Comparison* comparison) override
     {
-        std::string out = std::string(htmlPageStart) + "\n<html lang=\"en\">\n<head>\n" +
-                          "<meta charset=\"utf-8\">\n<title>fftlog: " + xml(source_) +
-                          "</title>\n<style>" + style + "</style>\n</head>\n<body>\n" +
-                          "<h1>FFT speed</h1>\n<p class=\"source\">" +
-                          xml("From " + source_ + ": " + counted(runs_, "run", "runs") + ".") +
-                          "</p>\n<h2>Runs</h2>\n<table class=\"runs\">\n" + headRow(columns_) +
-                          rows_ + "</table>\n" + paragraphs(runNotes(flags_), "note") +
-                          "<h2>Machines</h2>\n" + paragraphs(machineLines(set), "machine") +
-                          "<h2>Speed against size</h2>\n" + inlineSvg(formatSvg(set, source_));
+        std::string out =
+            std::string(htmlPageStart) + "\n<html lang=\"en\">\n<head>\n" +
+            "<meta charset=\"utf-8\">\n<title>fftlog: " + xml(source_) + "</title>\n<style>" +
+            style + "</style>\n</head>\n<body>\n" + "<h1>FFT speed</h1>\n<p class=\"source\">" +
+            xml("From " + source_ + ": " + counted(runs_, "run", "runs") + ".") +
+            "</p>\n<h2>Runs</h2>\n<div class=\"scroll\"><table class=\"runs\">\n" +
+            headRow(columns_) + rows_ + "</table></div>\n" + paragraphs(runNotes(flags_), "note") +
+            "<h2>Machines</h2>\n" + paragraphs(machineLines(set), "machine") +
+            "<h2>Speed against size</h2>\n" + inlineSvg(formatSvg(set, source_));
         if (comparison != nullptr)
             out += compared(set, *comparison);
         put_(out + "</body>\n</html>\n");
@@ -91,16 +91,17 @@ private:
     std::string compared(const RunSet& set, const Comparison& c) const
     {
         const std::vector<CompareColumn> columns = compareColumns(inTables);
-        std::string out = "<h2>Comparison</h2>\n" +
-                          paragraphs({sideLine(set, "A", c.selectorA, c.a),
-                                      sideLine(set, "B", c.selectorB, c.b)},
-                                     "side") +
-                          paragraphs(methodLines(), "method") +
-                          "<table class=\"comparison\">\n" + headRow(columns);
+        std::string out =
+            "<h2>Comparison</h2>\n" +
+            paragraphs({sideLine(set, "A", c.selectorA, c.a), sideLine(set, "B", c.selectorB, c.b)},
+                       "side") +
+            paragraphs(methodLines(), "method") + "<table class=\"comparison\">\n" +
+            headRow(columns);
         for (const CompareRow& r : c.rows)
             out += bodyRow(columns, tableCells(columns, r));
         return out + "</table>\n" + paragraphs({geomeanLine(c)}, "geomean") +
-               paragraphs(comparisonNotes(set, c), "note") + inlineSvg(formatCompareSvg(c, source_));
+               paragraphs(comparisonNotes(set, c), "note") +
+               inlineSvg(formatCompareSvg(c, source_));
     }
 
     Put put_;

@@ -51,7 +51,7 @@ using Family = std::pair<std::size_t, std::string>; // machine, program
 // The median rate of each machine, program and precision over all its runs
 // and sizes: what an outlier is measured against.
 std::map<Family, std::array<double, logformat::precisions>> familyMedians(const RunSet& set,
-                                                                           const Rates& x)
+                                                                          const Rates& x)
 {
     std::map<Family, std::array<std::vector<double>, logformat::precisions>> values;
     for (std::size_t i = 0; i < set.entries.size(); ++i)
@@ -81,10 +81,10 @@ void markOutliers(const RunSet& set, Rates& x)
                 const double v = x.rate[i][ur][up];
                 x.outlier[i][ur][up] = isOutlier(v, m[up]);
                 if (x.outlier[i][ur][up] && ++count <= noteLimit)
-                    x.outliers.push_back(formatted(
-                        "run %d %s %s %s: %.4g MFLOPS (%.3f ms)", e.id, e.run.program.c_str(),
-                        sizeLabel(r).c_str(), logformat::precisionName(p), v,
-                        e.figures.best[ur][up]));
+                    x.outliers.push_back(formatted("run %d %s %s %s: %.4g MFLOPS (%.3f ms)", e.id,
+                                                   e.run.program.c_str(), sizeLabel(r).c_str(),
+                                                   logformat::precisionName(p), v,
+                                                   e.figures.best[ur][up]));
             }
     }
     if (count > noteLimit)
@@ -353,9 +353,10 @@ void drawMarks(std::string& out, const RunSet& set, const Plot& plot, const Line
         const auto ur = static_cast<std::size_t>(q.row);
         const std::string what =
             line.members.size() == 1
-                ? formatted("%.3f ms, %.1f MFLOPS",
-                            set.entries[line.members[0]].figures.best[ur][static_cast<std::size_t>(p)],
-                            q.mid)
+                ? formatted(
+                      "%.3f ms, %.1f MFLOPS",
+                      set.entries[line.members[0]].figures.best[ur][static_cast<std::size_t>(p)],
+                      q.mid)
                 : formatted("median %.1f MFLOPS over %zu runs (%.1f to %.1f)", q.mid,
                             line.members.size(), q.lo, q.hi);
         out += formatted("<circle cx=\"%.1f\" cy=\"%.1f\" r=\"3\"><title>%s %s %s: %s</title>"
@@ -445,8 +446,7 @@ std::vector<LegendEntry> legendOf(const Panels& panels, const std::vector<std::s
 }
 
 // Draws the legend from baseline `y` on; returns the baseline after it.
-double drawLegend(std::string& out, const std::vector<LegendEntry>& entries, double y,
-                  double width)
+double drawLegend(std::string& out, const std::vector<LegendEntry>& entries, double y, double width)
 {
     double x = chartMargin;
     for (const LegendEntry& e : entries) {
@@ -464,8 +464,8 @@ double drawLegend(std::string& out, const std::vector<LegendEntry>& entries, dou
 
 // The title, what the chart shows and the legend; returns where the panels
 // begin.
-double drawHeading(std::string& out, std::string_view source, const std::vector<LegendEntry>& legend,
-                   double width)
+double drawHeading(std::string& out, std::string_view source,
+                   const std::vector<LegendEntry>& legend, double width)
 {
     out += formatted("<text class=\"title\" x=\"%.0f\" y=\"%.0f\" font-size=\"%.0f\" "
                      "font-weight=\"bold\">FFT speed against transform size</text>\n",
@@ -480,8 +480,7 @@ double drawHeading(std::string& out, std::string_view source, const std::vector<
         width);
     textLines(out, chartMargin, firstSubtitle, subtitle, "subtitle", " fill=\"#444444\"");
     return drawLegend(out, legend,
-                      firstSubtitle + lineHeight * static_cast<double>(subtitle.size()) + 8,
-                      width);
+                      firstSubtitle + lineHeight * static_cast<double>(subtitle.size()) + 8, width);
 }
 
 // One row of panels from `y` on; returns where the next row begins.
@@ -532,8 +531,7 @@ std::string formatSvg(const RunSet& set, std::string_view source)
     textLines(body, chartMargin, y + fontSize, notes, "note", " fill=\"#444444\"");
     const double height = y + lineHeight * static_cast<double>(notes.size()) + chartMargin;
     std::string out;
-    beginSvg(out, width, std::ceil(height),
-             "FFT speed against size, from " + printable(source));
+    beginSvg(out, width, std::ceil(height), "FFT speed against size, from " + printable(source));
     return out + body + "</svg>\n";
 }
 

@@ -26,7 +26,7 @@ constexpr std::size_t ratioTicksMost = 9;
 constexpr double chartWidth = 1020;
 constexpr double titleBaseline = 30;
 constexpr double firstSubtitle = 54;
-constexpr double legendGap = 40;    // from the plot to the legend
+constexpr double legendGap = 40; // from the plot to the legend
 constexpr double legendRow = 20;
 constexpr double legendTextAt = sampleLength + 8;
 
@@ -99,9 +99,10 @@ std::string markOf(const CompareRow& r, double x, double y)
                                       logformat::precisionName(r.precision), r.ratio,
                                       pValueText(r.test.p).c_str(), findingText(r.finding));
     if (r.finding == Finding::tooFew)
-        return formatted("<path class=\"mark\" data-finding=\"too-few\" d=\"M%.1f %.1f l8 8 "
-                         "m0 -8 l-8 8\" stroke=\"%s\" stroke-width=\"2\"><title>%s</title></path>\n",
-                         x - 4, y - 4, ratioColour, xml(tip).c_str());
+        return formatted(
+            "<path class=\"mark\" data-finding=\"too-few\" d=\"M%.1f %.1f l8 8 "
+            "m0 -8 l-8 8\" stroke=\"%s\" stroke-width=\"2\"><title>%s</title></path>\n",
+            x - 4, y - 4, ratioColour, xml(tip).c_str());
     const bool clear = r.finding == Finding::faster || r.finding == Finding::slower;
     return formatted("<circle class=\"mark\" data-finding=\"%s\" cx=\"%.1f\" cy=\"%.1f\" "
                      "r=\"4.5\" fill=\"%s\" stroke=\"%s\" stroke-width=\"2\"><title>%s</title>"
@@ -180,9 +181,10 @@ std::string formatCompareSvg(const Comparison& c, std::string_view source)
     std::string out;
     beginSvg(out, chartWidth, std::ceil(height),
              "Time ratio B/A against size, from " + printable(source));
-    out += formatted("<text class=\"title\" x=\"%.0f\" y=\"%.0f\" font-size=\"%.0f\" "
-                     "font-weight=\"bold\">Time of B over time of A against transform size</text>\n",
-                     chartMargin, titleBaseline, titleSize);
+    out +=
+        formatted("<text class=\"title\" x=\"%.0f\" y=\"%.0f\" font-size=\"%.0f\" "
+                  "font-weight=\"bold\">Time of B over time of A against transform size</text>\n",
+                  chartMargin, titleBaseline, titleSize);
     textLines(out, chartMargin, firstSubtitle, subtitle, "subtitle", " fill=\"#444444\"");
     sizeAxis(out, f);
     for (const double v : axis.ticks)

@@ -72,7 +72,8 @@ std::vector<std::string> wrapText(std::string_view text, double width, double si
         at = blank + 1;
         if (word.empty())
             continue;
-        const std::string longer = line.empty() ? std::string(word) : line + " " + std::string(word);
+        const std::string longer =
+            line.empty() ? std::string(word) : line + " " + std::string(word);
         if (pixelWidth(longer, size, bold) <= width) {
             line = longer;
             continue;
@@ -105,9 +106,9 @@ void textLines(std::string& out, double x, double y, const std::vector<std::stri
                const char* cls, const char* attributes)
 {
     for (std::size_t i = 0; i < lines.size(); ++i)
-        out += formatted("<text class=\"%s\" x=\"%.1f\" y=\"%.1f\"%s>%s</text>\n", cls, x,
-                         y + lineHeight * static_cast<double>(i), attributes,
-                         xml(lines[i]).c_str());
+        out +=
+            formatted("<text class=\"%s\" x=\"%.1f\" y=\"%.1f\"%s>%s</text>\n", cls, x,
+                      y + lineHeight * static_cast<double>(i), attributes, xml(lines[i]).c_str());
 }
 
 void lineSample(std::string& out, double x, double y, const std::string& colour, bool dashed)

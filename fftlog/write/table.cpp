@@ -88,8 +88,8 @@ public:
         // The narrow table's checks column says only "BAD": what is wrong
         // goes under it.
         if (!wide_ && !e.figures.verdict.ok)
-            problems_.push_back("run " + std::to_string(e.id) + ": BAD: " +
-                                joined(e.figures.verdict.problems));
+            problems_.push_back("run " + std::to_string(e.id) +
+                                ": BAD: " + joined(e.figures.verdict.problems));
     }
 
     void end(const RunSet& set, const Comparison* comparison) override
