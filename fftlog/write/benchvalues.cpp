@@ -65,4 +65,25 @@ std::vector<BenchValue> BenchValues::values(const RunSet& set) const
     return out;
 }
 
+namespace {
+
+class BenchValuesWriter : public Writer {
+public:
+    BenchValuesWriter(Put put, FormatValues format) : put_(std::move(put)), format_(format) {}
+    void run(const RunSet& set, const Entry& e) override { values_.add(set, e); }
+    void end(const RunSet& set, const Comparison*) override { put_(format_(values_.values(set))); }
+
+private:
+    Put put_;
+    FormatValues format_;
+    BenchValues values_;
+};
+
+} // namespace
+
+std::unique_ptr<Writer> benchValuesWriter(Put put, FormatValues format)
+{
+    return std::make_unique<BenchValuesWriter>(std::move(put), format);
+}
+
 } // namespace fftlog

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "fftlog/runset.hpp"
+#include "fftlog/write/writer.hpp"
 
 #include <array>
 #include <cstddef>
@@ -44,5 +45,10 @@ private:
     std::vector<std::pair<std::size_t, std::string>> order_; // machine, program
     std::map<std::pair<std::size_t, std::string>, Passes> passes_;
 };
+
+// A writer that gathers the values as the runs are read and hands them to
+// `format` at the end; each of the two formats is its `format`.
+using FormatValues = std::string (*)(const std::vector<BenchValue>& values);
+std::unique_ptr<Writer> benchValuesWriter(Put put, FormatValues format);
 
 } // namespace fftlog

@@ -34,6 +34,25 @@ RunColumn figureColumn(std::string heading, std::string unit, std::string group,
     return c;
 }
 
+RunColumn numberColumn()
+{
+    return runColumn("run", Align::right,
+                     [](const RunSet&, const Entry& e) { return std::to_string(e.id); });
+}
+
+RunColumn programColumn()
+{
+    return runColumn("program", Align::left,
+                     [](const RunSet&, const Entry& e) { return e.run.program; });
+}
+
+RunColumn machineColumn()
+{
+    return runColumn("machine", Align::left, [](const RunSet& set, const Entry& e) {
+        return set.machines[e.machine].label;
+    });
+}
+
 std::string spreadCell(const RunSet&, const Entry& e)
 {
     const Spread& s = e.figures.largestSpread;
@@ -133,14 +152,10 @@ std::vector<int> tableRows() { return {0, rowOfK(noisyFromK), logformat::lastRow
 std::vector<RunColumn> runColumns(bool withFiles)
 {
     std::vector<RunColumn> c = {
-        runColumn("run", Align::right,
-                  [](const RunSet&, const Entry& e) { return std::to_string(e.id); }),
+        numberColumn(),
         runColumn("start", Align::left,
                   [](const RunSet&, const Entry& e) { return e.figures.start; }),
-        runColumn("program", Align::left,
-                  [](const RunSet&, const Entry& e) { return e.run.program; }),
-        runColumn("machine", Align::left,
-                  [](const RunSet& set, const Entry& e) { return set.machines[e.machine].label; }),
+        programColumn(), machineColumn(),
         runColumn("cpu", Align::left,
                   [](const RunSet&, const Entry& e) { return clip(e.run.cpu, 40); })};
     if (withFiles)
@@ -155,13 +170,7 @@ std::vector<RunColumn> runColumns(bool withFiles)
 
 std::vector<RunColumn> narrowRunColumns()
 {
-    std::vector<RunColumn> c = {
-        runColumn("run", Align::right,
-                  [](const RunSet&, const Entry& e) { return std::to_string(e.id); }),
-        runColumn("program", Align::left,
-                  [](const RunSet&, const Entry& e) { return e.run.program; }),
-        runColumn("machine", Align::left,
-                  [](const RunSet& set, const Entry& e) { return set.machines[e.machine].label; })};
+    std::vector<RunColumn> c = {numberColumn(), programColumn(), machineColumn()};
     addTimes(c);
     c.push_back(runColumn("spread", Align::left, spreadCell));
     c.push_back(runColumn("checks", Align::left, [](const RunSet&, const Entry& e) {

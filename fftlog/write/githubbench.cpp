@@ -3,7 +3,6 @@
 // median pass in ms, the best and the worst as its range.
 #include "fftlog/text/textutil.hpp"
 #include "fftlog/write/benchvalues.hpp"
-#include "fftlog/write/writer.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -13,35 +12,25 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-class GithubBenchWriter : public Writer {
-public:
-    explicit GithubBenchWriter(Put put) : put_(std::move(put)) {}
-    void run(const RunSet& set, const Entry& e) override { values_.add(set, e); }
-    void end(const RunSet& set, const Comparison*) override
-    {
-        Json doc = Json::array();
-        for (const BenchValue& v : values_.values(set))
-            doc.push_back(
-                {{"name", v.name},
-                 {"unit", "ms"},
-                 {"value", v.median},
-                 {"range", formatted("%.3f to %.3f", v.best, v.worst)},
-                 {"extra", "median of " + counted(v.passes, "pass", "passes") + " over " +
-                               counted(v.runs, "run", "runs") +
-                               formatted("; best %.3f ms, worst %.3f ms", v.best, v.worst)}});
-        put_(doc.dump(2, ' ', false, Json::error_handler_t::replace) + "\n");
-    }
-
-private:
-    Put put_;
-    BenchValues values_;
-};
+std::string customSmallerIsBetter(const std::vector<BenchValue>& values)
+{
+    Json doc = Json::array();
+    for (const BenchValue& v : values)
+        doc.push_back({{"name", v.name},
+                       {"unit", "ms"},
+                       {"value", v.median},
+                       {"range", formatted("%.3f to %.3f", v.best, v.worst)},
+                       {"extra", "median of " + counted(v.passes, "pass", "passes") + " over " +
+                                     counted(v.runs, "run", "runs") +
+                                     formatted("; best %.3f ms, worst %.3f ms", v.best, v.worst)}});
+    return doc.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
 
 } // namespace
 
 std::unique_ptr<Writer> githubBenchWriter(Put put, const WriterOptions&)
 {
-    return std::make_unique<GithubBenchWriter>(std::move(put));
+    return benchValuesWriter(std::move(put), customSmallerIsBetter);
 }
 
 } // namespace fftlog
