@@ -62,6 +62,22 @@ int cannotWriteStdout(int error)
     return 1;
 }
 
+// --wide, and the file of each format written to a file (--svg, --html).
+void addOutputOptions(CLI::App& app, Options& options)
+{
+    app.add_flag("--wide", options.wide,
+                 "the table with every column (start, CPU, file:line, MFLOPS), as wide as they "
+                 "are; by default it fits 100 columns");
+    for (std::size_t k = 0; k < fftlog::fileFormats().size(); ++k) {
+        const fftlog::FileFormat& f = fftlog::fileFormats()[k];
+        app.add_option(f.flag, options.toFiles[k], f.help)
+            ->type_name("FILE")
+            ->check([&f](const std::string& name) {
+                return name.empty() ? "the " + f.what + "'s file name is empty" : std::string();
+            });
+    }
+}
+
 // Parses the command line into `options`; returns -1 to go on, else the
 // status to end with (0 after --help, 2 for a bad command line).
 int parseCommandLine(int argc, char** argv, Options& options)
@@ -69,8 +85,9 @@ int parseCommandLine(int argc, char** argv, Options& options)
     const std::string last = fftlog::sizeLabel(logformat::lastRow);
     CLI::App app{"Reads the results logs of basebench and blockbench and compares the runs: one "
                  "line per run with the best pass times at 1K, 64K and " +
-                     last + ", MFLOPS at " + last +
-                     " (5 n log2 n / us) and a verdict on the checks; or, with --compare, two "
+                     last + ", the spread and a verdict on the checks (--wide: also MFLOPS at " +
+                     last +
+                     ", 5 n log2 n / us); or, with --compare, two "
                      "selections of runs size by size with a Mann-Whitney U test over the passes.",
                  "fftlog"};
     app.add_option("FILE", options.files,
@@ -87,17 +104,7 @@ int parseCommandLine(int argc, char** argv, Options& options)
             flag->excludes(other);
         flags.push_back(flag);
     }
-    app.add_flag("--wide", options.wide,
-                 "the table with every column (start, CPU, file:line, MFLOPS), as wide as they "
-                 "are; by default it fits 100 columns");
-    for (std::size_t k = 0; k < fftlog::fileFormats().size(); ++k) {
-        const fftlog::FileFormat& f = fftlog::fileFormats()[k];
-        app.add_option(f.flag, options.toFiles[k], f.help)
-            ->type_name("FILE")
-            ->check([&f](const std::string& name) {
-                return name.empty() ? "the " + f.what + "'s file name is empty" : std::string();
-            });
-    }
+    addOutputOptions(app, options);
     app.add_option("--compare", options.sides,
                    "compare runs A with runs B; each side is comma-separated run numbers and "
                    "ranges (1-3,7), file:PATH, program:NAME and machine:TEXT (a part of the CPU "
