@@ -17,7 +17,7 @@ logState() { # log
     [ -f "$1" ] || { echo "||0|0|0" && return; }
     awk '
         BEGIN { OFS = "|"; tests = skipped = failed = 0 }
-        /^Executing workflow step [0-9]+ of [0-9]+: / { workflow = 1; phase = $6; far = ""; next }
+        /^Executing workflow step [0-9]+ of [0-9]+: / { workflow = 1; phase = $7; far = ""; next }
         /^\[ *[0-9]+%\] / { phase = "build"; far = substr($0, 2, index($0, "%") - 1) + 0 "%"; next }
         /^\[[0-9]+\/[0-9]+\] / { phase = "build"; far = substr($1, 2, length($1) - 2); next }
         /^Test project / { phase = "test"; far = ""; next }
