@@ -43,7 +43,7 @@ if [ -n "$missing" ]; then
     exit 0
 fi
 # When standard output is the log itself, the table would land in it.
-if [ /dev/stdout -ef "$log" ]; then
+if [ "$(stat -L -c %d:%i "/proc/$$/fd/1" 2>/dev/null)" = "$(stat -c %d:%i "$log")" ]; then
     echo "$where; standard output is that log, so fftlog's table is left out: $fftlog shows it" >&2
     exit 0
 fi
