@@ -191,7 +191,7 @@ STATE
     0) echo "$1: passed in $seconds s$tally" ;;
     77) echo "$1: SKIPPED: $(tail -n 1 "$log" | sed 's/^.*SKIPPED: //')" ;;
     126 | 127) echo "$1: FAILED: $(tail -n 1 "$log")" ;;
-    *) echo "$1: FAILED after $seconds s (status $status)$tally; log: build/test-logs/$1.log" ;;
+    *) echo "$1: FAILED after $seconds s, status $status$tally; log: build/test-logs/$1.log" ;;
     esac
 }
 
