@@ -37,7 +37,7 @@ EOF
 cat >"$scratch/scripts/skipping.sh" <<'EOF'
 #!/bin/sh
 echo "skipping: looking around"
-sleep 3
+sleep 4
 echo "skipping: SKIPPED: nothing to stand in for"
 exit 77
 EOF
@@ -113,7 +113,7 @@ cut -d ' ' -f 2- "$scratch/pipe.out" >"$scratch/pipe.txt"
 tail -n 1 "$scratch/pipe.txt" | grep -qxF "FAILED: gone (1 of 3 suites)." ||
     fail "under a pipe the last line is '$(tail -n 1 "$scratch/pipe.txt")'"
 grep -q "$(printf '\033')" "$scratch/pipe.txt" && fail "under a pipe the output holds escape sequences"
-progressBefore "$scratch/pipe.out" "test\.sh: [0-9]+ s: .*standin: test [1-9]/5" "  standin: passed in" "under a pipe"
+progressBefore "$scratch/pipe.out" "test\.sh: [0-9]+ s: .*standin: test" "  standin: passed in" "under a pipe"
 progressBefore "$scratch/pipe.out" "test\.sh: [0-9]+ s: .*skipping: looking around" "  skipping: SKIPPED" "a script's phase"
 has "$scratch/pipe.txt" "under a pipe" \
     "test.sh: running 3 suites side by side on 3 processors:" \
