@@ -363,7 +363,9 @@ TEST(FftlogCli, HelpAndChart)
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--csv"), std::string::npos);
     EXPECT_NE(help.out.find("--svg"), std::string::npos);
-    EXPECT_NE(help.out.find("--markdown"), std::string::npos);
+    for (const char* flag :
+         {"--markdown", "--bmf", "--github-action-benchmark", "--html", "--wide"})
+        EXPECT_NE(help.out.find(flag), std::string::npos) << flag;
 
     writeFile(scratch.path("FFT-tests.txt"), runText(0) + runText(1));
     const Outcome chart = run(scratch.dir(), {FFTLOG_EXE, "--csv", "--svg", "chart.svg"});
