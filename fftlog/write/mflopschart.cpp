@@ -455,7 +455,7 @@ double drawLegend(std::string& out, const std::vector<LegendEntry>& entries, dou
             x = chartMargin;
             y += legendRow;
         }
-        lineSample(out, x, y - 4, e.colour, e.dashed);
+        lineSample(out, x, y - sampleRaise, e.colour, e.dashed);
         textLines(out, x + legendTextAt, y, {e.text}, "legend");
         x += w + legendGap;
     }

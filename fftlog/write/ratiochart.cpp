@@ -28,6 +28,8 @@ constexpr double titleBaseline = 30;
 constexpr double firstSubtitle = 54;
 constexpr double legendGap = 40; // from the plot to the legend
 constexpr double legendRow = 20;
+constexpr double legendTop = 8; // from the top of the plot to the legend's first sample
+constexpr double plotGap = 12;  // from the subtitle to the plot
 constexpr double legendTextAt = sampleLength + 8;
 
 struct RatioAxis {
@@ -143,10 +145,10 @@ void drawLegend(std::string& out, const Comparison& c, const Frame& f)
 {
     const double x = f.left + f.plotW + legendGap;
     for (int p = 0; p < logformat::precisions; ++p) {
-        const double y = f.top + 8 + legendRow * p;
+        const double y = f.top + legendTop + legendRow * p;
         lineSample(out, x, y, ratioColour, p == DP);
         const double gm = c.geomean[static_cast<std::size_t>(p)];
-        textLines(out, x + legendTextAt, y + 4,
+        textLines(out, x + legendTextAt, y + sampleRaise,
                   {gm > 0 ? formatted("%s, geometric mean %.3f", logformat::precisionName(p), gm)
                           : std::string(logformat::precisionName(p))},
                   "legend");
@@ -174,7 +176,7 @@ std::string formatCompareSvg(const Comparison& c, std::string_view source)
         for (std::string& line : wrapText(note, textW))
             notes.push_back(std::move(line));
     Frame f;
-    f.top = firstSubtitle + lineHeight * static_cast<double>(subtitle.size()) + 12;
+    f.top = firstSubtitle + lineHeight * static_cast<double>(subtitle.size()) + plotGap;
     const double height =
         f.bottom() + belowPlot + lineHeight * static_cast<double>(notes.size()) + chartMargin;
 

@@ -160,7 +160,8 @@ void yGridLine(std::string& out, const Frame& f, double y, const std::string& la
 {
     out += formatted("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#dddddd\"/>\n"
                      "<text class=\"ytick\" x=\"%.1f\" y=\"%.1f\" text-anchor=\"end\">%s</text>\n",
-                     f.left, y, f.left + f.plotW, y, f.left - tickLabelsLeft, y + 4, label.c_str());
+                     f.left, y, f.left + f.plotW, y, f.left - tickLabelsLeft, y + sampleRaise,
+                     label.c_str());
 }
 
 void yTitle(std::string& out, const Frame& f, const char* title)

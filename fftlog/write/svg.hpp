@@ -39,8 +39,10 @@ void beginSvg(std::string& out, double width, double height, const std::string& 
 void textLines(std::string& out, double x, double y, const std::vector<std::string>& lines,
                const char* cls, const char* attributes = "");
 
-// A sample of a line in a legend, 28 px long.
+// A sample of a line in a legend, 28 px long, drawn this far above the
+// baseline of its text: at the middle of the small letters.
 inline constexpr double sampleLength = 28;
+inline constexpr double sampleRaise = 4;
 void lineSample(std::string& out, double x, double y, const std::string& colour, bool dashed);
 
 // The dash of the DP lines; SP lines are solid.
