@@ -430,8 +430,19 @@ TEST(FftlogHtml, OneSelfContainedPageThatABrowserShows)
     if (std::string(FFTBENCH_CHROMIUM).empty())
         FFTBENCH_SKIP(testing_support::Lack::tool,
                       "chromium was not found when the build was configured");
-    const std::string url = "file://" + scratch.path("page.html");
-    const Outcome dom = chromium(scratch.dir(), {"--dump-dom", url});
+    // A screenshot of an empty page first: where the browser cannot start
+    // at all (no /proc, no /dev/shm in a chroot) it is the machine that
+    // lacks it, not the page.
+    writeFile(scratch.path("blank.html"), "<!DOCTYPE html>\n<html><body></body></html>\n");
+    const auto screenshot = [&](const std::string& name) {
+        return chromium(scratch.dir(), {"--window-size=1280,1600", "--screenshot=" + name + ".png",
+                                        "file://" + scratch.path(name + ".html")});
+    };
+    if (const Outcome blank = screenshot("blank"); blank.status != 0)
+        FFTBENCH_SKIP(testing_support::Lack::tool,
+                      "chromium cannot run here: " << lines(blank.err + "\n").front());
+    const Outcome dom =
+        chromium(scratch.dir(), {"--dump-dom", "file://" + scratch.path("page.html")});
     ASSERT_EQ(dom.status, 0) << dom.err;
     EXPECT_EQ(count(dom.out, "<table class=\"runs\">"), 1u);
     EXPECT_EQ(count(dom.out, "<table class=\"comparison\">"), 1u);
@@ -439,15 +450,10 @@ TEST(FftlogHtml, OneSelfContainedPageThatABrowserShows)
     EXPECT_EQ(count(dom.out, "<svg "), 2u);
     EXPECT_EQ(count(dom.out, "class=\"series\""), 8u + 2);
     EXPECT_EQ(count(dom.out, "<p class=\"machine\">"), 2u);
-    // A screenshot of the page against one of an empty page: the charts and
-    // tables make it many times larger than blank.
-    writeFile(scratch.path("blank.html"), "<!DOCTYPE html>\n<html><body></body></html>\n");
-    for (const char* name : {"page", "blank"}) {
-        const Outcome shot = chromium(
-            scratch.dir(), {"--window-size=1280,1600", std::string("--screenshot=") + name + ".png",
-                            "file://" + scratch.path(std::string(name) + ".html")});
-        ASSERT_EQ(shot.status, 0) << shot.err;
-    }
+    // The screenshot of the page: its charts and tables make it many times
+    // larger than the blank one.
+    const Outcome shot = screenshot("page");
+    ASSERT_EQ(shot.status, 0) << shot.err;
     const std::string png = readFile(scratch.path("page.png"));
     const std::string blank = readFile(scratch.path("blank.png"));
     ASSERT_EQ(png.compare(1, 3, "PNG"), 0);
