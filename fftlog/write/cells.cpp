@@ -42,11 +42,6 @@ std::string sideWhat(const RunSet& set, const std::vector<std::size_t>& side)
     return joined(programs) + " on " + joined(machines);
 }
 
-std::string plural(std::size_t n, const char* one, const char* many)
-{
-    return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
 // The runs of both sides, in order, that `flagged` picks.
 template <class Flagged> std::vector<std::size_t> sidesWhere(const Comparison& c, Flagged flagged)
 {
@@ -100,7 +95,7 @@ std::string sideLine(const RunSet& set, const char* name, const std::string& sel
                      const std::vector<std::size_t>& side)
 {
     return std::string(name) + ": " + printable(selector) + ": " +
-           plural(side.size(), "run", "runs") + " (" + idList(set, side) + "), " +
+           counted(side.size(), "run", "runs") + " (" + idList(set, side) + "), " +
            sideWhat(set, side);
 }
 
@@ -132,7 +127,7 @@ std::vector<std::string> comparisonNotes(const RunSet& set, const Comparison& c)
     // Samples too small for the test to reach the level.
     for (const CompareRow& r : c.rows)
         if (r.finding == Finding::tooFew) {
-            notes.push_back("Note: with " + plural(r.passesA, "pass", "passes") + " of A and " +
+            notes.push_back("Note: with " + counted(r.passesA, "pass", "passes") + " of A and " +
                             std::to_string(r.passesB) +
                             " of B the smallest p the test can give is " +
                             pValueText(r.test.smallestP) +
