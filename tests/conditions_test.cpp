@@ -45,12 +45,14 @@ void steadyBoard(const FakeBoard& b)
 
 // One file the reading takes a figure from, whether the snapshot holds that
 // figure as the steady board gives it, and a value out of its range that
-// would make a condition if it were believed.
+// would make a condition if it were believed.  /proc/stat is long on a
+// machine with many processors, and only its first line is read.
 struct Reading {
     const char* name;
     std::string file;
     bool (*holds)(const Zones&, const Snapshot&);
     std::string outOfRange;
+    bool longIsNormal = false;
 };
 
 const std::string policy = testing_support::policyDir;
@@ -88,7 +90,7 @@ const Reading readings[] = {
      [](const Zones&, const Snapshot& s) {
          return s.statValid && s.stealTicks == 7 && s.totalTicks == 1162;
      },
-     "cpu  1 2 3 4 5 6 7 99999999999999999999999\n"},
+     "cpu  1 2 3 4 5 6 7 99999999999999999999999\n", true},
 };
 
 enum class Damage { none, missing, empty, garbage, huge, unreadable, folder, pipe, outOfRange };
@@ -102,6 +104,9 @@ const std::pair<Damage, const char*> damages[] = {
 bool damage(const FakeBoard& b, const Reading& r, Damage d)
 {
     const std::string file = b.path(r.file);
+    std::string steady = testing_support::readFile(file);
+    if (!steady.empty() && steady.back() == '\n')
+        steady.pop_back();
     std::remove(file.c_str());
     switch (d) {
     case Damage::none:
@@ -114,7 +119,9 @@ bool damage(const FakeBoard& b, const Reading& r, Damage d)
         b.put(r.file, "\x7f\x01 not a value\xff\n");
         return true;
     case Damage::huge:
-        b.put(r.file, std::string(100000, '7'));
+        // The steady text, then more than any buffer holds before its
+        // newline: what lies beyond the buffer is not known.
+        b.put(r.file, steady + std::string(100000, ' ') + "\n");
         return true;
     case Damage::unreadable:
         // Root reads any file whatever its mode: then a file whose reading
@@ -206,7 +213,7 @@ TEST(ReadingConditions, EveryDamagedFileIsIgnored)
             Snapshot shot{};
             support::readZones(board.root().c_str(), zones);
             support::takeSnapshot(board.root().c_str(), zones, shot);
-            EXPECT_FALSE(r.holds(zones, shot));
+            EXPECT_EQ(r.holds(zones, shot), d == Damage::huge && r.longIsNormal);
             for (const Reading& other : readings) {
                 if (&other != &r) {
                     EXPECT_TRUE(other.holds(zones, shot)) << other.name;
