@@ -1,5 +1,6 @@
 // The sweep's snapshots of the machine, and their judgement into the
 // condition lines of the report.
+#include "harness/append.hpp"
 #include "harness/conditions.hpp"
 #include "support/logformat.hpp"
 #include "support/support.hpp"
@@ -51,16 +52,14 @@ int intervalOf(int shot)
     return std::clamp((shot - 1) / 2, 0, intervalsPerRun - 1);
 }
 
-// Appends formatted text; once the buffer is full the rest is cut.
+// A fixed buffer that formatted text is appended to, cut once it is full.
 struct Text {
     char* buffer;
     std::size_t size;
     std::size_t used = 0;
     template <class... Values> void add(const char* format, Values... values)
     {
-        const int wrote = std::snprintf(buffer + used, size - used, format, values...);
-        if (wrote > 0)
-            used = std::min(used + static_cast<std::size_t>(wrote), size - 1);
+        append(buffer, size, used, format, values...);
     }
 };
 

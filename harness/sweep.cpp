@@ -1,4 +1,5 @@
 // The size sweep, the test signal, the accuracy check and the report.
+#include "harness/append.hpp"
 #include "harness/conditions.hpp"
 #include "harness/harness.hpp"
 #include "support/logformat.hpp"
@@ -30,15 +31,6 @@ Arrays<double> arraysDP;
 // pass of every size and precision of the sweep.
 CheckFigures lastCheck[precisions];
 FailedPass failed[sizeCount][precisions];
-
-// Appends formatted text at `used`; once the buffer is full the rest is cut.
-template <std::size_t size, class... Values>
-void append(char (&buffer)[size], std::size_t& used, const char* format, Values... values)
-{
-    const int wrote = std::snprintf(buffer + used, size - used, format, values...);
-    if (wrote > 0)
-        used = std::min(used + static_cast<std::size_t>(wrote), size - 1);
-}
 
 template <class Real> void createRealData(Complex<Real>* __restrict x, int n, Real cycles)
 {
