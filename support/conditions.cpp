@@ -105,9 +105,9 @@ bool nextNumber(const char*& p, int base, long long lo, long long hi, long long&
     long long value = 0;
     const char* start = p;
     for (int d; (d = digitValue(*p, base)) >= 0; ++p) {
+        if (value > (maxCount - d) / base)
+            return false; // too long a number: never multiplied past the range
         value = value * base + d;
-        if (value > maxCount)
-            return false;
     }
     if (p == start || (*p != ' ' && *p != '\t' && *p != '\n' && *p != '\0'))
         return false;
