@@ -72,7 +72,7 @@ struct Figures {
     Spread largestSpread;
     Verdict verdict;
     std::vector<std::string> conditions; // conditionFlags
-    std::string start; // "2026-12-21 08:50:14"
+    std::string start;                   // "2026-12-21 08:50:14"
     std::string end;
 };
 Figures figuresOf(const Run& run);

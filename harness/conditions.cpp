@@ -1,7 +1,7 @@
 // The sweep's snapshots of the machine, and their judgement into the
 // condition lines of the report.
-#include "harness/append.hpp"
 #include "harness/conditions.hpp"
+#include "harness/append.hpp"
 #include "support/logformat.hpp"
 #include "support/support.hpp"
 
@@ -47,10 +47,7 @@ void mark(Marks& m, const SweepConditions& s, int interval)
 
 // The interval that a snapshot belongs to: its own, the first for the one
 // before the sweep, the last for the one after it.
-int intervalOf(int shot)
-{
-    return std::clamp((shot - 1) / 2, 0, intervalsPerRun - 1);
-}
+int intervalOf(int shot) { return std::clamp((shot - 1) / 2, 0, intervalsPerRun - 1); }
 
 // A fixed buffer that formatted text is appended to, cut once it is full.
 struct Text {

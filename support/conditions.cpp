@@ -30,11 +30,11 @@ constexpr char tripFile[] = "%s/sys/class/thermal/thermal_zone%d/trip_point_%d_%
 constexpr char throttledFile[] = "%s/sys/devices/platform/soc/soc:firmware/get_throttled";
 constexpr char statFile[] = "%s/proc/stat";
 
-constexpr long minKHz = 1'000;         // 1 MHz
-constexpr long maxKHz = 100'000'000;   // 100 GHz
-constexpr int minTempMilli = -60'000;  // -60 degrees
-constexpr int maxTempMilli = 200'000;  // 200 degrees
-constexpr int minTripMilli = 20'000;   // a passive trip below 20 degrees is no limit
+constexpr long minKHz = 1'000;        // 1 MHz
+constexpr long maxKHz = 100'000'000;  // 100 GHz
+constexpr int minTempMilli = -60'000; // -60 degrees
+constexpr int maxTempMilli = 200'000; // 200 degrees
+constexpr int minTripMilli = 20'000;  // a passive trip below 20 degrees is no limit
 constexpr int maxTripMilli = 150'000;
 constexpr long long maxCount = 1LL << 62;
 
@@ -219,8 +219,8 @@ int passiveTrip(const char* root, int zone)
     for (int t = 0; t < maxTrips; ++t) {
         char type[nameSize];
         long long milli = 0;
-        if (!makePath(tripFile, root, zone, t, "type") ||
-            !readWord(type) || std::strcmp(type, "passive") != 0)
+        if (!makePath(tripFile, root, zone, t, "type") || !readWord(type) ||
+            std::strcmp(type, "passive") != 0)
             continue;
         if (makePath(tripFile, root, zone, t, "temp") &&
             readNumber(10, minTripMilli, maxTripMilli, milli))
@@ -232,7 +232,8 @@ int passiveTrip(const char* root, int zone)
 bool readTemp(const char* root, int zone, int& milli)
 {
     long long value = 0;
-    if (!makePath(zoneFile, root, zone, "temp") || !readNumber(10, minTempMilli, maxTempMilli, value))
+    if (!makePath(zoneFile, root, zone, "temp") ||
+        !readNumber(10, minTempMilli, maxTempMilli, value))
         return false;
     milli = static_cast<int>(value);
     return true;

@@ -30,22 +30,22 @@ struct Zones {
 
 // The cpufreq policy of the processor the program ran on.
 struct ClockReading {
-    bool valid;      // the current and the top clock were read
-    int policy;      // its policy's number (policyN), or the processor's
-    long curKHz;     // scaling_cur_freq
-    long topKHz;     // cpuinfo_max_freq
-    long limitKHz;   // scaling_max_freq, 0 where not read
+    bool valid;    // the current and the top clock were read
+    int policy;    // its policy's number (policyN), or the processor's
+    long curKHz;   // scaling_cur_freq
+    long topKHz;   // cpuinfo_max_freq
+    long limitKHz; // scaling_max_freq, 0 where not read
     char governor[nameSize];
-    int states;      // lines read from stats/time_in_state (0: none)
+    int states; // lines read from stats/time_in_state (0: none)
     long stateKHz[maxStates];
     long long stateTicks[maxStates]; // time at that clock, in 10 ms
 };
 
 // One moment of the run.
 struct Snapshot {
-    bool timed;     // at holds a reading of the pass clock
-    timespec at;    // CLOCK_MONOTONIC, through support::readClock
-    int cpu;        // sched_getcpu, -1 where unknown
+    bool timed;  // at holds a reading of the pass clock
+    timespec at; // CLOCK_MONOTONIC, through support::readClock
+    int cpu;     // sched_getcpu, -1 where unknown
     ClockReading clock;
     bool tempValid[maxZones];
     int tempMilli[maxZones];
@@ -55,8 +55,8 @@ struct Snapshot {
     long long stealTicks; // /proc/stat, all processors
     long long totalTicks;
     bool usageValid;
-    long involuntary;     // getrusage: involuntary context switches
-    long long cpuMicros;  // getrusage: user and system time
+    long involuntary;    // getrusage: involuntary context switches
+    long long cpuMicros; // getrusage: user and system time
 };
 
 // Reads the zones under root ("" for the machine itself).

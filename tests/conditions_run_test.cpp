@@ -78,10 +78,7 @@ void expectRun(const Outcome& r, const BoardRun& run, const std::string& conditi
     EXPECT_EQ(r.err, pointer(r.out));
 }
 
-bool namespaceHere(bool& unchanged)
-{
-    return mountNamespaceAvailable("/sys", unchanged);
-}
+bool namespaceHere(bool& unchanged) { return mountNamespaceAvailable("/sys", unchanged); }
 
 #define NEEDS_MOUNT_NAMESPACE(unchanged)                                                           \
     if (!namespaceHere(unchanged))                                                                 \

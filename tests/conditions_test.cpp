@@ -4,11 +4,11 @@
 // snapshots.
 #include "harness/conditions.hpp"
 #include "harness/harness.hpp"
-#include "reference/reference.hpp"
 #include "kit/fakeboard.hpp"
 #include "kit/report.hpp"
 #include "kit/skip.hpp"
 #include "kit/standin_maths.hpp"
+#include "reference/reference.hpp"
 #include "scratch.hpp"
 #include "support/conditions.hpp"
 #include "support/logformat.hpp"
@@ -95,9 +95,10 @@ const Reading readings[] = {
 
 enum class Damage { none, missing, empty, garbage, huge, unreadable, folder, pipe, outOfRange };
 const std::pair<Damage, const char*> damages[] = {
-    {Damage::missing, "missing"}, {Damage::empty, "empty"},       {Damage::garbage, "garbage"},
-    {Damage::huge, "huge"},       {Damage::unreadable, "unreadable"}, {Damage::folder, "a folder"},
-    {Damage::pipe, "a pipe"},     {Damage::outOfRange, "out of range"},
+    {Damage::missing, "missing"},       {Damage::empty, "empty"},
+    {Damage::garbage, "garbage"},       {Damage::huge, "huge"},
+    {Damage::unreadable, "unreadable"}, {Damage::folder, "a folder"},
+    {Damage::pipe, "a pipe"},           {Damage::outOfRange, "out of range"},
 };
 
 // Puts the damage in place of the file; false where it cannot be made here.
@@ -224,8 +225,8 @@ TEST(ReadingConditions, EveryDamagedFileIsIgnored)
         }
     if (!notMade.empty())
         FFTBENCH_SKIP(testing_support::Lack::privilege,
-                      "could not make " << notMade.size() << " damaged files here (the first: "
-                                        << notMade.front()
+                      "could not make " << notMade.size()
+                                        << " damaged files here (the first: " << notMade.front()
                                         << "); an unreadable file as root needs /proc/self/mem");
 }
 
@@ -249,7 +250,8 @@ harness::SweepConditions steadySweep()
     harness::SweepConditions s = still(zones, shot);
     for (int i = 0; i < harness::snapshotsPerRun; ++i) {
         const long long micros = 2'000'000LL * i / (harness::snapshotsPerRun - 1);
-        s.shots[i].at = {static_cast<time_t>(100 + micros / 1'000'000), (micros % 1'000'000) * 1000};
+        s.shots[i].at = {static_cast<time_t>(100 + micros / 1'000'000),
+                         (micros % 1'000'000) * 1000};
         s.shots[i].cpuMicros = micros;
         s.shots[i].totalTicks = 1000LL * i;
     }
@@ -291,12 +293,14 @@ const Judged judged[] = {
      },
      " Clock below its top: 600-1000 MHz of 1500 MHz at 1K-2K SP, 1K DP; governor ondemand, "
      "limit 1500 MHz\n"},
-    {"clock at 85 % of its top", [](harness::SweepConditions& s) {
+    {"clock at 85 % of its top",
+     [](harness::SweepConditions& s) {
          for (Snapshot& shot : s.shots)
              shot.clock.curKHz = 1275000;
      },
      ""},
-    {"clock just under 85 % of its top", [](harness::SweepConditions& s) {
+    {"clock just under 85 % of its top",
+     [](harness::SweepConditions& s) {
          for (Snapshot& shot : s.shots)
              shot.clock.curKHz = 1274000;
      },

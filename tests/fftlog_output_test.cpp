@@ -62,9 +62,10 @@ TEST(FftlogCsv, OneRowPerRunSizePrecisionAndPass)
     std::snprintf(ms, sizeof ms, "%.3f", want.ms[row64K][logformat::passes + 1]);
     char rate[32];
     std::snprintf(rate, sizeof rate, "%.1f", 5.0 * 65536 * 16 / (std::atof(ms) * 1000));
-    const std::vector<std::string> expected = {
+    std::vector<std::string> expected = {
         "2",  "2026-12-21 00:01:14", "blockbench", "3c.0", "Foo, \"Bar\" CPU", "64", "DP", "2", ms,
-        rate, "FFT-tests.txt",       "m2",         "Linux",      ""};
+        rate, "FFT-tests.txt",       "m2",         "Linux"};
+    expected.push_back(""); // no condition lines
     EXPECT_EQ(f, expected);
     // The first row of the first run.
     std::snprintf(ms, sizeof ms, "%.3f", sample::makeRun(0).ms[0][0]);
@@ -277,8 +278,7 @@ TEST(FftlogConditions, FlaggedInEveryFormat)
     const fftlog::RunSet set = flaggedRuns();
     ASSERT_EQ(set.entries.size(), 3u);
     EXPECT_EQ(set.entries[0].figures.conditions, std::vector<std::string>{});
-    EXPECT_EQ(set.entries[1].figures.conditions,
-              (std::vector<std::string>{"slow clock", "busy"}));
+    EXPECT_EQ(set.entries[1].figures.conditions, (std::vector<std::string>{"slow clock", "busy"}));
     EXPECT_EQ(set.entries[2].figures.conditions, std::vector<std::string>{"hot"});
 
     for (const char* format : {"table", "markdown"}) {
@@ -301,9 +301,9 @@ TEST(FftlogConditions, FlaggedInEveryFormat)
     const std::vector<std::string> csv = lines(fftlog::written("csv", set));
     ASSERT_EQ(csv.size(), 1u + 3 * logformat::passesPerRun);
     for (int run = 0; run < 3; ++run)
-        EXPECT_EQ(csvFields(csv[1 + static_cast<std::size_t>(run) * logformat::passesPerRun])
-                      .back(),
-                  (std::vector<std::string>{"", "slow clock;busy", "hot"}[run]));
+        EXPECT_EQ(
+            csvFields(csv[1 + static_cast<std::size_t>(run) * logformat::passesPerRun]).back(),
+            (std::vector<std::string>{"", "slow clock;busy", "hot"}[run]));
 
     const std::string json = fftlog::written("json", set);
     EXPECT_NE(json.find("\"conditions\":[]"), std::string::npos);

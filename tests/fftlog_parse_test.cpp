@@ -534,7 +534,8 @@ TEST(FftlogRead, TheProgramsConditionLines)
             const bool flagged = !r.failedChecks.empty();
             EXPECT_EQ(r.conditions.size(), flagged ? 2u : 0u);
             const std::vector<std::string> flags =
-                flagged ? std::vector<std::string>{"slow clock", "busy"} : std::vector<std::string>{};
+                flagged ? std::vector<std::string>{"slow clock", "busy"}
+                        : std::vector<std::string>{};
             EXPECT_EQ(fftlog::conditionFlags(r), flags);
         }
     }

@@ -133,8 +133,9 @@ TEST(Verdict, AWrongPassIsNamedOnTheConsoleAndInTheLog)
     const MadeRun r = madeRun("wrongbench");
     ASSERT_TRUE(r.found) << noRun("wrongbench");
     EXPECT_EQ(r.status, harness::statusWrongResult);
-    EXPECT_EQ(besideConditionsPointer(r.err, "wrongbench"), "wrongbench: wrong results: 1 size and precision with a check outside the "
-                     "limits, named after the report\n");
+    EXPECT_EQ(besideConditionsPointer(r.err, "wrongbench"),
+              "wrongbench: wrong results: 1 size and precision with a check outside the "
+              "limits, named after the report\n");
     char verdict[160];
     std::snprintf(verdict, sizeof verdict, logformat::verdictFormat, 16, "SP", 2, 0.25, 0.0, 0.0);
     const std::string log =

@@ -162,8 +162,7 @@ inline std::string logHead(const std::string& title, const std::string& cpu,
 inline std::string checkConsole(const std::string& console, const std::string& title,
                                 const std::string& cpu, const std::string& version,
                                 const Checks& checks = expectedChecks(),
-                                const std::string& verdict = "",
-                                const std::string& conditions = "")
+                                const std::string& verdict = "", const std::string& conditions = "")
 {
     const std::string head = consoleHead(title, cpu, version);
     EXPECT_EQ(console.substr(0, head.size()), head);

@@ -60,8 +60,8 @@ std::string sideConditions(const RunSet& set, const std::vector<std::size_t>& si
     for (const std::size_t i : side) {
         const std::string flags = conditionsOf(set, {i});
         if (!flags.empty())
-            s += (s.empty() ? "" : ", ") + std::string("run ") +
-                 std::to_string(set.entries[i].id) + " (" + flags + ")";
+            s += (s.empty() ? "" : ", ") + std::string("run ") + std::to_string(set.entries[i].id) +
+                 " (" + flags + ")";
     }
     return s;
 }

@@ -282,12 +282,12 @@ Lines perRunLines(const RunSet& set)
     Lines lines;
     for (std::size_t i = 0; i < set.entries.size(); ++i) {
         const Entry& e = set.entries[i];
-        lines.series.push_back({"run " + std::to_string(e.id) + " " + e.run.program +
-                                    conditionsLabel(set, {i}),
-                                set.machines[e.machine].cpu,
-                                {i},
-                                !e.figures.verdict.ok,
-                                e.id});
+        lines.series.push_back(
+            {"run " + std::to_string(e.id) + " " + e.run.program + conditionsLabel(set, {i}),
+             set.machines[e.machine].cpu,
+             {i},
+             !e.figures.verdict.ok,
+             e.id});
     }
     return lines;
 }

@@ -20,9 +20,8 @@ inline constexpr int mountsNotPrivate = 90;
 
 // The words that run `command` with `target` (a folder it will mount over)
 // made private first.  unchanged: --propagation unchanged.
-inline std::vector<std::string> privateMounts(const std::string& target,
-                                              const std::vector<std::string>& command,
-                                              bool unchanged)
+inline std::vector<std::string>
+privateMounts(const std::string& target, const std::vector<std::string>& command, bool unchanged)
 {
     std::vector<std::string> argv = {"unshare", "-m"};
     if (geteuid() != 0)
@@ -45,8 +44,8 @@ inline bool mountNamespaceAvailable(const std::string& target, bool& unchanged)
     for (const bool u : {false, true}) {
         Scratch scratch;
         Command c;
-        c.argv = privateMounts(target, {"sh", "-c", "mount -t tmpfs tmpfs \"$0\" && echo ok", target},
-                               u);
+        c.argv = privateMounts(target,
+                               {"sh", "-c", "mount -t tmpfs tmpfs \"$0\" && echo ok", target}, u);
         c.cwd = scratch.dir();
         const Outcome r = runCommand(c);
         if (r.status == 0 && r.out == "ok\n") {
