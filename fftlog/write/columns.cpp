@@ -53,11 +53,19 @@ RunColumn machineColumn()
     });
 }
 
-std::string spreadCell(const RunSet&, const Entry& e)
+// The spread, and the conditions the run's report names: how far its times
+// can be trusted.
+std::string spreadOnly(const RunSet&, const Entry& e)
 {
     const Spread& s = e.figures.largestSpread;
     return s.clockStep ? "clock step"
                        : formatted("%.1f%%", 100 * s.largest) + (s.noisy ? " noisy" : "");
+}
+
+std::string spreadCell(const RunSet& set, const Entry& e)
+{
+    const std::vector<std::string>& flags = e.figures.conditions;
+    return flags.empty() ? spreadOnly(set, e) : spreadOnly(set, e) + "; " + joined(flags);
 }
 
 std::string checksCell(const RunSet&, const Entry& e)
@@ -172,7 +180,7 @@ std::vector<RunColumn> narrowRunColumns()
 {
     std::vector<RunColumn> c = {numberColumn(), programColumn(), machineColumn()};
     addTimes(c);
-    c.push_back(runColumn("spread", Align::left, spreadCell));
+    c.push_back(runColumn("spread", Align::left, spreadOnly));
     c.push_back(runColumn("checks", Align::left, [](const RunSet&, const Entry& e) {
         return std::string(e.figures.verdict.ok ? "ok" : "BAD");
     }));
@@ -217,6 +225,9 @@ const std::vector<PassColumn>& passColumns()
          nullptr},
         {"kernel",
          [](const RunSet& set, const Entry& e) { return csvField(set.machines[e.machine].kernel); },
+         nullptr},
+        {"conditions",
+         [](const RunSet&, const Entry& e) { return csvField(joined(e.figures.conditions, ";")); },
          nullptr},
     };
     return columns;

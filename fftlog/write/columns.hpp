@@ -43,7 +43,7 @@ struct RunColumn : Column {
 std::vector<RunColumn> runColumns(bool withFiles);
 // What fits a terminal of 100 columns, the text table's default: number,
 // program, machine, the best passes, the spread and "ok" or "BAD" (the
-// table names the problems under it).  The CPU is listed under the table
+// table names the problems, and the conditions a report names, under it).  The CPU is listed under the table
 // with its machine, and MFLOPS restate the times; --wide shows the whole
 // table, and CSV, JSON and Markdown always hold every column.
 std::vector<RunColumn> narrowRunColumns();

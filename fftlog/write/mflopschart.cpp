@@ -262,8 +262,10 @@ std::vector<CaptionLine> captionOf(const RunSet& set, const Rates& rates, const 
     std::string runs;
     std::vector<std::string> bad;
     for (const Line& line : panel.lines) {
+        const std::string flags = conditionsOf(set, line.members);
         runs += (runs.empty() ? "" : ", ") + line.program + " " +
-                counted(line.members.size(), "run", "runs");
+                counted(line.members.size(), "run", "runs") +
+                (flags.empty() ? "" : " (" + flags + ")");
         for (const int id : line.bad)
             bad.push_back(std::to_string(id));
     }

@@ -85,11 +85,14 @@ public:
             return;
         table_.row(runCells(columns_, set, e));
         flags_.add(e);
-        // The narrow table's checks column says only "BAD": what is wrong
-        // goes under it.
+        // The narrow table's checks column says only "BAD", and its spread
+        // column not the conditions: what is wrong goes under it.
         if (!wide_ && !e.figures.verdict.ok)
             problems_.push_back("run " + std::to_string(e.id) +
                                 ": BAD: " + joined(e.figures.verdict.problems));
+        if (!wide_ && !e.figures.conditions.empty())
+            problems_.push_back("run " + std::to_string(e.id) + ": " +
+                                joined(e.figures.conditions));
     }
 
     void end(const RunSet& set, const Comparison* comparison) override
@@ -138,7 +141,7 @@ private:
     std::vector<RunColumn> columns_;
     bool comparing_;
     bool wide_;
-    std::vector<std::string> problems_; // of the narrow table's BAD runs
+    std::vector<std::string> problems_; // of the narrow table's BAD and flagged runs
     TextTable table_;
     RunFlags flags_;
 };
