@@ -161,12 +161,19 @@ void addToPanel(Panel& panel, const RunSet& set, const Rates& rates, std::size_t
                 panel.top = std::max(panel.top, rates.rate[i][r][p]);
 }
 
-// A panel per machine; at most chartPanelLimit, those with the most runs.
-Panels panelsOf(const RunSet& set, const Rates& rates)
+// A panel per machine, its lines in the order of the programs' colours;
+// at most chartPanelLimit, those with the most runs.
+Panels panelsOf(const RunSet& set, const Rates& rates, const std::vector<std::string>& programs)
 {
     std::vector<Panel> all(set.machines.size());
     for (std::size_t i = 0; i < set.entries.size(); ++i)
         addToPanel(all[set.entries[i].machine], set, rates, i);
+    const auto rank = [&](const Line& line) {
+        return std::find(programs.begin(), programs.end(), line.program) - programs.begin();
+    };
+    for (Panel& panel : all)
+        std::stable_sort(panel.lines.begin(), panel.lines.end(),
+                         [&](const Line& a, const Line& b) { return rank(a) < rank(b); });
     all.erase(std::remove_if(all.begin(), all.end(), [](const Panel& p) { return p.runs == 0; }),
               all.end());
     std::stable_sort(all.begin(), all.end(),
@@ -516,8 +523,8 @@ double drawRow(std::string& out, const RunSet& set, const Rates& rates,
 std::string formatSvg(const RunSet& set, std::string_view source)
 {
     const Rates rates = ratesOf(set);
-    const Panels panels = panelsOf(set, rates);
     const std::vector<std::string> programs = programsOf(set);
+    const Panels panels = panelsOf(set, rates, programs);
     const Grid grid = gridOf(panels.shown.size());
     const double width = static_cast<double>(grid.columns) * grid.cellW();
     const double textW = width - 2 * chartMargin;
