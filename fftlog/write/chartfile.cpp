@@ -65,7 +65,10 @@ bool writeChart(const std::string& path, const std::string& text)
 
 const OwnFile& svgChart()
 {
-    static const OwnFile chart{"SVG chart", {"<?xml", "<svg"}};
+    static const OwnFile chart{"SVG chart", [](std::string_view start) {
+                                   return start.substr(0, 5) == "<?xml" ||
+                                          start.substr(0, 4) == "<svg";
+                               }};
     return chart;
 }
 
@@ -87,14 +90,10 @@ std::string chartRefusal(const std::string& path, const std::vector<std::string>
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (f == nullptr)
         return std::string("cannot be read to see whether it is a chart: ") + std::strerror(errno);
-    char start[64] = {};
+    char start[4096];
     const std::size_t n = std::fread(start, 1, sizeof start, f);
     std::fclose(f);
-    const std::string_view head(start, n);
-    bool ours = n == 0;
-    for (const std::string& s : own.starts)
-        ours = ours || head.substr(0, s.size()) == s;
-    if (ours)
+    if (n == 0 || own.isOne(std::string_view(start, n)))
         return {};
     return std::string("exists and is not an ") + own.what +
            "; name another file, or remove it first";

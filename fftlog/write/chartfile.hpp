@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fftlog {
@@ -11,10 +12,11 @@ namespace fftlog {
 std::string chartTarget(const std::string& path);
 
 // What a file already at the path must be for fftlog to replace it: its
-// name in the messages, and the starts of such files.
+// name in the messages, and whether the start of a file (up to 4 KiB) shows
+// one.
 struct OwnFile {
     const char* what; // "SVG chart"
-    std::vector<std::string> starts;
+    bool (*isOne)(std::string_view start);
 };
 const OwnFile& svgChart();
 

@@ -116,7 +116,10 @@ private:
 
 const OwnFile& htmlPage()
 {
-    static const OwnFile page{"fftlog page", {htmlPageStart}};
+    static const OwnFile page{"fftlog page", [](std::string_view start) {
+                                  return start.substr(0, std::string_view(htmlPageStart).size()) ==
+                                         htmlPageStart;
+                              }};
     return page;
 }
 
