@@ -73,22 +73,38 @@ std::string pattern(std::size_t length, char seed)
 }
 
 // The words that run a command in a private mount namespace: root's own,
-// or for an ordinary user one inside a user namespace of its own.
-std::vector<std::string> privateMounts(std::vector<std::string> command)
+// or for an ordinary user one inside a user namespace of its own.  In a
+// chroot, whose root is no mount point, unshare cannot make every mount
+// private ("cannot change root filesystem propagation"): there it leaves
+// the propagation as it is, and the command makes /proc private itself
+// before it mounts over it (privateProc), so that no mount reaches the
+// namespace outside.
+std::vector<std::string> privateMounts(std::vector<std::string> command, bool unchanged)
 {
     std::vector<std::string> argv = {"unshare", "-m"};
+    if (unchanged)
+        argv.insert(argv.end(), {"--propagation", "unchanged"});
     if (geteuid() != 0)
         argv.insert(argv.begin() + 1, "-r");
     argv.insert(argv.end(), command.begin(), command.end());
     return argv;
 }
+const char* const privateProc = "mount --make-rprivate /proc && mount -t tmpfs tmpfs /proc";
 
-bool mountNamespaceAvailable()
+// Whether a private mount namespace can be had, and with which propagation.
+bool mountNamespaceAvailable(bool& unchanged)
 {
-    Scratch scratch;
-    const Outcome r = run(privateMounts({"sh", "-c", "mount -t tmpfs tmpfs /proc && echo ok"}),
-                          scratch.dir(), "");
-    return r.status == 0 && r.out == "ok\n";
+    for (const bool keep : {false, true}) {
+        Scratch scratch;
+        const Outcome r =
+            run(privateMounts({"sh", "-c", std::string(privateProc) + " && echo ok"}, keep),
+                scratch.dir(), "");
+        if (r.status == 0 && r.out == "ok\n") {
+            unchanged = keep;
+            return true;
+        }
+    }
+    return false;
 }
 
 // The frame's reading of the host texts: standinbench, the frame with a
@@ -102,7 +118,8 @@ TEST(ProcFiles, MissingEmptyOrLong)
     // /proc: without it the leak check at exit fails whatever the program did.
     FFTBENCH_SKIP(Lack::build, "sanitizer build: the /proc fault cases run in the release suite");
 #endif
-    if (!mountNamespaceAvailable())
+    bool unchanged = false;
+    if (!mountNamespaceAvailable(unchanged))
         FFTBENCH_SKIP(Lack::privilege,
                       "cannot mount over /proc in a private mount namespace here (needs root, or "
                       "user namespaces outside a chroot): /proc fault cases not run");
@@ -110,7 +127,9 @@ TEST(ProcFiles, MissingEmptyOrLong)
     const std::string longCpu = pattern(3000, 'c');
     const std::string longVersion = pattern(1500, 'v');
     const std::vector<ProcCase> cases = {
-        {"missing", {}, " Cannot open /proc/cpuinfo\n", ""},
+        {"missing", {}, " Cannot open /proc/cpuinfo\n", " Cannot open /proc/version\n"},
+        {"version only", {{"version", "version text\n"}}, " Cannot open /proc/cpuinfo\n",
+         "version text\n"},
         {"cpuinfo only", {{"cpuinfo", "cpu text\n"}}, "cpu text\n", " Cannot open /proc/version\n"},
         {"empty",
          {{"cpuinfo", ""}, {"version", ""}},
@@ -130,9 +149,10 @@ TEST(ProcFiles, MissingEmptyOrLong)
             writeFile(fake + "/" + file, content);
         const std::vector<std::string> argv = privateMounts(
             {"sh", "-c",
-             "mount -t tmpfs tmpfs /proc && for f in \"$1\"/*; do [ -e \"$f\" ] && cp \"$f\" "
-             "/proc/; done; exec \"$2\"",
-             "sh", fake, c.path});
+             std::string(privateProc) +
+                 " && for f in \"$1\"/*; do [ -e \"$f\" ] && cp \"$f\" /proc/; done; exec \"$2\"",
+             "sh", fake, c.path},
+            unchanged);
         const Outcome r = run(argv, scratch.dir(), "");
         EXPECT_EQ(r.status, 0);
         const std::string log = checkConsole(r.out, c.title, pc.cpu, pc.version, checksOf(c));
@@ -150,11 +170,9 @@ TEST(Verdict, AWrongPassIsNamedOnTheConsoleAndInTheLog)
     EXPECT_EQ(r.status, harness::statusWrongResult);
     EXPECT_EQ(r.err, "wrongbench: wrong results: 1 size and precision with a check outside the "
                      "limits, named after the report\n");
-    char verdict[160];
-    std::snprintf(verdict, sizeof verdict, logformat::verdictFormat, 16, "SP", 2, 0.25, 0.0, 0.0);
     const std::string log =
         checkConsole(r.console, logformat::basebenchTitle, printedCpuinfo(r.console),
-                     hostFile("/proc/version"), exactChecks, verdict);
+                     hostFile("/proc/version"), exactChecks, wrongBenchVerdict());
     EXPECT_EQ(r.log, log);
 }
 

@@ -108,6 +108,7 @@ struct Command {
     // Standard output opened as the shell's ">" opens it (emptied, written
     // from the start) rather than as ">>" does (appended to).
     bool stdoutTruncates = false;
+    bool stderrToStdout = false; // "2>&1": standard error shares standard output's file
     bool closeStdout = false; // start with descriptor 1 closed
     bool closeStdin = false;  // start with descriptor 0 closed
     // When set, the child's address space in bytes (RLIMIT_AS).
@@ -256,6 +257,8 @@ private:
             dup2(fd, 1);
             close(fd);
         }
+        if (c.stderrToStdout)
+            dup2(1, 2);
         if (chdir(c.cwd.c_str()) != 0)
             _exit(126);
         if (c.fileSizeLimit >= 0) {
