@@ -200,11 +200,11 @@ bool chartAllowed(Options& options)
 {
     if (options.svg.empty())
         return true;
-    options.svg = fftlog::chartTarget(options.svg);
     const std::string refusal = fftlog::chartRefusal(options.svg, options.files);
     if (!refusal.empty())
         std::fprintf(stderr, "fftlog: --svg %s: %s\n", fftlog::printable(options.svg).c_str(),
                      refusal.c_str());
+    options.svg = fftlog::chartTarget(options.svg);
     return refusal.empty();
 }
 
