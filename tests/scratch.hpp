@@ -122,6 +122,7 @@ struct Command {
     // stalls.  A write (of at most 4096 bytes) that does not fit waits.
     std::size_t stdoutRoom = 0;
     long long fileSizeLimit = -1; // when set, RLIMIT_FSIZE in bytes (ulimit -f)
+    long long openFilesLimit = -1; // when set, RLIMIT_NOFILE, soft and hard (ulimit -n)
     bool unprivileged = false;    // run as nobody (65534) when the runner is root
 };
 
@@ -265,6 +266,11 @@ private:
             const rlimit limit{static_cast<rlim_t>(c.fileSizeLimit),
                                static_cast<rlim_t>(c.fileSizeLimit)};
             setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        if (c.openFilesLimit >= 0) {
+            const rlimit limit{static_cast<rlim_t>(c.openFilesLimit),
+                               static_cast<rlim_t>(c.openFilesLimit)};
+            setrlimit(RLIMIT_NOFILE, &limit);
         }
         if (c.unprivileged && geteuid() == 0 &&
             (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
