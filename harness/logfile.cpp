@@ -36,8 +36,7 @@ std::FILE* messages() { return messageLog != nullptr ? messageLog : stderr; }
 
 void reportFailure(const char* program, const char* file, const char* step, int error)
 {
-    std::fprintf(messages(), "%s: %s: cannot %s: %s\n", program, file, step,
-                 std::strerror(error));
+    std::fprintf(messages(), "%s: %s: cannot %s: %s\n", program, file, step, std::strerror(error));
 }
 
 std::FILE* openLog(const char* program, const char* path)

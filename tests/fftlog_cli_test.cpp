@@ -40,6 +40,7 @@ struct Prepared {
     bool (*more)(const std::string& dir) = nullptr;
     bool asNobody = false;            // fftlog runs as nobody (the test runs as root)
     const char* stdoutFile = nullptr; // standard output goes to this file of the folder
+    long long openFiles = -1;         // when set, fftlog's limit on open files (ulimit -n)
 };
 
 enum class Out { lines, json }; // stdout: a count of lines, or one closed JSON document
@@ -80,7 +81,10 @@ bool nobodysChart(const std::string& dir)
            chmod(at(dir, "chart.svg").c_str(), 0640) == 0;
 }
 // The folder open to nobody, who runs fftlog over root's chart.
-bool rootsChartForNobody(const std::string& dir) { return asRoot() && chmod(dir.c_str(), 0777) == 0; }
+bool rootsChartForNobody(const std::string& dir)
+{
+    return asRoot() && chmod(dir.c_str(), 0777) == 0;
+}
 // Another user's link in a sticky folder (as /tmp), to root's XML file in a
 // private folder.
 bool linkPlantedInASharedFolder(const std::string& dir)
@@ -135,6 +139,13 @@ TEST(FftlogCli, StatusOutputAndErrors)
     const std::size_t csv = 1 + 2 * logformat::passesPerRun; // two runs
     const std::string log = logformat::logName;
     const Prepared theLog{{{log, good}}};
+    // More logs than files may be open at once.
+    Prepared manyLogs{{}, {}, {}, false, nullptr, false, nullptr, 16};
+    std::vector<std::string> manyNames = {"--csv"};
+    for (int k = 0; k < 40; ++k) {
+        manyNames.push_back("log" + std::to_string(k) + ".txt");
+        manyLogs.files.emplace_back(manyNames.back(), runText(k));
+    }
     const std::vector<CliCase> cases = {
         {"default file", {}, theLog, 0, table, 0, ""},
         {"named file", {log}, theLog, 0, table, 0, ""},
@@ -146,6 +157,8 @@ TEST(FftlogCli, StatusOutputAndErrors)
         {"missing default file", {}, {}, 1, 0, 1, log.c_str()},
         {"folder", {"."}, {}, 1, 0, 1, "cannot read .: Is a directory"},
         {"empty file", {}, {{{log, ""}}}, 1, 0, 1, "no complete run"},
+        {"json, an empty file", {"--json"}, {{{log, ""}}}, 1, 0, 1, "no complete run", Out::json},
+        {"40 logs, 16 open files", manyNames, manyLogs, 0, 1 + 40 * logformat::passesPerRun, 0, ""},
         {"no complete run", {}, {{{log, noneComplete}}}, 1, 0, 2, "no complete run"},
         {"a damaged run beside a good one", {}, {{{log, oneBad}}}, 0, 4, 1, "run 2: cut short"},
         {"unknown option", {"--bogus"}, theLog, 2, 0, 2, "--bogus"},
@@ -363,11 +376,13 @@ TEST(FftlogCli, StatusOutputAndErrors)
         const testing_support::ReachableCopy copy(c.prepared.asNobody ? FFTLOG_EXE : "");
         std::vector<std::string> argv = {c.prepared.asNobody ? copy.path() : FFTLOG_EXE};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
-        const Outcome r = run(scratch.dir(), argv, Where::target, [&](testing_support::Command& cmd) {
-            if (c.prepared.stdoutFile != nullptr)
-                cmd.stdoutPath = scratch.path(c.prepared.stdoutFile);
-            cmd.unprivileged = c.prepared.asNobody;
-        });
+        const Outcome r =
+            run(scratch.dir(), argv, Where::target, [&](testing_support::Command& cmd) {
+                if (c.prepared.stdoutFile != nullptr)
+                    cmd.stdoutPath = scratch.path(c.prepared.stdoutFile);
+                cmd.unprivileged = c.prepared.asNobody;
+                cmd.openFilesLimit = c.prepared.openFiles;
+            });
         if (lock >= 0)
             close(lock);
         if (c.check != nullptr)
@@ -375,7 +390,8 @@ TEST(FftlogCli, StatusOutputAndErrors)
         EXPECT_EQ(r.status, c.status);
         if (c.out == Out::json) {
             const nlohmann::json doc = nlohmann::json::parse(r.out, nullptr, false);
-            ASSERT_FALSE(doc.is_discarded()) << r.out.substr(r.out.size() - 200);
+            ASSERT_FALSE(doc.is_discarded())
+                << r.out.substr(r.out.size() - std::min<std::size_t>(200, r.out.size()));
             EXPECT_EQ(doc["runs"].size(), c.outLines);
         } else {
             EXPECT_EQ(lines(r.out).size(), c.outLines) << r.out;

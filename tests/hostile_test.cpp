@@ -80,7 +80,7 @@ bool reportLogged(const Prepared& s)
 // What the console must show, and what the log must hold after the run.
 enum class Console { report, prompt, unchecked };
 enum class Log {
-    oneRun,     // the earlier text, then exactly one whole run
+    oneRun, // the earlier text, then exactly one whole run
     // Standard error is the log: the earlier text, then one whole run, with
     // the lines of stderr before and after it but none inside a run.
     oneRunAmidErr,
@@ -361,8 +361,8 @@ const Hostile hostiles[] = {
      harness::statusOk, noLines, 0, Console::report, Log::oneRun},
     {"LogIsADevice", logIsADevice, nullptr, harness::statusLogUnopened, notRegular, 0,
      Console::prompt, Log::unchecked},
-    {"LogIsAFifo", logIsAFifo, nullptr, harness::statusLogUnopened, notRegular, 0,
-     Console::prompt, Log::unchecked},
+    {"LogIsAFifo", logIsAFifo, nullptr, harness::statusLogUnopened, notRegular, 0, Console::prompt,
+     Log::unchecked},
     {"FileSizeLimitAtTheHeader", fileSizeLimitAtTheHeader, nullptr, harness::statusWriteFailed,
      "{program}: FFT-tests.txt: cannot write the header: {reason}\n", EFBIG, Console::report,
      Log::cutAtLimit},

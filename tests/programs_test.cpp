@@ -128,7 +128,9 @@ TEST(ProcFiles, MissingEmptyOrLong)
     const std::string longVersion = pattern(1500, 'v');
     const std::vector<ProcCase> cases = {
         {"missing", {}, " Cannot open /proc/cpuinfo\n", " Cannot open /proc/version\n"},
-        {"version only", {{"version", "version text\n"}}, " Cannot open /proc/cpuinfo\n",
+        {"version only",
+         {{"version", "version text\n"}},
+         " Cannot open /proc/cpuinfo\n",
          "version text\n"},
         {"cpuinfo only", {{"cpuinfo", "cpu text\n"}}, "cpu text\n", " Cannot open /proc/version\n"},
         {"empty",

@@ -109,8 +109,8 @@ struct Command {
     // from the start) rather than as ">>" does (appended to).
     bool stdoutTruncates = false;
     bool stderrToStdout = false; // "2>&1": standard error shares standard output's file
-    bool closeStdout = false; // start with descriptor 1 closed
-    bool closeStdin = false;  // start with descriptor 0 closed
+    bool closeStdout = false;    // start with descriptor 1 closed
+    bool closeStdin = false;     // start with descriptor 0 closed
     // When set, the child's address space in bytes (RLIMIT_AS).
     std::size_t memoryLimit = 0;
     bool closeStderr = false; // start with descriptor 2 closed
@@ -121,9 +121,9 @@ struct Command {
     // bytes, and nothing is read from it before finish(): a console that
     // stalls.  A write (of at most 4096 bytes) that does not fit waits.
     std::size_t stdoutRoom = 0;
-    long long fileSizeLimit = -1; // when set, RLIMIT_FSIZE in bytes (ulimit -f)
+    long long fileSizeLimit = -1;  // when set, RLIMIT_FSIZE in bytes (ulimit -f)
     long long openFilesLimit = -1; // when set, RLIMIT_NOFILE, soft and hard (ulimit -n)
-    bool unprivileged = false;    // run as nobody (65534) when the runner is root
+    bool unprivileged = false;     // run as nobody (65534) when the runner is root
 };
 
 struct Outcome {

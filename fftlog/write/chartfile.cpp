@@ -7,8 +7,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <iterator>
 #include <fcntl.h>
+#include <iterator>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -191,7 +191,7 @@ private:
         sigprocmask(how, &set, nullptr);
     }
 
-    struct sigaction old_[std::size(endingSignals)] {};
+    struct sigaction old_[std::size(endingSignals)]{};
 };
 
 // A mkstemp template beside `path`: "." and the name, cut so that the whole
@@ -249,8 +249,8 @@ bool writeChart(const std::string& path, const std::string& text)
     const int fd = pendingFile.make(temp);
     if (fd < 0)
         return false;
-    bool ok = takeOwnerAndMode(fd, replacing ? &old : nullptr) && writeAll(fd, text) &&
-              fsync(fd) == 0;
+    bool ok =
+        takeOwnerAndMode(fd, replacing ? &old : nullptr) && writeAll(fd, text) && fsync(fd) == 0;
     int error = errno;
     if (close(fd) != 0 && ok) {
         ok = false;
@@ -270,8 +270,8 @@ bool rootIsSvg(std::string_view text)
     if (text.substr(0, 3) == "\xEF\xBB\xBF") // a byte order mark
         text.remove_prefix(3);
     const std::size_t root = skipProlog(text, 0);
-    return root != none && text.compare(root, 4, "<svg") == 0 &&
-           root + 4 < text.size() && std::strchr(" \t\r\n/>", text[root + 4]) != nullptr;
+    return root != none && text.compare(root, 4, "<svg") == 0 && root + 4 < text.size() &&
+           std::strchr(" \t\r\n/>", text[root + 4]) != nullptr;
 }
 
 std::string chartTarget(const std::string& path)
@@ -286,7 +286,8 @@ std::string chartRefusal(const std::string& path, const std::vector<std::string>
     const std::string target = followLinks(path, refusal);
     if (!refusal.empty())
         return refusal;
-    struct stat named {}, out {}, found {};
+    struct stat named {
+    }, out{}, found{};
     if (fstat(1, &out) == 0 && ((stat(path.c_str(), &named) == 0 && sameFile(named, out)) ||
                                 (stat(target.c_str(), &named) == 0 && sameFile(named, out))))
         return "is standard output, which takes the table: name a file of its own";
