@@ -135,7 +135,8 @@ TEST(FftlogStatistics, MannWhitneyAgainstValuesWorkedOutByHand)
         double smallestP;
         bool exact;
     };
-    // p of the exact cases by enumerating every split of the pooled ranks;
+    // p of the exact cases by enumerating every split of the pooled ranks
+    // (twice the smaller tail, at most 1);
     // the large case from the normal approximation with tie correction
     // (variance na nb / 12 ((N + 1) - sum(t^3 - t) / (N (N - 1)))) and
     // continuity correction.
@@ -151,15 +152,24 @@ TEST(FftlogStatistics, MannWhitneyAgainstValuesWorkedOutByHand)
     const std::vector<Case> cases = {
         {"3 against 3, apart", {1, 2, 3}, {4, 5, 6}, 9, 0.1, 0.1, true},
         {"3 against 3, B lower", {4, 5, 6}, {1, 2, 3}, 0, 0.1, 0.1, true},
-        // With ties the most extreme splits are fewer and likelier: here 4 of
-        // 20 reach the largest distance from the mean rank sum.
+        // With ties the most extreme splits are fewer and likelier: here 2 of
+        // 20 reach the highest rank sum.
         {"ties within 3 against 3", {1, 1, 2}, {2, 3, 3}, 8.5, 0.2, 0.2, true},
         {"5 against 6 with ties",
          {1, 2, 2, 3, 5},
          {2, 3, 4, 4, 6, 7},
          23.5,
-         0.1341991341991342,
-         1.0 / 462, // one split only: A holds the lowest five ranks
+         29.0 / 231, // 29 of 462 splits reach B's rank sum or above
+         1.0 / 231,  // one split only: A holds the lowest five ranks
+         true},
+        // Ties on both sides, B below A: 1 of 126 splits as low, 0 beyond the
+        // same distance above the mean (the highest is 4 ways at 8.5 from it).
+        {"5 against 4, B lower with ties",
+         {1.002, 1.002, 1.002, 1.002, 1.003},
+         {1.000, 1.000, 1.000, 1.001},
+         0,
+         2.0 / 126,
+         2.0 / 126,
          true},
         {"6 against 6, apart",
          {1, 2, 3, 4, 5, 6},
