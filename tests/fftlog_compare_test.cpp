@@ -6,6 +6,7 @@
 #include "fftlog/runset.hpp"
 #include "fftlog/text/textutil.hpp"
 #include "fftlog/tools/samplelog.hpp"
+#include "fftlog/write/cells.hpp"
 #include "fftlog/write/chart.hpp"
 #include "fftlog/write/formats.hpp"
 #include "kit/skip.hpp"
@@ -427,6 +428,62 @@ TEST(FftlogCompare, KnownDifferences)
         const nlohmann::json doc = nlohmann::json::parse(fftlog::written("json", set, &cmp));
         for (const nlohmann::json& row : doc["comparison"]["rows"])
             EXPECT_EQ(row["finding"], finding);
+    }
+}
+
+// The note on samples too small for the test names the rows it speaks of
+// (or every row), with the range of their passes and of the smallest p.
+TEST(FftlogCompare, TheNoteOnTooFewPassesNamesItsRows)
+{
+    const sample::Run r0 = distinctRun(0);
+    const sample::Run r2 = distinctRun(6);
+    // Every 1K SP pass the same on both sides: ties leave the test nothing.
+    const auto tiedAt1K = [](sample::Run run) {
+        for (int c = 0; c < logformat::passes; ++c)
+            run.ms[0][c] = 1;
+        return run;
+    };
+    const std::string then =
+        ", above alpha = 0.01: it cannot tell a difference there; select more runs on each side.";
+    struct Case {
+        const char* name;
+        std::vector<sample::Run> runs;
+        const char* a;
+        const char* b;
+        std::string note; // empty: none
+    };
+    const std::vector<Case> cases = {
+        {"two runs a side, one row tied",
+         {tiedAt1K(r0), tiedAt1K(r2), tiedAt1K(halved(r0)), tiedAt1K(halved(r2))},
+         "1-2",
+         "3-4",
+         "Note: at 1K SP, with 6 passes of A and 6 of B, the smallest p the test can give is 1" +
+             then},
+        {"one run a side",
+         {r0, halved(r0)},
+         "1",
+         "2",
+         "Note: at every size and precision, with 3 passes of A and 3 of B, the smallest p the "
+         "test can give is 0.1" +
+             then},
+        {"one run a side, one row tied",
+         {tiedAt1K(r0), tiedAt1K(halved(r0))},
+         "1",
+         "2",
+         "Note: at every size and precision, with 3 passes of A and 3 of B, the smallest p the "
+         "test can give is 0.1 to 1" +
+             then},
+        {"two runs a side", {r0, r2, halved(r0), halved(r2)}, "1-2", "3-4", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fftlog::RunSet set = setOf({{"FFT-tests.txt", logOf(c.runs)}});
+        const fftlog::Comparison cmp = fftlog::compare(set, selector(c.a), selector(c.b));
+        std::string note;
+        for (const std::string& n : fftlog::comparisonNotes(set, cmp))
+            if (n.find("smallest p") != std::string::npos)
+                note = n;
+        EXPECT_EQ(note, c.note);
     }
 }
 

@@ -155,7 +155,9 @@ TEST(FftlogMarkdown, RunTableAndComparisonAsPipeTables)
     EXPECT_EQ(compared[tail], "");
     EXPECT_EQ(compared[tail + 1].rfind("Geometric mean of B/A over the sizes: SP 0.", 0), 0u);
     EXPECT_EQ(compared[tail + 2], "");
-    EXPECT_EQ(compared[tail + 3].rfind("Note: with 3 passes of A and 3 of B the smallest p", 0),
+    EXPECT_EQ(compared[tail + 3].rfind("Note: at every size and precision, with 3 passes of A "
+                                       "and 3 of B, the smallest p",
+                                       0),
               0u);
 }
 
