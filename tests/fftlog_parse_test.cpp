@@ -331,6 +331,17 @@ std::vector<DamageCase> damageCases()
                          {"AMD EPYC 9454P 48-Core Processor", "Odd CPU",
                           "Cortex-A7 (ARMv7 Processor rev 5 (v7l))"}});
     }
+    {
+        // The same in the version text, which may hold anything too.
+        const std::string odd = std::string("Linux version 6.1\n") + sample::rule + "\n  " +
+                                sample::baseTitle + "Mon Dec 21 08:50:14 2026\n";
+        cases.push_back({"version text holding a rule, a blank line and a header",
+                         r0 + withCpuinfo(1, "model name\t: Odd CPU\n", odd) + r2,
+                         {1, 2, 3},
+                         {},
+                         {"AMD EPYC 9454P 48-Core Processor", "Odd CPU",
+                          "Cortex-A7 (ARMv7 Processor rev 5 (v7l))"}});
+    }
     cases.push_back(
         {"notes before and after the runs", "my notes\n\n" + r0 + r1 + "more notes\n", {1, 2}, {}});
     {
