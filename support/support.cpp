@@ -1,5 +1,7 @@
 #include "support/support.hpp"
 
+#include "support/logformat.hpp"
+
 #include <cstdio>
 #include <cstring>
 
@@ -59,7 +61,7 @@ void stampTimeday(const std::tm* tm)
 {
     const char* text = tm != nullptr ? std::asctime(tm) : nullptr;
     if (text == nullptr)
-        text = "Unknown date\n";
+        text = logformat::unknownDate; // the newline follows below
     // asctime's text is 25 bytes for the years 1000 to 9999 and longer for
     // a later year; timeday holds the widest that a tm of localtime gives.
     // A longer text (fields out of their ranges) is cut, keeping the closing
