@@ -8,6 +8,9 @@
 //   fftw_simd::SP / DP            every size    FFTW_MEASURE, in place
 //   fftw_nosimd::SP / DP          every size    the same with FFTW_NO_SIMD
 //   run::basebench, run::blockbench             one whole sweep, no output
+//   run::basebench/conditions, .../conditions   the same with the machine's
+//                                               conditions read where the
+//                                               sweep reads them
 //   machine::stores                             stores a cycle (x86-64)
 //
 // Every case is prepared the way the sweep prepares a pass: the tables are
@@ -32,6 +35,7 @@
 // reading.  At the end a summary gives the ratios between the kernels, taken
 // from the medians when the run has repetitions.
 #include "blocked/blocked.hpp"
+#include "harness/conditions.hpp"
 #include "harness/harness.hpp"
 #include "programs/blockbench.hpp"
 #include "reference/reference.hpp"
@@ -334,13 +338,18 @@ void storesCase(benchmark::State& state, bool fromFloatRegister)
 // One whole sweep of a program without its frame and report: where a run's
 // wall time goes.  Counters (milliseconds a run): the timed transform calls
 // (logformat::passesPerRun), the test signals, the table builds and the
-// checks.
+// checks; in the .../conditions cases also the snapshots of the machine's
+// conditions (harness::snapshotsPerRun, where the sweep takes them) and
+// their share of the run's wall time in per cent.  The transform times of
+// the two cases of a program show that the snapshots add nothing to them.
 
 struct RunParts {
+    bool withConditions = false;
     double transform = 0;
     double signal = 0;
     double tables = 0;
     double check = 0;
+    double conditions = 0;
 };
 
 template <class F> void timed(double& into, F&& f)
@@ -348,6 +357,22 @@ template <class F> void timed(double& into, F&& f)
     const Clock::time_point t0 = Clock::now();
     f();
     into += seconds(t0, Clock::now());
+}
+
+support::Zones benchZones;
+support::Snapshot benchShot;
+
+void snapshot(RunParts& parts)
+{
+    if (parts.withConditions)
+        timed(parts.conditions, [] { support::takeSnapshot("", benchZones, benchShot); });
+}
+
+void beforeSweep(RunParts& parts)
+{
+    if (parts.withConditions)
+        timed(parts.conditions, [] { support::readZones("", benchZones); });
+    snapshot(parts);
 }
 
 template <class Real> void passes3(RunParts& parts, void (*transform)(int, int), int p, int n)
@@ -366,18 +391,24 @@ void basebenchRun(RunParts& parts)
 {
     harness::bindArrays({reference::cDataSP, reference::cDataSP},
                         {reference::cDataDP, reference::cDataDP});
+    beforeSweep(parts);
     for (int p = firstP; p <= lastP; ++p) {
         const int n = 1 << p;
         harness::nSP = n;
         harness::nDP = n;
+        snapshot(parts);
         timed(parts.tables, [=] {
             reference::bitrev(p, n);
             reference::createExpTableSP(n, -1);
         });
         passes3<float>(parts, reference::fftSP, p, n);
+        snapshot(parts);
+        snapshot(parts);
         timed(parts.tables, [=] { reference::createExpTableDP(n, -1); });
         passes3<double>(parts, reference::fftDP, p, n);
+        snapshot(parts);
     }
+    snapshot(parts);
 }
 
 void blockbenchRun(RunParts& parts)
@@ -385,44 +416,59 @@ void blockbenchRun(RunParts& parts)
     blocked::setupArena();
     harness::bindArrays({blocked::cSourceSP, blocked::cDataSP},
                         {blocked::cSourceDP, blocked::cDataDP});
+    beforeSweep(parts);
     for (int p = firstP; p <= lastP; ++p) {
         const int n = 1 << p;
         harness::nSP = n;
+        snapshot(parts);
         timed(parts.tables, [=] {
             blocked::bitrev(p);
             blocked::createExpTableSP(n, -1);
         });
         passes3<float>(parts, programs::blockbench.transformSP, p, n);
+        snapshot(parts);
     }
     for (int p = firstP; p <= lastP; ++p) {
         const int n = 1 << p;
         harness::nDP = n;
+        snapshot(parts);
         timed(parts.tables, [=] {
             blocked::bitrev(p);
             blocked::createExpTableDP(n, -1);
         });
         passes3<double>(parts, programs::blockbench.transformDP, p, n);
+        snapshot(parts);
     }
+    snapshot(parts);
 }
 
-void runCase(benchmark::State& state, void (*run)(RunParts&))
+void runCase(benchmark::State& state, void (*run)(RunParts&), bool withConditions)
 {
     RunParts sum;
+    double wall = 0;
     for (auto _ : state) {
         RunParts parts;
+        parts.withConditions = withConditions;
         const Clock::time_point t0 = Clock::now();
         run(parts);
-        state.SetIterationTime(seconds(t0, Clock::now()));
+        const double took = seconds(t0, Clock::now());
+        state.SetIterationTime(took);
+        wall += took;
         sum.transform += parts.transform;
         sum.signal += parts.signal;
         sum.tables += parts.tables;
         sum.check += parts.check;
+        sum.conditions += parts.conditions;
     }
     const double runs = static_cast<double>(state.iterations());
     state.counters["transform_ms"] = sum.transform * 1e3 / runs;
     state.counters["signal_ms"] = sum.signal * 1e3 / runs;
     state.counters["tables_ms"] = sum.tables * 1e3 / runs;
     state.counters["check_ms"] = sum.check * 1e3 / runs;
+    if (withConditions) {
+        state.counters["conditions_ms"] = sum.conditions * 1e3 / runs;
+        state.counters["conditions_pct"] = wall > 0 ? sum.conditions * 100 / wall : 0;
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -464,10 +510,13 @@ void registerAll()
     using Run = void (*)(RunParts&);
     const std::pair<const char*, Run> runs[] = {{"run::basebench", basebenchRun},
                                                 {"run::blockbench", blockbenchRun}};
-    for (const auto& [name, run] : runs)
-        benchmark::RegisterBenchmark(name, runCase, run)
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond);
+    for (const bool withConditions : {false, true})
+        for (const auto& [name, run] : runs)
+            benchmark::RegisterBenchmark(
+                (std::string(name) + (withConditions ? "/conditions" : "")).c_str(), runCase, run,
+                withConditions)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
 #if defined(__x86_64__)
     benchmark::RegisterBenchmark("machine::stores/float_register", storesCase, true)
         ->UseManualTime()

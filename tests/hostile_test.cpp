@@ -28,10 +28,6 @@ namespace {
 
 using namespace testing_support;
 
-// Upper bound on a full run, for the waits below; only a run that went
-// wrong gets near it.
-int runLimitMs() { return emulated() ? 900'000 : 120'000; }
-
 // What a case prepares and what its driver works on.
 struct Prepared {
     const ProgramCase& program;
@@ -422,7 +418,8 @@ TEST_P(HostileTest, NoRunLostNoFailureSilent)
     EXPECT_EQ(r.signal, 0) << "ended by signal " << r.signal << " (" << strsignal(r.signal) << ")";
     EXPECT_EQ(r.status, hostile.status);
     const std::string err = expand(hostile.err, program.name, hostile.error);
-    EXPECT_EQ(r.err, hostile.log == Log::oneRunAmidErr ? "" : err);
+    EXPECT_EQ(besideConditionsPointer(r.err, program.name),
+              hostile.log == Log::oneRunAmidErr ? "" : err);
 
     std::string expectedLog;
     switch (hostile.console) {
@@ -457,7 +454,8 @@ TEST_P(HostileTest, NoRunLostNoFailureSilent)
         std::string lines = log.substr(s.before.size(), pos - s.before.size());
         checkLogRun(log, pos, program.title, checksOf(program),
                     hostile.only == &wrongBench ? wrongBenchVerdict() : "");
-        EXPECT_EQ(lines + log.substr(pos), err) << "stderr's lines in the log, outside the run";
+        EXPECT_EQ(besideConditionsPointer(lines + log.substr(pos), program.name), err)
+            << "stderr's lines in the log, outside the run";
         break;
     }
     case Log::cutAtLimit:
@@ -538,9 +536,9 @@ TEST(TwoRuns, TheSecondWaitsForTheFirst)
     const Outcome a = first.finish();
     const Outcome b = second.finish();
     EXPECT_EQ(a.status, harness::statusOk);
-    EXPECT_EQ(a.err, "");
+    EXPECT_EQ(besideConditionsPointer(a.err, program.name), "");
     EXPECT_EQ(b.status, harness::statusOk);
-    EXPECT_EQ(b.err, waitsLine(program));
+    EXPECT_EQ(besideConditionsPointer(b.err, program.name), waitsLine(program));
     const std::string version = hostFile("/proc/version");
     EXPECT_EQ(firstRun,
               checkConsole(a.out, program.title, printedCpuinfo(a.out), version, checksOf(program)))

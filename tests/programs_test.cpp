@@ -2,6 +2,7 @@
 // compared byte for byte with what the frame must write (runs.hpp); both
 // programs must print exactly the same check lines.  The frame's reading of
 // the host texts, and the verdict of a wrong pass, on the stand-ins.
+#include "kit/mounts.hpp"
 #include "kit/skip.hpp"
 #include "runs.hpp"
 
@@ -47,7 +48,7 @@ TEST_P(ProgramRun, ConsoleAndLogHoldTheHeaderAndReport)
     const MadeRun r = madeRun(c.name);
     ASSERT_TRUE(r.found) << noRun(c.name);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(besideConditionsPointer(r.err, c.name), "");
     const std::string cpu = printedCpuinfo(r.console);
     EXPECT_LE(cpu.size(), 1024u);
     EXPECT_EQ(maskMhz(cpu), maskMhz(hostFile("/proc/cpuinfo")));
@@ -72,41 +73,6 @@ std::string pattern(std::size_t length, char seed)
     return s;
 }
 
-// The words that run a command in a private mount namespace: root's own,
-// or for an ordinary user one inside a user namespace of its own.  In a
-// chroot, whose root is no mount point, unshare cannot make every mount
-// private ("cannot change root filesystem propagation"): there it leaves
-// the propagation as it is, and the command makes /proc private itself
-// before it mounts over it (privateProc), so that no mount reaches the
-// namespace outside.
-std::vector<std::string> privateMounts(std::vector<std::string> command, bool unchanged)
-{
-    std::vector<std::string> argv = {"unshare", "-m"};
-    if (unchanged)
-        argv.insert(argv.end(), {"--propagation", "unchanged"});
-    if (geteuid() != 0)
-        argv.insert(argv.begin() + 1, "-r");
-    argv.insert(argv.end(), command.begin(), command.end());
-    return argv;
-}
-const char* const privateProc = "mount --make-rprivate /proc && mount -t tmpfs tmpfs /proc";
-
-// Whether a private mount namespace can be had, and with which propagation.
-bool mountNamespaceAvailable(bool& unchanged)
-{
-    for (const bool keep : {false, true}) {
-        Scratch scratch;
-        const Outcome r =
-            run(privateMounts({"sh", "-c", std::string(privateProc) + " && echo ok"}, keep),
-                scratch.dir(), "");
-        if (r.status == 0 && r.out == "ok\n") {
-            unchanged = keep;
-            return true;
-        }
-    }
-    return false;
-}
-
 // The frame's reading of the host texts: standinbench, the frame with a
 // sweep that costs no transform.
 TEST(ProcFiles, MissingEmptyOrLong)
@@ -119,7 +85,7 @@ TEST(ProcFiles, MissingEmptyOrLong)
     FFTBENCH_SKIP(Lack::build, "sanitizer build: the /proc fault cases run in the release suite");
 #endif
     bool unchanged = false;
-    if (!mountNamespaceAvailable(unchanged))
+    if (!mountNamespaceAvailable("/proc", unchanged))
         FFTBENCH_SKIP(Lack::privilege,
                       "cannot mount over /proc in a private mount namespace here (needs root, or "
                       "user namespaces outside a chroot): /proc fault cases not run");
@@ -150,9 +116,10 @@ TEST(ProcFiles, MissingEmptyOrLong)
         for (const auto& [file, content] : pc.files)
             writeFile(fake + "/" + file, content);
         const std::vector<std::string> argv = privateMounts(
+            "/proc",
             {"sh", "-c",
-             std::string(privateProc) +
-                 " && for f in \"$1\"/*; do [ -e \"$f\" ] && cp \"$f\" /proc/; done; exec \"$2\"",
+             "mount -t tmpfs tmpfs /proc && for f in \"$1\"/*; do [ -e \"$f\" ] && cp \"$f\" "
+             "/proc/; done; exec \"$2\"",
              "sh", fake, c.path},
             unchanged);
         const Outcome r = run(argv, scratch.dir(), "");
@@ -170,8 +137,9 @@ TEST(Verdict, AWrongPassIsNamedOnTheConsoleAndInTheLog)
     const MadeRun r = madeRun("wrongbench");
     ASSERT_TRUE(r.found) << noRun("wrongbench");
     EXPECT_EQ(r.status, harness::statusWrongResult);
-    EXPECT_EQ(r.err, "wrongbench: wrong results: 1 size and precision with a check outside the "
-                     "limits, named after the report\n");
+    EXPECT_EQ(besideConditionsPointer(r.err, "wrongbench"),
+              "wrongbench: wrong results: 1 size and precision with a check outside the "
+              "limits, named after the report\n");
     const std::string log =
         checkConsole(r.console, logformat::basebenchTitle, printedCpuinfo(r.console),
                      hostFile("/proc/version"), exactChecks, wrongBenchVerdict());
