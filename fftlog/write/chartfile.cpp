@@ -73,11 +73,12 @@ bool canKeepOwner(const struct stat& old)
         return false;
     if (old.st_gid == getegid())
         return true;
-    gid_t groups[NGROUPS_MAX];
-    const int count = getgroups(NGROUPS_MAX, groups);
-    for (int k = 0; k < count; ++k)
-        if (groups[k] == old.st_gid)
-            return true;
+    const int count = getgroups(0, nullptr);
+    std::vector<gid_t> groups(count > 0 ? static_cast<std::size_t>(count) : 0);
+    if (count > 0 && getgroups(count, groups.data()) == count)
+        for (const gid_t group : groups)
+            if (group == old.st_gid)
+                return true;
     return false;
 }
 
