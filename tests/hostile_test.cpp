@@ -13,9 +13,11 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <poll.h>
 #include <sstream>
 #include <string>
 #include <sys/file.h>
@@ -184,10 +186,24 @@ bool waitsForAFlock(pid_t pid, ino_t inode = 0)
     return false;
 }
 
+// Whether `done` came true within the run's limit, waiting on after the
+// child has closed its outputs (they may be the log itself).
+template <class Done> bool waitOn(Running& child, Done done)
+{
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(runLimitMs());
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        if (!child.waitUntil([&](const Outcome&) { return done(); }, 20))
+            poll(nullptr, 0, 20);
+    }
+    return true;
+}
+
 Outcome releaseTheLockWhenItBlocks(Running& child, Prepared& s)
 {
-    EXPECT_TRUE(
-        child.waitUntil([&](const Outcome&) { return waitsForAFlock(child.pid()); }, runLimitMs()))
+    EXPECT_TRUE(waitOn(child, [&] { return waitsForAFlock(child.pid()); }))
         << "the program did not wait for the lock";
     EXPECT_EQ(s.log(), s.before) << "the program wrote to a log that another run holds";
     close(s.heldLock);
