@@ -6,7 +6,6 @@
 #include "support/logformat.hpp"
 #include "support/support.hpp"
 
-#include <cerrno>
 #include <cstdio>
 
 namespace harness {
@@ -24,9 +23,8 @@ int frame(const Program& program, const char* cpuinfoPath, const char* versionPa
     char title[80] = {};
     std::snprintf(title, sizeof title, "%s", program.title);
 
-    std::FILE* log = std::fopen(logformat::logName, "a+");
+    std::FILE* log = openLog(program.name, logformat::logName);
     if (log == nullptr) {
-        reportFailure(program.name, logformat::logName, "open", errno);
         std::printf("Cannot open results file \n\n");
         std::printf(" Press Enter\n");
         std::fflush(stdout);
@@ -90,18 +88,19 @@ int frame(const Program& program, const char* cpuinfoPath, const char* versionPa
     console.flush("write the report");
 
     // A log or console that could not be written (a full disk) must not
-    // look like a good run; a wrong result outranks that.
-    logOutput.close();
+    // look like a good run; a wrong result outranks that.  Every line for
+    // stderr is out before the log is closed (stderr may be the log).
     console.finish();
     pointToConditions(program.name);
-    if (verdictLines > 0) {
-        std::fprintf(stderr,
+    if (verdictLines > 0)
+        std::fprintf(messages(),
                      "%s: wrong results: %d size%s and precision%s with a check outside the "
                      "limits, named after the report\n",
                      program.name, verdictLines, verdictLines == 1 ? "" : "s",
                      verdictLines == 1 ? "" : "s");
+    logOutput.close();
+    if (verdictLines > 0)
         return statusWrongResult;
-    }
     return !locked || logOutput.failed() || console.failed() ? statusWriteFailed : statusOk;
 }
 

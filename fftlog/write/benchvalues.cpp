@@ -72,6 +72,8 @@ public:
     BenchValuesWriter(Put put, FormatValues format) : put_(std::move(put)), format_(format) {}
     void run(const RunSet& set, const Entry& e) override { values_.add(set, e); }
     void end(const RunSet& set, const Comparison*) override { put_(format_(values_.values(set))); }
+    // One document, written even with no run: empty.
+    void noRun(const RunSet& set) override { end(set, nullptr); }
 
 private:
     Put put_;
