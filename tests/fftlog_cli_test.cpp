@@ -162,6 +162,16 @@ TEST(FftlogCli, StatusOutputAndErrors)
         {"json, an empty file", {"--json"}, {{{log, ""}}}, 1, 0, 1, "no complete run", Out::json},
         {"40 logs, 16 open files", manyNames, manyLogs, 0, 1 + 40 * logformat::passesPerRun, 0, ""},
         {"no complete run", {}, {{{log, noneComplete}}}, 1, 0, 2, "no complete run"},
+        // The formats for benchmarking tools are one document each: written
+        // all the same, empty ("{}", "[]").
+        {"bmf, no complete run", {"--bmf"}, {{{log, noneComplete}}}, 1, 1, 2, "no complete run"},
+        {"github-action-benchmark, no complete run",
+         {"--github-action-benchmark"},
+         {{{log, noneComplete}}},
+         1,
+         1,
+         2,
+         "no complete run"},
         {"a damaged run beside a good one", {}, {{{log, oneBad}}}, 0, 4, 1, "run 2: cut short"},
         {"unknown option", {"--bogus"}, theLog, 2, 0, 2, "--bogus"},
         // Every log is opened before anything is written.
