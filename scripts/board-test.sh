@@ -162,80 +162,9 @@ for line in "sudo apt-get install cmake g++ make" "scripts/benchmark.sh"; do
     grep -qxF "$line" "$root/docs/building.md" || die "docs/building.md no longer has the line '$line'"
 done
 
-# The first Debian 12 entry of apt's sources with the main component: its
-# URI and keyring (Signed-By), one-line (sources.list, *.list) or deb822
-# (*.sources) format.
-aptMirror() {
-    for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-        [ -f "$file" ] || continue
-        sed -e 's/#.*//' "$file" | awk -v suite="$suite" '
-            $1 == "deb" {
-                keyring = ""
-                i = 2
-                if ($2 ~ /^\[/) {
-                    while (i <= NF) {
-                        if ($i ~ /^\[?signed-by=/) {
-                            keyring = $i
-                            sub(/^\[?signed-by=/, "", keyring)
-                            sub(/\]$/, "", keyring)
-                        }
-                        if ($i ~ /\]$/)
-                            break
-                        i++
-                    }
-                    i++
-                }
-                if ($(i + 1) != suite)
-                    next
-                for (c = i + 2; c <= NF; c++)
-                    if ($c == "main") {
-                        print $i, keyring
-                        exit
-                    }
-            }'
-    done
-    for file in /etc/apt/sources.list.d/*.sources; do
-        [ -f "$file" ] || continue
-        awk -v suite="$suite" '
-            function stanza() {
-                if (types ~ /(^| )deb( |$)/ && (" " suites " ") ~ (" " suite " ") &&
-                    (" " components " ") ~ / main / && enabled != "no" && uris != "") {
-                    split(uris, u, " ")
-                    print u[1], keyring
-                    found = 1
-                    exit
-                }
-                types = uris = suites = components = keyring = enabled = ""
-            }
-            /^#/ { next }
-            /^[ \t]*$/ { stanza(); next }
-            {
-                key = tolower($1)
-                value = $0
-                sub(/^[^:]*:[ \t]*/, "", value)
-                if (key == "types:") types = value
-                else if (key == "uris:") uris = value
-                else if (key == "suites:") suites = value
-                else if (key == "components:") components = value
-                else if (key == "signed-by:") keyring = value
-                else if (key == "enabled:") enabled = tolower(value)
-            }
-            END { if (!found) stanza() }' "$file"
-    done
-}
-set -- $(aptMirror | head -n 1)
-mirror=${1:-}
-keyring=${2:-}
-[ -n "$mirror" ] || die "no Debian 12 ($suite) entry with 'main' in apt's sources (/etc/apt/sources.list, /etc/apt/sources.list.d/)"
-case $mirror in
-http://* | https://* | file:/*) ;;
-*) die "apt's $suite mirror $mirror is not one that debootstrap can use" ;;
-esac
-keyringOption=""
-if [ -n "$keyring" ]; then
-    [ -f "$keyring" ] || die "the keyring $keyring that apt's sources name does not exist"
-    keyringOption="--keyring=$keyring"
-fi
+. "$root/scripts/debian-mirror.sh"
+debianMirror "$suite" || die "$mirrorProblem"
+keyringOption=$mirrorKeyring
 
 registered=0
 
@@ -306,7 +235,7 @@ error=$({ printf ':%s:M::%s:%s:%s:F\n' "$entry" "$magic" "$mask" "$qemu" >"$binf
 registered=1
 say "binfmt_misc: armhf programs run under $qemu"
 
-say "mirror from apt's sources: $mirror ($suite)${keyring:+, keyring $keyring}"
+say "mirror from apt's sources: $mirror ($suite)${keyringOption:+, ${keyringOption#--}}"
 say "phases and their times:"
 
 # The armhf package, cross-built meanwhile in a session of its own (which
