@@ -1,24 +1,14 @@
 // The A-against-B comparison.
 #include "fftlog/compare.hpp"
-#include "support/logformat.hpp"
 
-#include "fftlog/figures.hpp"
-#include "fftlog/text/textutil.hpp"
-
-#include <algorithm>
-#include <cctype>
-#include <charconv>
-#include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <utility>
 
 namespace fftlog {
 
 std::string pValueText(double p)
 {
     char s[32];
-    std::snprintf(s, sizeof s, "%.3g", p);
+    std::snprintf(s, sizeof s, pValueFormat, p);
     return s;
 }
 

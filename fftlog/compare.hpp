@@ -20,6 +20,7 @@ enum class Finding { faster, slower, unclear, tooFew, noData };
 // difference", "too few passes", "no passes".
 const char* findingText(Finding finding);
 // A p value as every format prints it: three significant digits.
+inline constexpr const char* pValueFormat = "%.3g";
 std::string pValueText(double p);
 
 struct CompareRow {
@@ -44,14 +45,5 @@ struct Comparison {
 };
 
 Comparison compare(const RunSet& set, const Selector& a, const Selector& b);
-
-// The comparison as text: who A and B are, one line per size and
-// precision, the geometric means, and notes on noisy runs and on samples too
-// small for the test.
-std::string formatComparison(const RunSet& set, const Comparison& c);
-
-// Header, then one row per size and precision:
-// size_k,precision,passes_a,passes_b,median_ms_a,median_ms_b,ratio_b_a,p,alpha,finding
-std::string formatComparisonCsv(const Comparison& c);
 
 } // namespace fftlog

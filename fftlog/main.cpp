@@ -8,6 +8,7 @@
 #include "fftlog/select.hpp"
 #include "fftlog/text/textutil.hpp"
 #include "fftlog/write/chartfile.hpp"
+#include "fftlog/write/formats.hpp"
 #include "fftlog/write/writer.hpp"
 #include "support/logformat.hpp"
 
@@ -26,32 +27,11 @@
 
 namespace {
 
-// The formats that can take the run table's place on standard output, each
-// a writer (fftlog/write/writer.hpp).
-struct Format {
-    const char* flag;
-    const char* help;
-    fftlog::MakeWriter make;
-};
-
-const Format formats[] = {
-    {"--csv",
-     "write CSV instead of the table: one row per run, size, precision and pass "
-     "(run,date,program,version,cpu,size_k,precision,pass,ms,mflops,file,machine,kernel); with "
-     "--compare one row per size and precision",
-     fftlog::csvWriter},
-    {"--json", "write the runs (and the comparison) as one JSON document", fftlog::jsonWriter},
-    {"--markdown",
-     "write the table (or the comparison) as Markdown pipe tables, to paste into a forum, an "
-     "issue or a wiki",
-     fftlog::markdownWriter},
-};
-
 struct Options {
     std::vector<std::string> files;
     std::vector<std::string> sides; // --compare A B
     std::string svg;
-    fftlog::MakeWriter make = fftlog::tableWriter;
+    fftlog::MakeWriter make = fftlog::formats().front().make;
 };
 
 // Standard input and standard error, when closed, are opened on /dev/null,
@@ -94,11 +74,12 @@ int parseCommandLine(int argc, char** argv, Options& options)
                    "results logs to read (default: FFT-tests.txt in this folder); runs are "
                    "numbered on across the files")
         ->type_name("");
-    std::vector<bool> chosen(std::size(formats), false);
     std::vector<CLI::Option*> flags;
-    for (std::size_t k = 0; k < std::size(formats); ++k) {
+    for (const fftlog::Format& format : fftlog::formats()) {
+        if (format.flag.empty())
+            continue;
         CLI::Option* flag = app.add_flag_callback(
-            formats[k].flag, [&options, k] { options.make = formats[k].make; }, formats[k].help);
+            format.flag, [&options, &format] { options.make = format.make; }, format.help);
         for (CLI::Option* other : flags)
             flag->excludes(other);
         flags.push_back(flag);
@@ -219,6 +200,77 @@ bool openInputs(const std::vector<std::string>& files, std::vector<fftlog::Input
     return true;
 }
 
+// Where the output goes: the chosen format's writer on standard output
+// and, with --svg, the chart's writer into memory.
+struct Outputs {
+    fftlog::CheckedStream out{stdout};
+    std::string chart;
+    std::unique_ptr<fftlog::Writer> writer;
+    std::unique_ptr<fftlog::Writer> drawer;
+    std::vector<fftlog::Writer*> all;
+};
+
+void openOutputs(const Options& options, Outputs& o)
+{
+    const fftlog::WriterOptions writing{options.files.size() > 1, !options.sides.empty(),
+                                        fftlog::joined(options.files)};
+    o.writer = options.make([&o](std::string_view s) { o.out.write(s); }, writing);
+    o.drawer = fftlog::chartWriter([&o](std::string_view s) { o.chart += s; }, writing);
+    o.all = {o.writer.get()};
+    if (!options.svg.empty())
+        o.all.push_back(o.drawer.get());
+}
+
+// A side that selects no run ends the comparison: the writer closes what
+// it began.  Returns false then.
+bool sidesSelect(const Options& options, const fftlog::Comparison& comparison,
+                 const fftlog::RunSet& set, Outputs& o)
+{
+    for (std::size_t k = 0; k < 2; ++k)
+        if ((k == 0 ? comparison.a : comparison.b).empty()) {
+            std::fprintf(stderr, "fftlog: --compare %s: '%s' selects no run\n", k == 0 ? "A" : "B",
+                         fftlog::printable(options.sides[k]).c_str());
+            o.writer->end(set, nullptr);
+            o.out.flush();
+            return false;
+        }
+    return true;
+}
+
+// Reads the logs, compares, and ends every writer; returns the status.
+int writeOutputs(const Options& options, const std::vector<fftlog::Selector>& sides,
+                 std::vector<fftlog::Input>& inputs)
+{
+    const bool comparing = !options.sides.empty();
+    const bool charting = !options.svg.empty();
+    Outputs o;
+    openOutputs(options, o);
+    fftlog::RunSet set;
+    bool readFailed = false;
+    if (readInputs(inputs, set, o.all, sides, charting && !comparing, readFailed) == 0) {
+        if (!readFailed)
+            std::fprintf(stderr, "fftlog: %s: no complete run found\n",
+                         fftlog::printable(fftlog::joined(options.files)).c_str());
+        return 1;
+    }
+    fftlog::Comparison comparison;
+    if (comparing) {
+        comparison = fftlog::compare(set, sides[0], sides[1]);
+        if (!sidesSelect(options, comparison, set, o))
+            return 1;
+    }
+    for (fftlog::Writer* w : o.all)
+        w->end(set, comparing ? &comparison : nullptr);
+    if (!o.out.flush())
+        return cannotWriteStdout(o.out.error());
+    if (charting && !fftlog::writeChart(options.svg, o.chart)) {
+        std::fprintf(stderr, "fftlog: cannot write %s: %s\n",
+                     fftlog::printable(options.svg).c_str(), std::strerror(errno));
+        return 1;
+    }
+    return readFailed ? 1 : 0;
+}
+
 int fftlogMain(int argc, char** argv)
 {
     Options options;
@@ -227,8 +279,6 @@ int fftlogMain(int argc, char** argv)
         return status;
     if (!stdoutOpen)
         return cannotWriteStdout(EBADF);
-
-    const bool comparing = !options.sides.empty();
     std::vector<fftlog::Selector> sides(options.sides.size());
     if (!parseSides(options, sides) || !chartAllowed(options))
         return 2;
@@ -236,55 +286,7 @@ int fftlogMain(int argc, char** argv)
     std::vector<fftlog::Input> inputs(options.files.size());
     if (!openInputs(options.files, inputs))
         return 1;
-    const bool charting = !options.svg.empty();
-
-    std::string names;
-    for (const std::string& file : options.files)
-        names += (names.empty() ? "" : ", ") + file;
-    const fftlog::WriterOptions writing{options.files.size() > 1, comparing, names};
-    fftlog::CheckedStream out(stdout);
-    std::string chart;
-    const std::unique_ptr<fftlog::Writer> writer =
-        options.make([&](std::string_view s) { out.write(s); }, writing);
-    const std::unique_ptr<fftlog::Writer> drawer =
-        fftlog::chartWriter([&](std::string_view s) { chart += s; }, writing);
-    std::vector<fftlog::Writer*> writers = {writer.get()};
-    if (charting)
-        writers.push_back(drawer.get());
-
-    fftlog::RunSet set;
-    bool readFailed = false;
-    const int complete =
-        readInputs(inputs, set, writers, sides, charting && !comparing, readFailed);
-    if (complete == 0) {
-        if (!readFailed)
-            std::fprintf(stderr, "fftlog: %s: no complete run found\n",
-                         fftlog::printable(names).c_str());
-        return 1;
-    }
-
-    fftlog::Comparison comparison;
-    if (comparing) {
-        comparison = fftlog::compare(set, sides[0], sides[1]);
-        for (std::size_t k = 0; k < 2; ++k)
-            if ((k == 0 ? comparison.a : comparison.b).empty()) {
-                std::fprintf(stderr, "fftlog: --compare %s: '%s' selects no run\n",
-                             k == 0 ? "A" : "B", fftlog::printable(options.sides[k]).c_str());
-                writer->end(set, nullptr); // closes what the writer began
-                out.flush();
-                return 1;
-            }
-    }
-    for (fftlog::Writer* w : writers)
-        w->end(set, comparing ? &comparison : nullptr);
-    if (!out.flush())
-        return cannotWriteStdout(out.error());
-    if (charting && !fftlog::writeChart(options.svg, chart)) {
-        std::fprintf(stderr, "fftlog: cannot write %s: %s\n",
-                     fftlog::printable(options.svg).c_str(), std::strerror(errno));
-        return 1;
-    }
-    return readFailed ? 1 : 0;
+    return writeOutputs(options, sides, inputs);
 }
 
 } // namespace

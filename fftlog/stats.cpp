@@ -1,3 +1,4 @@
+// The statistics of the comparison and the charts.
 #include "fftlog/stats.hpp"
 
 #include <algorithm>
@@ -7,14 +8,20 @@
 
 namespace fftlog {
 
-UTest mannWhitney(const std::vector<double>& a, const std::vector<double>& b)
+namespace {
+
+// The pooled values ranked: midranks, doubled so that they are whole
+// numbers (a group of ties at positions i ... j - 1, from 0, shares the rank
+// (i + 1 + j) / 2), in ascending order of value.
+struct Ranks {
+    std::vector<long long> score; // doubled midrank of each pooled value
+    long long sumB = 0;           // doubled rank sum of sample b
+    double tieTerm = 0;           // sum of t^3 - t over the groups of ties
+};
+
+Ranks midranks(const std::vector<double>& a, const std::vector<double>& b)
 {
-    UTest t;
-    const std::size_t na = a.size();
-    const std::size_t nb = b.size();
-    if (na == 0 || nb == 0)
-        return t;
-    const std::size_t n = na + nb;
+    const std::size_t n = a.size() + b.size();
     std::vector<std::pair<double, bool>> pooled; // value, from b
     pooled.reserve(n);
     for (const double v : a)
@@ -23,72 +30,77 @@ UTest mannWhitney(const std::vector<double>& a, const std::vector<double>& b)
         pooled.emplace_back(v, true);
     std::sort(pooled.begin(), pooled.end(),
               [](const auto& x, const auto& y) { return x.first < y.first; });
-
-    // Midranks, doubled so that they are whole numbers: a group of ties at
-    // positions i ... j - 1 (from 0) shares the rank (i + 1 + j) / 2.
-    std::vector<long long> score(n);
-    long long rankSumB = 0; // doubled
-    double tieTerm = 0;     // sum of t^3 - t over the groups of ties
+    Ranks r;
+    r.score.resize(n);
     for (std::size_t i = 0; i < n;) {
         std::size_t j = i + 1;
         while (j < n && pooled[j].first == pooled[i].first)
             ++j;
         const auto doubled = static_cast<long long>(i + 1 + j);
         for (std::size_t k = i; k < j; ++k) {
-            score[k] = doubled;
+            r.score[k] = doubled;
             if (pooled[k].second)
-                rankSumB += doubled;
+                r.sumB += doubled;
         }
         const double size = static_cast<double>(j - i);
-        tieTerm += size * size * size - size;
+        r.tieTerm += size * size * size - size;
         i = j;
     }
+    return r;
+}
+
+// p from the exact distribution of b's rank sum over all ways of choosing nb
+// of the pooled midranks, and the smallest p that these ties allow.
+void exactP(const Ranks& r, std::size_t nb, UTest& t)
+{
+    const std::size_t n = r.score.size();
+    // count[k][s]: the ways of choosing k of the values so far whose
+    // doubled ranks add up to s.
+    const auto top = static_cast<std::size_t>(n * (n + 1));
+    std::vector<std::vector<double>> count(nb + 1, std::vector<double>(top + 1, 0.0));
+    count[0][0] = 1;
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto s0 = static_cast<std::size_t>(r.score[i]);
+        for (std::size_t k = std::min(i + 1, nb); k >= 1; --k)
+            for (std::size_t s = top; s >= s0; --s)
+                count[k][s] += count[k - 1][s - s0];
+    }
+    const auto expected = static_cast<long long>(nb * (n + 1)); // doubled mean rank sum
+    const long long observed = std::llabs(r.sumB - expected);
+    // The tail beyond `deviation` from the mean; the smallest p is the
+    // tail of the most extreme rank sum that these ties allow.
+    auto tail = [&](long long deviation) {
+        double total = 0;
+        double beyond = 0;
+        for (std::size_t s = 0; s <= top; ++s) {
+            const double ways = count[nb][s];
+            total += ways;
+            if (ways != 0 && std::llabs(static_cast<long long>(s) - expected) >= deviation)
+                beyond += ways;
+        }
+        return std::min(1.0, beyond / total);
+    };
+    long long extreme = 0;
+    for (std::size_t s = 0; s <= top; ++s)
+        if (count[nb][s] != 0)
+            extreme = std::max(extreme, std::llabs(static_cast<long long>(s) - expected));
+    t.p = tail(observed);
+    t.smallestP = tail(extreme);
+    t.exact = true;
+}
+
+// p from the normal approximation with tie and continuity correction, and
+// the smallest p that these ties allow.
+void normalP(const Ranks& r, std::size_t na, std::size_t nb, UTest& t)
+{
+    const std::size_t n = r.score.size();
     const double fa = static_cast<double>(na);
     const double fb = static_cast<double>(nb);
-    t.u = static_cast<double>(rankSumB) / 2 - fb * (fb + 1) / 2;
     const double fn = static_cast<double>(n);
-
-    if (n <= exactLimit) {
-        // count[k][s]: the ways of choosing k of the values so far whose
-        // doubled ranks add up to s.
-        const auto top = static_cast<std::size_t>(n * (n + 1));
-        std::vector<std::vector<double>> count(nb + 1, std::vector<double>(top + 1, 0.0));
-        count[0][0] = 1;
-        for (std::size_t i = 0; i < n; ++i) {
-            const auto s0 = static_cast<std::size_t>(score[i]);
-            for (std::size_t k = std::min(i + 1, nb); k >= 1; --k)
-                for (std::size_t s = top; s >= s0; --s)
-                    count[k][s] += count[k - 1][s - s0];
-        }
-        const auto expected = static_cast<long long>(nb * (n + 1)); // doubled mean rank sum
-        const long long observed = std::llabs(rankSumB - expected);
-        // The tail beyond `deviation` from the mean; the smallest p is the
-        // tail of the most extreme rank sum that these ties allow.
-        auto tail = [&](long long deviation) {
-            double total = 0;
-            double beyond = 0;
-            for (std::size_t s = 0; s <= top; ++s) {
-                const double ways = count[nb][s];
-                total += ways;
-                if (ways != 0 && std::llabs(static_cast<long long>(s) - expected) >= deviation)
-                    beyond += ways;
-            }
-            return std::min(1.0, beyond / total);
-        };
-        long long extreme = 0;
-        for (std::size_t s = 0; s <= top; ++s)
-            if (count[nb][s] != 0)
-                extreme = std::max(extreme, std::llabs(static_cast<long long>(s) - expected));
-        t.p = tail(observed);
-        t.smallestP = tail(extreme);
-        t.exact = true;
-        return t;
-    }
-
     const double mean = fa * fb / 2;
-    const double variance = fa * fb / 12 * ((fn + 1) - tieTerm / (fn * (fn - 1)));
+    const double variance = fa * fb / 12 * ((fn + 1) - r.tieTerm / (fn * (fn - 1)));
     if (!(variance > 0))
-        return t;
+        return;
     const double sd = std::sqrt(variance);
     auto twoSided = [&](double u) {
         const double z = std::max(0.0, std::fabs(u - mean) - 0.5) / sd;
@@ -99,13 +111,29 @@ UTest mannWhitney(const std::vector<double>& a, const std::vector<double>& b)
     long long lowest = 0;
     long long highest = 0;
     for (std::size_t k = 0; k < nb; ++k) {
-        lowest += score[k];
-        highest += score[n - 1 - k];
+        lowest += r.score[k];
+        highest += r.score[n - 1 - k];
     }
     const double uLowest = static_cast<double>(lowest) / 2 - fb * (fb + 1) / 2;
     const double uHighest = static_cast<double>(highest) / 2 - fb * (fb + 1) / 2;
     t.p = twoSided(t.u);
     t.smallestP = std::min(twoSided(uLowest), twoSided(uHighest));
+}
+
+} // namespace
+
+UTest mannWhitney(const std::vector<double>& a, const std::vector<double>& b)
+{
+    UTest t;
+    if (a.empty() || b.empty())
+        return t;
+    const Ranks ranks = midranks(a, b);
+    const double fb = static_cast<double>(b.size());
+    t.u = static_cast<double>(ranks.sumB) / 2 - fb * (fb + 1) / 2;
+    if (ranks.score.size() <= exactLimit)
+        exactP(ranks, b.size(), t);
+    else
+        normalP(ranks, a.size(), b.size(), t);
     return t;
 }
 

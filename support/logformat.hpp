@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 
 namespace logformat {
 
@@ -32,6 +33,10 @@ static_assert(firstP >= 10, "report rows count in K");
 
 // The results log, in the current folder, opened for appending.
 inline constexpr char logName[] = "FFT-tests.txt";
+
+// The most bytes of each host text (/proc/cpuinfo, /proc/version) that a run
+// reads and writes.
+inline constexpr std::size_t hostLimit = 1024;
 
 // " " and 51 '#', then a newline.
 inline constexpr char rule[] = " ###################################################\n";

@@ -1,16 +1,18 @@
 // Host details, date stamp and pass clock, shared by both benchmarks.
 #pragma once
 
+#include "support/logformat.hpp"
+
 #include <cstddef>
 #include <ctime>
 
 namespace support {
 
 // Host details: the cpuinfo text in the first half, the version text in the
-// second.  Each half holds at most 1024 bytes and records its own length, so
-// a half filled to the last byte is printed whole and never runs into the
-// other half.
-inline constexpr std::size_t halfSize = 1024;
+// second.  Each half holds at most logformat::hostLimit bytes and records its
+// own length, so a half filled to the last byte is printed whole and never
+// runs into the other half.
+inline constexpr std::size_t halfSize = logformat::hostLimit;
 extern char configdata[2 * halfSize];
 extern std::size_t configLength[2];
 

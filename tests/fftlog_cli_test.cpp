@@ -2,7 +2,7 @@
 #include "fftlog/read/reader.hpp"
 #include "fftlog/runset.hpp"
 #include "fftlog/write/chart.hpp"
-#include "fftlog/write/writer.hpp"
+#include "fftlog/write/formats.hpp"
 #include "fftlog_fixture.hpp"
 #include "kit/skip.hpp"
 

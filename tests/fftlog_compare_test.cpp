@@ -7,7 +7,7 @@
 #include "fftlog/text/textutil.hpp"
 #include "fftlog/tools/samplelog.hpp"
 #include "fftlog/write/chart.hpp"
-#include "fftlog/write/writer.hpp"
+#include "fftlog/write/formats.hpp"
 #include "kit/skip.hpp"
 #include "scratch.hpp"
 
@@ -397,7 +397,7 @@ TEST(FftlogCompare, KnownDifferences)
         for (const double g : cmp.geomean)
             EXPECT_NEAR(g, c.ratio, 1e-12);
 
-        const std::string text = fftlog::formatComparison(set, cmp);
+        const std::string text = fftlog::written("table", set, &cmp);
         EXPECT_NE(text.find("alpha = 0.01"), std::string::npos) << text;
         EXPECT_EQ(text.find("cannot tell") != std::string::npos,
                   c.finding == fftlog::Finding::tooFew)
@@ -408,13 +408,13 @@ TEST(FftlogCompare, KnownDifferences)
 
         // The CSV rows and the JSON document hold the same p and findings,
         // spelt the same.
-        const std::vector<std::string> rows = lines(fftlog::formatComparisonCsv(set, cmp));
+        const std::vector<std::string> rows = lines(fftlog::written("csv", set, &cmp));
         ASSERT_EQ(rows.size(),
                   1 + static_cast<std::size_t>(logformat::sizeCount * logformat::precisions));
         for (std::size_t i = 1; i < rows.size(); ++i)
             EXPECT_NE(rows[i].find(std::string(",") + c.p + ",0.01," + finding), std::string::npos)
                 << rows[i];
-        const nlohmann::json doc = nlohmann::json::parse(fftlog::formatJson(set, &cmp));
+        const nlohmann::json doc = nlohmann::json::parse(fftlog::written("json", set, &cmp));
         for (const nlohmann::json& row : doc["comparison"]["rows"])
             EXPECT_EQ(row["finding"], finding);
     }
@@ -454,13 +454,13 @@ TEST(FftlogNoise, ARunWithOneSlowPassIsFlagged)
         ASSERT_EQ(set.entries.size(), 1u);
         EXPECT_EQ(set.entries[0].figures.largestSpread.noisy, c.noisy);
         EXPECT_EQ(set.entries[0].figures.largestSpread.clockStep, c.clockStep);
-        const std::string table = fftlog::formatTable(set);
+        const std::string table = fftlog::written("table", set);
         EXPECT_EQ(table.find("noisy") != std::string::npos, c.noisy) << table;
         EXPECT_EQ(table.find("probably busy") != std::string::npos, c.noisy) << table;
         EXPECT_EQ(table.find("  clock step  ") != std::string::npos, c.clockStep) << table;
         EXPECT_EQ(table.find("the clock was set") != std::string::npos, c.clockStep) << table;
-        const std::string cmp =
-            fftlog::formatComparison(set, fftlog::compare(set, selector("1"), selector("1")));
+        const fftlog::Comparison one = fftlog::compare(set, selector("1"), selector("1"));
+        const std::string cmp = fftlog::written("table", set, &one);
         EXPECT_EQ(cmp.find("Note: clock step in run 1 ") != std::string::npos, c.clockStep) << cmp;
     }
 }
@@ -477,7 +477,7 @@ TEST(FftlogTable, ColumnsNeverFuse)
         wild.ms[logformat::lastRow][5] = 0.001;
     const fftlog::RunSet set =
         setOf({{"FFT-tests.txt", sample::logText(sample::makeRun(1)) + sample::logText(wild)}});
-    const std::vector<std::string> table = lines(fftlog::formatTable(set));
+    const std::vector<std::string> table = lines(fftlog::written("table", set));
     ASSERT_GE(table.size(), 4u);
     const std::vector<std::string> head = words(table[1]);
     for (const std::size_t r : {2u, 3u}) {
@@ -684,7 +684,7 @@ TEST(FftlogJson, RunsAndComparisonAsOneDocument)
     const fftlog::RunSet set =
         setOf({{"a.txt", logOf({r0, evenRun(1)})}, {"b\xff.txt", logOf({halved(r0)})}});
     const fftlog::Comparison cmp = fftlog::compare(set, selector("1"), selector("file:b\xff.txt"));
-    const nlohmann::json doc = nlohmann::json::parse(fftlog::formatJson(set, &cmp));
+    const nlohmann::json doc = nlohmann::json::parse(fftlog::written("json", set, &cmp));
     ASSERT_EQ(doc["runs"].size(), 3u);
     EXPECT_EQ(doc["files"][0], "a.txt");
     const nlohmann::json& run = doc["runs"][2];
@@ -714,7 +714,7 @@ TEST(FftlogJson, WarningsBeyondTheBoundAreCounted)
         text += headerOnly;
     const fftlog::RunSet set = setOf({{"FFT-tests.txt", text}});
     EXPECT_EQ(set.warnings.size(), fftlog::warningsKept);
-    const nlohmann::json doc = nlohmann::json::parse(fftlog::formatJson(set));
+    const nlohmann::json doc = nlohmann::json::parse(fftlog::written("json", set));
     ASSERT_EQ(doc["warnings"].size(), fftlog::warningsKept);
     EXPECT_EQ(doc["warnings"].back()["run"], fftlog::warningsKept + 1);
     EXPECT_EQ(doc["warnings_left_out"], 5);
@@ -738,7 +738,7 @@ TEST(FftlogCsv, FieldsASpreadsheetWouldTakeForFormulasAreDefused)
     // In the rows: a CPU name from the log that starts with '='.
     sample::Run run = sample::makeRun(0);
     run.cpuinfo = "model name\t: =cmd|' /C calc'!A0\n";
-    const std::string csv = fftlog::formatCsv(setOf({{"-x.txt", sample::logText(run)}}));
+    const std::string csv = fftlog::written("csv", setOf({{"-x.txt", sample::logText(run)}}));
     EXPECT_NE(csv.find(",\"'=cmd|' /C calc'!A0\","), std::string::npos) << lines(csv)[1];
     EXPECT_NE(csv.find(",\"'-x.txt\","), std::string::npos) << lines(csv)[1];
 }
@@ -770,21 +770,21 @@ TEST(FftlogText, ValidUtf8IsKeptInEveryFormat)
     EXPECT_EQ(set.entries[0].run.cpu, cafe + "?");
 
     // The table's columns line up in characters, not bytes.
-    const std::vector<std::string> table = lines(fftlog::formatTable(set));
+    const std::vector<std::string> table = lines(fftlog::written("table", set));
     ASSERT_GE(table.size(), 4u);
     EXPECT_NE(table[2].find(cafe + "?"), std::string::npos) << table[2];
     EXPECT_EQ(fftlog::textWidth(table[2].substr(0, table[2].rfind(" ok"))),
               fftlog::textWidth(table[3].substr(0, table[3].rfind(" ok"))))
         << table[2] << "\n"
         << table[3];
-    EXPECT_NE(lines(fftlog::formatCsv(set))[1].find("," + cafe + "?,"), std::string::npos);
-    const nlohmann::json doc = nlohmann::json::parse(fftlog::formatJson(set));
+    EXPECT_NE(lines(fftlog::written("csv", set))[1].find("," + cafe + "?,"), std::string::npos);
+    const nlohmann::json doc = nlohmann::json::parse(fftlog::written("json", set));
     EXPECT_EQ(doc["runs"][0]["cpu"], cafe + "?");
     EXPECT_EQ(doc["files"][0], file);
     const fftlog::Comparison cmp = fftlog::compare(set, selector("file:" + file), selector("2"));
-    EXPECT_EQ(lines(fftlog::formatComparison(set, cmp))[0].rfind("A: file:" + file + ": 2 runs", 0),
-              0u)
-        << lines(fftlog::formatComparison(set, cmp))[0];
+    EXPECT_EQ(
+        lines(fftlog::written("table", set, &cmp))[0].rfind("A: file:" + file + ": 2 runs", 0), 0u)
+        << lines(fftlog::written("table", set, &cmp))[0];
 }
 
 // ------------------------------------------------------------ command line

@@ -4,7 +4,7 @@
 #include "fftlog/runset.hpp"
 #include "fftlog/select.hpp"
 #include "fftlog/write/chart.hpp"
-#include "fftlog/write/writer.hpp"
+#include "fftlog/write/formats.hpp"
 #include "fftlog_fixture.hpp"
 
 #include <gtest/gtest.h>
@@ -46,7 +46,7 @@ TEST(FftlogCsv, OneRowPerRunSizePrecisionAndPass)
     const std::string odd = "model name\t: Foo, \"Bar\" CPU\n";
     const std::string text = runText(0) + withCpuinfo(1, odd, "Linux\n");
     const std::vector<std::string> rows =
-        lines(fftlog::formatCsv(fftlog::runSetOf(fftlog::parseLog(text))));
+        lines(fftlog::written("csv", fftlog::runSetOf(fftlog::parseLog(text))));
     ASSERT_EQ(rows.size(), 1u + 2 * logformat::passesPerRun);
     EXPECT_EQ(rows[0],
               "run,date,program,version,cpu,size_k,precision,pass,ms,mflops,file,machine,kernel");
@@ -78,7 +78,7 @@ TEST(FftlogTable, OneLinePerRunWithBestTimesAndVerdict)
     bad.checkSP = checkLine("SP", 0, 1, 1e-6);
     const std::string text = runText(0) + sample::logText(bad);
     const std::vector<std::string> table =
-        lines(fftlog::formatTable(fftlog::runSetOf(fftlog::parseLog(text))));
+        lines(fftlog::written("table", fftlog::runSetOf(fftlog::parseLog(text))));
     // two heading lines, two runs, the note on BAD, the machine
     ASSERT_EQ(table.size(), 2u + 2 + 1 + 1);
     std::stringstream first(table[2]);
@@ -115,7 +115,7 @@ TEST(FftlogMarkdown, RunTableAndComparisonAsPipeTables)
     const std::string text = runText(0) + withCpuinfo(1, "model name\t: Foo | Bar\n", "Linux\n");
     const fftlog::RunSet set = fftlog::runSetOf(fftlog::parseLog(text));
     EXPECT_EQ(
-        fftlog::written(fftlog::markdownWriter, set),
+        fftlog::written("markdown", set),
         "| run | start | program | machine | cpu | 1K SP ms | 1K DP ms | 64K SP ms | 64K DP ms "
         "| 1024K SP ms | 1024K DP ms | 1024K SP MFLOPS | 1024K DP MFLOPS | spread | checks |\n"
         "| ---: | :--- | :--- | :--- | :--- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | "
@@ -134,8 +134,7 @@ TEST(FftlogMarkdown, RunTableAndComparisonAsPipeTables)
     std::string error;
     ASSERT_TRUE(fftlog::parseSelector("1", a, error) && fftlog::parseSelector("2", b, error));
     const fftlog::Comparison cmp = fftlog::compare(set, a, b);
-    const std::vector<std::string> compared =
-        lines(fftlog::written(fftlog::markdownWriter, set, &cmp, {false, true, {}}));
+    const std::vector<std::string> compared = lines(fftlog::written("markdown", set, &cmp));
     const std::vector<std::string> head = {
         "- A: 1: 1 run (1), basebench on m1",
         "- B: 2: 1 run (2), blockbench on m2",

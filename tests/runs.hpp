@@ -147,7 +147,7 @@ inline std::string checkConsole(const std::string& console, const std::string& t
 
 inline std::string hostFile(const char* path)
 {
-    std::string text = readFile(path).substr(0, 1024);
+    std::string text = readFile(path).substr(0, logformat::hostLimit);
     return text;
 }
 

@@ -1,4 +1,6 @@
-// libFuzzer target: any bytes through the log reader and all the writers.
+// libFuzzer target: any bytes through the log reader and every writer: each
+// format of the registry (formats.hpp), with and without a comparison, and
+// the chart.
 // Beyond the sanitizers it checks what the reader promises about its
 // result, and traps when a promise is broken.
 #include "fftlog/compare.hpp"
@@ -6,7 +8,7 @@
 #include "fftlog/runset.hpp"
 #include "fftlog/text/textutil.hpp"
 #include "fftlog/write/chart.hpp"
-#include "fftlog/write/writer.hpp"
+#include "fftlog/write/formats.hpp"
 
 #include <cmath>
 #include <cstddef>
@@ -56,19 +58,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const fftlog::RunSet set = fftlog::runSetOf(log, "fuzz");
-    const std::string table = fftlog::formatTable(set);
-    const std::string csv = fftlog::formatCsv(set);
-    const std::string svg = fftlog::formatSvg(set, "fuzz");
     fftlog::Selector a;
     fftlog::Selector b;
     std::string error;
     require(fftlog::parseSelector("1-2,machine:a", a, error) &&
             fftlog::parseSelector("program:blockbench", b, error));
     const fftlog::Comparison c = fftlog::compare(set, a, b);
-    require(!fftlog::formatComparison(set, c).empty() &&
-            !fftlog::formatCompareSvg(c, "fuzz").empty() && !fftlog::formatJson(set, &c).empty());
+    for (const fftlog::Format& format : fftlog::formats()) {
+        // Every format writes something for the runs, if only a heading,
+        // and for the comparison.
+        const std::string runs = fftlog::written(format.name, set);
+        require(log.runs.empty() || !runs.empty());
+        require(!fftlog::written(format.name, set, &c).empty());
+    }
+    require(!fftlog::formatSvg(set, "fuzz").empty() &&
+            !fftlog::formatCompareSvg(c, "fuzz").empty());
     for (const fftlog::Warning& warning : log.warnings)
         require(!fftlog::formatWarning(warning, "fuzz").empty());
-    require(!csv.empty() && !svg.empty() && (log.runs.empty() || !table.empty()));
     return 0;
 }

@@ -1,9 +1,12 @@
-// Log reader.  A run in the log looks like this (each \n one newline):
+// Log reader: the state machine that finds the runs in the log's lines.
+// The line parsers are in lineparse.cpp, the lines in lines.cpp, the host
+// details in host.cpp and the dates in date.cpp.  A run in the log looks like this (each \n one
+// newline):
 //
 //   rule "\n"                        rule = " " + 51 '#' + "\n"
-//   cpuinfo text (<= 1024 bytes, may end inside a line) " \n"
+//   cpuinfo text (<= hostLimit bytes, may end inside a line) " \n"
 //   "\nFrom File /proc/version\n"
-//   version text (<= 1024 bytes) " \n"
+//   version text (<= hostLimit bytes) " \n"
 //   "\n" rule "\n"
 //   "  " title date "\n"             title = " Velk FFT 32 Bit Benchmark Version 1.0 "
 //   "\n"
@@ -17,7 +20,7 @@
 // each run on the one sequence that only the program writes in one piece,
 // the second rule, the blank line and the title ("anchor" below), checks the
 // report after it line by line, and then finds the host details in the
-// stretch of text before it, using the 1024-byte limit of each host text.
+// stretch of text before it, using the limit of each host text (logformat::hostLimit).
 //
 // How it streams: the log goes by line by line.  Lines outside a report are
 // "held": the text since the last complete run, of which only the last few
@@ -32,14 +35,18 @@
 // warning is held back ("pending") until the next anchor shows whether host
 // details span it.
 #include "fftlog/read/reader.hpp"
+
 #include "fftlog/read/cpuname.hpp"
+#include "fftlog/read/date.hpp"
+#include "fftlog/read/host.hpp"
+#include "fftlog/read/lineparse.hpp"
+#include "fftlog/read/lines.hpp"
+#include "fftlog/read/logtext.hpp"
 #include "fftlog/text/textutil.hpp"
 #include "support/logformat.hpp"
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -47,339 +54,12 @@ namespace fftlog {
 
 namespace {
 
-using namespace std::string_literals;
-// The run's texts, as the programs write them.
-const std::string ruleBlank = logformat::rule + "\n"s; // rule and blank line
-const std::string titlePrefix = "  "s + logformat::titlePrefix;
-const std::string anchor = ruleBlank + titlePrefix;
-constexpr std::string_view versionHeading = logformat::versionHeading;
-// The console's cpuinfo heading without its newlines: "From File /proc/cpuinfo".
-constexpr std::string_view cpuinfoHeadingLine =
-    std::string_view(logformat::cpuinfoHeading).substr(1, sizeof logformat::cpuinfoHeading - 3);
-constexpr std::string_view sizeHeading = logformat::sizeHeading;
-constexpr std::string_view precisionHeading = logformat::precisionHeading;
-constexpr std::string_view checkHeading = logformat::checkHeading;
-constexpr std::string_view checkIndent = logformat::checkIndent;
-constexpr std::string_view endPrefix = logformat::endPrefix;
-constexpr std::string_view verdictPrefix = logformat::verdictPrefix;
+using namespace reading;
 
-constexpr std::size_t hostLimit = 1024;
-constexpr std::size_t dateLength = 24;
 constexpr std::size_t verdictLinesMax = 2 * logformat::sizeCount;
-// Longest stretch from the first rule of a run to its anchor: rule and blank,
-// cpuinfo text and " \n", the version heading, version text, " \n" and "\n".
-const std::size_t hostSpan =
-    ruleBlank.size() + hostLimit + 2 + versionHeading.size() + hostLimit + 3;
-// The longest line kept whole (no line of a run comes near it).
-constexpr std::size_t lineLimit = 4096;
 // Held text is cut back to this many bytes when it has grown to twice as
 // many: host details, an anchor and the line that completes it fit.
 const std::size_t heldKeep = hostSpan + 2 * lineLimit;
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-int twoDigits(std::string_view s, std::size_t at)
-{
-    const char a = s[at] == ' ' ? '0' : s[at];
-    return (a - '0') * 10 + (s[at + 1] - '0');
-}
-
-constexpr std::string_view weekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-constexpr std::string_view months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-
-int monthIndex(std::string_view m)
-{
-    for (int i = 0; i < 12; ++i)
-        if (months[i] == m)
-            return i;
-    return -1;
-}
-
-// asctime text without its newline: "Mon Dec 21 08:50:14 2026".
-bool validDate(std::string_view d)
-{
-    if (d.size() != dateLength)
-        return false;
-    if (d[3] != ' ' || d[7] != ' ' || d[10] != ' ' || d[13] != ':' || d[16] != ':' || d[19] != ' ')
-        return false;
-    if (std::find(std::begin(weekdays), std::end(weekdays), d.substr(0, 3)) == std::end(weekdays))
-        return false;
-    if (monthIndex(d.substr(4, 3)) < 0)
-        return false;
-    if (!(d[8] == ' ' || isDigit(d[8])) || !isDigit(d[9]))
-        return false;
-    for (std::size_t i : {11u, 12u, 14u, 15u, 17u, 18u, 20u, 21u, 22u, 23u})
-        if (!isDigit(d[i]))
-            return false;
-    const int day = twoDigits(d, 8);
-    return day >= 1 && day <= 31 && twoDigits(d, 11) <= 23 && twoDigits(d, 14) <= 59 &&
-           twoDigits(d, 17) <= 60;
-}
-
-bool parseDouble(std::string_view s, double& value)
-{
-    if (s.empty())
-        return false;
-    const char* first = s.data();
-    const char* last = s.data() + s.size();
-    const auto [ptr, ec] = std::from_chars(first, last, value);
-    return ec == std::errc() && ptr == last;
-}
-
-// Row r of the report: "%5d" with the size in K, then six "%10.3f" times.
-// The times are taken as "[-]digits.ddd" one after another, so that a time
-// too wide for its field (which then runs into its neighbour) still reads;
-// the row must then be exactly what the program prints for those values.
-bool parseRow(std::string_view line, int row, std::array<double, logformat::columns>& ms)
-{
-    char expected[128];
-    std::snprintf(expected, sizeof expected, "%5d", logformat::sizeK(row));
-    const std::string_view head = expected;
-    if (line.substr(0, head.size()) != head)
-        return false;
-    std::size_t p = head.size();
-    for (double& v : ms) {
-        while (p < line.size() && line[p] == ' ')
-            ++p;
-        const std::size_t start = p;
-        if (p < line.size() && line[p] == '-')
-            ++p;
-        const std::size_t digits = p;
-        while (p < line.size() && isDigit(line[p]))
-            ++p;
-        if (p == digits || p >= line.size() || line[p] != '.')
-            return false;
-        ++p;
-        for (int i = 0; i < 3; ++i, ++p)
-            if (p >= line.size() || !isDigit(line[p]))
-                return false;
-        if (!parseDouble(line.substr(start, p - start), v) || !std::isfinite(v))
-            return false;
-    }
-    if (p != line.size())
-        return false;
-    std::snprintf(expected, sizeof expected, logformat::rowFormat, logformat::sizeK(row), ms[0],
-                  ms[1], ms[2], ms[3], ms[4], ms[5]);
-    return line == expected;
-}
-
-// A check line: seven blanks, then " SP %14e  %10e  %10e" (or DP).
-bool parseCheck(std::string_view line, int precision, Check& check)
-{
-    if (line.substr(0, checkIndent.size()) != checkIndent)
-        return false;
-    const std::string_view body = line.substr(checkIndent.size());
-    const std::string head = std::string(" ") + logformat::precisionName(precision) + " ";
-    if (body.substr(0, head.size()) != head)
-        return false;
-    double values[3] = {};
-    std::size_t p = head.size();
-    for (double& v : values) {
-        while (p < body.size() && body[p] == ' ')
-            ++p;
-        const std::size_t start = p;
-        while (p < body.size() && body[p] != ' ')
-            ++p;
-        if (!parseDouble(body.substr(start, p - start), v))
-            return false;
-    }
-    if (p != body.size())
-        return false;
-    char again[128];
-    std::snprintf(again, sizeof again,
-                  precision == SP ? logformat::checkFormatSP : logformat::checkFormatDP, values[0],
-                  values[1], values[2]);
-    if (body != again)
-        return false;
-    check.square = values[0];
-    check.maximum = values[1];
-    check.average = values[2];
-    check.line = std::string(body);
-    return true;
-}
-
-// A verdict line: " Check outside the limits: %4dK %s pass %d %14e  %10e  %10e".
-bool parseVerdict(std::string_view line, FailedCheck& f)
-{
-    std::string_view rest = line.substr(verdictPrefix.size());
-    std::string_view words[7];
-    for (std::string_view& w : words) {
-        while (!rest.empty() && rest.front() == ' ')
-            rest.remove_prefix(1);
-        const std::size_t end = std::min(rest.find(' '), rest.size());
-        w = rest.substr(0, end);
-        rest.remove_prefix(end);
-        if (w.empty())
-            return false;
-    }
-    if (!rest.empty() || words[0].size() < 2 || words[0].back() != 'K' || words[2] != "pass")
-        return false;
-    int row = 0;
-    while (row < logformat::sizeCount && words[0] != std::to_string(logformat::sizeK(row)) + "K")
-        ++row;
-    const int precision = words[1] == "SP" ? SP : words[1] == "DP" ? DP : -1;
-    const int pass = words[3].size() == 1 ? words[3][0] - '0' : 0;
-    if (row == logformat::sizeCount || precision < 0 || pass < 1 || pass > logformat::passes ||
-        !parseDouble(words[4], f.square) || !parseDouble(words[5], f.maximum) ||
-        !parseDouble(words[6], f.average))
-        return false;
-    f.sizeK = logformat::sizeK(row);
-    f.precision = precision;
-    f.pass = pass;
-    char again[192];
-    std::snprintf(again, sizeof again, logformat::verdictFormat, f.sizeK,
-                  logformat::precisionName(precision), pass, f.square, f.maximum, f.average);
-    const std::string_view printed = again;
-    return printed.size() == line.size() + 1 && printed.substr(0, line.size()) == line;
-}
-
-// ------------------------------------------------------------------ lines
-
-// Where the bytes come from: fills the buffer, returns how many; 0 at the end.
-using Source = std::function<std::size_t(char*, std::size_t)>;
-
-struct Line {
-    std::string text;        // without its newline, or the CR before it
-    std::size_t number = 0;  // from 1
-    bool terminated = false; // a newline ends it
-    bool end = false;        // no line: the input has ended
-};
-
-// The log's lines, one at a time.  A line longer than lineLimit keeps only
-// its last lineLimit bytes: no part of a run is that long, but its end may
-// be a rule where logs were pasted together.
-class LineReader {
-public:
-    explicit LineReader(Source source) : source_(std::move(source)), buffer_(65536) {}
-
-    Line next()
-    {
-        if (!back_.empty()) {
-            Line line = std::move(back_.back());
-            back_.pop_back();
-            return line;
-        }
-        Line line;
-        line.number = newlines_ + 1;
-        while (!line.terminated) {
-            if (pos_ == size_ && !fill())
-                break;
-            const char* start = buffer_.data() + pos_;
-            const void* newline = std::memchr(start, '\n', size_ - pos_);
-            const std::size_t length =
-                newline != nullptr
-                    ? static_cast<std::size_t>(static_cast<const char*>(newline) - start)
-                    : size_ - pos_;
-            line.text.append(start, length);
-            pos_ += length;
-            if (newline != nullptr) {
-                ++pos_;
-                ++newlines_;
-                line.terminated = true;
-            }
-            if (line.text.size() > 2 * lineLimit)
-                line.text.erase(0, line.text.size() - lineLimit);
-        }
-        if (line.text.size() > lineLimit)
-            line.text.erase(0, line.text.size() - lineLimit);
-        if (line.terminated && !line.text.empty() && line.text.back() == '\r')
-            line.text.pop_back();
-        line.end = !line.terminated && line.text.empty();
-        return line;
-    }
-
-    // Hands a line back: next() returns it again, the last handed back
-    // first.
-    void handBack(Line line) { back_.push_back(std::move(line)); }
-
-private:
-    bool fill()
-    {
-        pos_ = 0;
-        size_ = ended_ ? 0 : source_(buffer_.data(), buffer_.size());
-        ended_ = size_ == 0;
-        return size_ > 0;
-    }
-
-    Source source_;
-    std::vector<char> buffer_;
-    std::size_t pos_ = 0;
-    std::size_t size_ = 0;
-    bool ended_ = false;
-    std::size_t newlines_ = 0;
-    std::vector<Line> back_;
-};
-
-// ------------------------------------------------------------- host details
-
-// The host details of a run: where its first rule starts, and its two texts.
-struct Host {
-    std::size_t start = 0;
-    std::string_view cpuinfo;
-    std::string_view version;
-};
-
-// Drops the blank that the frame writes after a host text ("%s \n").
-std::string_view dropTrailer(std::string_view s)
-{
-    if (!s.empty() && s.back() == ' ')
-        s.remove_suffix(1);
-    return s;
-}
-
-// The host details of the run whose anchor is at `a` in `t`: from the first
-// run start (rule and blank line) in [from, min(a, before)) from which both
-// texts read within their limits, no further back than hostSpan.  Of the
-// version headings, the last that fits is taken: version texts are a single
-// line in practice, while a cpuinfo text is long and the likelier of the two
-// to hold odd lines.
-bool findHost(std::string_view t, std::size_t from, std::size_t a, std::size_t before, Host& host)
-{
-    if (a > from + hostSpan)
-        from = a - hostSpan;
-    if (a < from + ruleBlank.size() + versionHeading.size() + 1)
-        return false;
-    // The version headings after which the text up to the anchor is a version
-    // text, " \n" and "\n", latest first.  The version text holds no anchor.
-    struct Heading {
-        std::size_t at;
-        std::string_view version;
-    };
-    std::array<Heading, (hostLimit + 3) / (versionHeading.size() - 1) + 2> headings{};
-    std::size_t count = 0;
-    const std::size_t inner =
-        a >= anchor.size() ? t.rfind(anchor, a - anchor.size()) : std::string_view::npos;
-    for (std::size_t h = t.rfind(versionHeading, a - versionHeading.size() - 1);
-         h != std::string_view::npos && h > from && count < headings.size();
-         h = t.rfind(versionHeading, h - 1)) {
-        const std::size_t v0 = h + versionHeading.size();
-        if (a - v0 > hostLimit + 3)
-            break; // earlier headings only make the version text longer
-        std::string_view ver = t.substr(v0, a - v0);
-        if (t[h - 1] != '\n' || ver.size() < 2 || ver[ver.size() - 1] != '\n' ||
-            ver[ver.size() - 2] != '\n')
-            continue;
-        ver = dropTrailer(ver.substr(0, ver.size() - 2));
-        if (ver.size() > hostLimit || (inner != std::string_view::npos && inner >= v0))
-            continue;
-        headings[count++] = {h, ver};
-    }
-    for (std::size_t s = t.find(ruleBlank, from);
-         s != std::string_view::npos && s < a && s < before; s = t.find(ruleBlank, s + 1)) {
-        const std::size_t c0 = s + ruleBlank.size();
-        for (std::size_t i = 0; i < count && headings[i].at > c0; ++i) {
-            const std::string_view cpu = dropTrailer(t.substr(c0, headings[i].at - 1 - c0));
-            if (cpu.size() > hostLimit)
-                continue;
-            host = {s, cpu, headings[i].version};
-            return true;
-        }
-    }
-    return false;
-}
-
-// ------------------------------------------------------------------ reader
 
 class Reader {
 public:
@@ -779,31 +459,6 @@ private:
 };
 
 } // namespace
-
-std::string programName(std::string_view version)
-{
-    if (version == logformat::basebenchVersion)
-        return "basebench";
-    if (version == logformat::blockbenchVersion)
-        return "blockbench";
-    return "unknown";
-}
-
-std::string isoDate(std::string_view d)
-{
-    if (!validDate(d))
-        return std::string(d);
-    char iso[32];
-    std::snprintf(iso, sizeof iso, "%.4s-%02d-%02d %.8s", d.data() + 20,
-                  monthIndex(d.substr(4, 3)) + 1, twoDigits(d, 8), d.data() + 11);
-    return iso;
-}
-
-std::string kernelLine(std::string_view versionText)
-{
-    const std::string line = squeezed(versionText.substr(0, versionText.find('\n')), 200);
-    return line.empty() ? "unknown" : line;
-}
 
 ReadSummary readLog(std::string_view text, const LogHandlers& handlers)
 {

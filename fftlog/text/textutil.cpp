@@ -27,6 +27,14 @@ std::string formatted(const char* format, ...)
     return big;
 }
 
+std::string joined(const std::vector<std::string>& parts, const char* separator)
+{
+    std::string s;
+    for (const std::string& part : parts)
+        s += (s.empty() ? "" : separator) + part;
+    return s;
+}
+
 std::string sizeLabel(int row) { return std::to_string(logformat::sizeK(row)) + "K"; }
 
 std::size_t utf8Length(std::string_view s, std::size_t at)

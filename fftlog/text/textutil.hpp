@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace fftlog {
 
@@ -13,6 +14,9 @@ __attribute__((format(printf, 1, 2)))
 #endif
 std::string
 formatted(const char* format, ...);
+
+// The parts one after another, `separator` between each two.
+std::string joined(const std::vector<std::string>& parts, const char* separator = ", ");
 
 // "1K", "64K", "1024K": the size of report row `row`.
 std::string sizeLabel(int row);

@@ -12,7 +12,7 @@
 namespace fftlog::sample {
 
 struct Run {
-    std::string cpuinfo;     // the host text as read (the program keeps at most 1024 bytes)
+    std::string cpuinfo;     // the host text as read (the program keeps at most logformat::hostLimit bytes)
     std::string versionText; // likewise
     std::string title;       // " Velk FFT 32 Bit Benchmark Version 1.0 "
     std::string start;       // asctime text without its newline
@@ -41,7 +41,7 @@ inline const char* rule = logformat::rule;
 inline const char* goodCheckSP = " SP   9.999520e-01  3.346482e-06  4.565234e-11";
 inline const char* goodCheckDP = " DP   1.000000e+00  1.133294e-23  1.428110e-28";
 
-// A cpuinfo text of the given style, cut to 1024 bytes like the program's read.
+// A cpuinfo text of the given style, cut to the host limit like the program's read.
 inline std::string cpuinfoText(int style)
 {
     std::string text;
@@ -77,7 +77,7 @@ inline std::string cpuinfoText(int style)
                "Hardware\t: sun7i\nRevision\t: 0000\nSerial\t\t: 0000000000000000\n";
         break;
     }
-    return text.substr(0, 1024);
+    return text.substr(0, logformat::hostLimit);
 }
 
 // Run `seed` of a log: the programs alternate, the machines cycle through

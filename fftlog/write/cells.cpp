@@ -1,3 +1,4 @@
+// The notes and lines around the tables that the text table and Markdown share.
 #include "fftlog/write/cells.hpp"
 
 #include "fftlog/text/textutil.hpp"
@@ -8,22 +9,6 @@
 namespace fftlog {
 
 namespace {
-
-int rowOfK(int k)
-{
-    int row = 0;
-    while (row < logformat::lastRow && logformat::sizeK(row) < k)
-        ++row;
-    return row;
-}
-
-std::string joined(const std::vector<std::string>& parts)
-{
-    std::string s;
-    for (const std::string& p : parts)
-        s += (s.empty() ? "" : ", ") + p;
-    return s;
-}
 
 // "1-3, 7, 9"
 std::string idList(const RunSet& set, const std::vector<std::size_t>& side)
@@ -76,49 +61,6 @@ template <class Flagged> std::vector<std::size_t> sidesWhere(const Comparison& c
 
 } // namespace
 
-std::vector<int> tableRows() { return {0, rowOfK(noisyFromK), logformat::lastRow}; }
-
-std::size_t firstTimeColumn(bool withFiles) { return withFiles ? 6 : 5; }
-
-std::vector<std::string> runHeadings(bool withFiles)
-{
-    std::vector<std::string> h = {"run", "start", "program", "machine", "cpu"};
-    if (withFiles)
-        h.push_back("file:line");
-    for (const int r : tableRows())
-        for (int p = 0; p < logformat::precisions; ++p)
-            h.push_back(sizeLabel(r) + " " + logformat::precisionName(p));
-    for (int p = 0; p < logformat::precisions; ++p)
-        h.push_back(sizeLabel(logformat::lastRow) + " " + logformat::precisionName(p));
-    h.push_back("spread");
-    h.push_back("checks");
-    return h;
-}
-
-std::vector<std::string> runCells(const RunSet& set, const Entry& e, bool withFiles)
-{
-    const Run& run = e.run;
-    const Figures& f = e.figures;
-    std::vector<std::string> cells = {std::to_string(e.id), f.start, run.program,
-                                      set.machines[e.machine].label, clip(run.cpu, 40)};
-    if (withFiles)
-        cells.push_back(printable(set.files[e.file]) + ":" + std::to_string(run.line));
-    for (const int r : tableRows())
-        for (int p = 0; p < logformat::precisions; ++p) {
-            const double ms = f.best[static_cast<std::size_t>(r)][static_cast<std::size_t>(p)];
-            cells.push_back(ms > 0 ? formatted("%.3f", ms) : "-");
-        }
-    for (int p = 0; p < logformat::precisions; ++p) {
-        const double rate = f.mflops[logformat::lastRow][static_cast<std::size_t>(p)];
-        cells.push_back(rate > 0 ? formatted("%.1f", rate) : "-");
-    }
-    const Spread& s = f.largestSpread;
-    cells.push_back(s.clockStep ? "clock step"
-                                : formatted("%.1f%%", 100 * s.largest) + (s.noisy ? " noisy" : ""));
-    cells.push_back(f.verdict.ok ? "ok" : "BAD: " + joined(f.verdict.problems));
-    return cells;
-}
-
 void RunFlags::add(const Entry& e)
 {
     bad = bad || !e.figures.verdict.ok;
@@ -167,26 +109,6 @@ std::vector<std::string> methodLines()
     return {"Median time of each side over all passes of its runs; B/A below 1: B is faster.",
             "Mann-Whitney U test over the passes, two-sided, alpha = " +
                 formatted("%g", significanceLevel) + "."};
-}
-
-std::vector<std::string> compareHeadings()
-{
-    return {"size",        "prec", "passes A", "passes B", "median A ms",
-            "median B ms", "B/A",  "p",        "finding"};
-}
-
-std::vector<std::string> compareCells(const CompareRow& r)
-{
-    const bool data = r.finding != Finding::noData;
-    return {sizeLabel(r.row),
-            logformat::precisionName(r.precision),
-            std::to_string(r.passesA),
-            std::to_string(r.passesB),
-            r.passesA > 0 ? formatted("%.3f", r.medianA) : "-",
-            r.passesB > 0 ? formatted("%.3f", r.medianB) : "-",
-            data ? formatted("%.3f", r.ratio) : "-",
-            data ? pValueText(r.test.p) : "-",
-            findingText(r.finding)};
 }
 
 std::string geomeanLine(const Comparison& c)

@@ -1,6 +1,7 @@
 // CSV: one row per run, size, precision and pass as the runs are read; with
 // --compare one row per size and precision of the comparison.
 #include "fftlog/text/textutil.hpp"
+#include "fftlog/write/columns.hpp"
 #include "fftlog/write/writer.hpp"
 #include "support/logformat.hpp"
 
@@ -34,48 +35,46 @@ private:
     void header()
     {
         if (first_)
-            put_("run,date,program,version,cpu,size_k,precision,pass,ms,mflops,file,machine,"
-                 "kernel\n");
+            put_(passHeader() + "\n");
         first_ = false;
     }
 
+    // The cells that are the same for every pass are made once per run.
     static std::string rows(const RunSet& set, const Entry& e)
     {
-        const Run& run = e.run;
+        const std::vector<PassColumn>& columns = passColumns();
+        std::vector<std::string> ofRun(columns.size());
+        for (std::size_t k = 0; k < columns.size(); ++k)
+            if (columns[k].ofRun != nullptr)
+                ofRun[k] = columns[k].ofRun(set, e);
         std::string out;
-        const std::string lead = csvField(e.figures.start) + "," + csvField(run.program) + "," +
-                                 csvField(run.version) + "," + csvField(run.cpu);
-        const std::string tail = csvField(set.files[e.file]) + "," +
-                                 csvField(set.machines[e.machine].label) + "," +
-                                 csvField(set.machines[e.machine].kernel);
         for (int r = 0; r < logformat::sizeCount; ++r)
             for (int p = 0; p < logformat::precisions; ++p)
                 for (int i = 0; i < logformat::passes; ++i) {
-                    const double ms =
-                        run.ms[static_cast<std::size_t>(r)][static_cast<std::size_t>(p)]
-                              [static_cast<std::size_t>(i)];
-                    out += formatted("%d,%s,%d,%s,%d,%.3f,", e.id, lead.c_str(),
-                                     logformat::sizeK(r), logformat::precisionName(p), i + 1, ms);
-                    if (ms > 0)
-                        out += formatted("%.1f", mflops(logformat::sizeK(r), ms));
-                    out += "," + tail + "\n";
+                    const Pass pass{r, p, i,
+                                    e.run.ms[static_cast<std::size_t>(r)][static_cast<std::size_t>(
+                                        p)][static_cast<std::size_t>(i)]};
+                    for (std::size_t k = 0; k < columns.size(); ++k) {
+                        if (k > 0)
+                            out += ',';
+                        out += columns[k].ofRun != nullptr ? ofRun[k] : columns[k].ofPass(e, pass);
+                    }
+                    out += '\n';
                 }
         return out;
     }
 
     static std::string compared(const Comparison& c)
     {
-        std::string out = "size_k,precision,passes_a,passes_b,median_ms_a,median_ms_b,ratio_b_a,"
-                          "p,alpha,finding\n";
+        const std::vector<CompareColumn> columns = compareColumns(inCsv);
+        std::string out = compareHeader() + "\n";
         for (const CompareRow& r : c.rows) {
-            const bool data = r.finding != Finding::noData;
-            out += formatted("%d,%s,%zu,%zu,", logformat::sizeK(r.row),
-                             logformat::precisionName(r.precision), r.passesA, r.passesB);
-            out += (r.passesA > 0 ? formatted("%.3f", r.medianA) : "") + "," +
-                   (r.passesB > 0 ? formatted("%.3f", r.medianB) : "") + "," +
-                   (data ? formatted("%.6f", r.ratio) : "") + "," +
-                   (data ? pValueText(r.test.p) : "") + "," + formatted("%g", significanceLevel) +
-                   "," + findingText(r.finding) + "\n";
+            for (std::size_t k = 0; k < columns.size(); ++k) {
+                if (k > 0)
+                    out += ',';
+                out += csvCell(columns[k], r);
+            }
+            out += '\n';
         }
         return out;
     }

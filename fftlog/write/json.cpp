@@ -1,6 +1,7 @@
 // fftlog's output as one JSON document, for scripts and notebooks, written
 // with nlohmann-json as the runs are read: only one run's part of the
 // document is in memory at a time.
+#include "fftlog/write/columns.hpp"
 #include "fftlog/write/writer.hpp"
 #include "support/logformat.hpp"
 
@@ -15,6 +16,23 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 Json number(double v) { return std::isfinite(v) ? Json(v) : Json(nullptr); }
+
+Json valueJson(const Value& v)
+{
+    switch (v.kind) {
+    case Value::none:
+        break;
+    case Value::whole:
+        return static_cast<long long>(v.number);
+    case Value::real:
+        return number(v.number);
+    case Value::text:
+        return v.string;
+    case Value::truth:
+        return v.number != 0;
+    }
+    return nullptr;
+}
 
 Json runJson(const RunSet& set, const Entry& e)
 {
@@ -89,20 +107,12 @@ Json comparisonJson(const RunSet& set, const Comparison& c)
     j["test"] = "Mann-Whitney U over the passes, two-sided";
     j["alpha"] = significanceLevel;
     j["rows"] = Json::array();
+    const std::vector<CompareColumn> columns = compareColumns(inJson);
     for (const CompareRow& r : c.rows) {
-        const bool data = r.finding != Finding::noData;
-        j["rows"].push_back({{"size_k", logformat::sizeK(r.row)},
-                             {"precision", logformat::precisionName(r.precision)},
-                             {"passes_a", r.passesA},
-                             {"passes_b", r.passesB},
-                             {"median_ms_a", r.passesA > 0 ? number(r.medianA) : Json(nullptr)},
-                             {"median_ms_b", r.passesB > 0 ? number(r.medianB) : Json(nullptr)},
-                             {"ratio_b_a", data ? number(r.ratio) : Json(nullptr)},
-                             {"u", data ? number(r.test.u) : Json(nullptr)},
-                             {"p", data ? number(r.test.p) : Json(nullptr)},
-                             {"smallest_p", data ? number(r.test.smallestP) : Json(nullptr)},
-                             {"exact", r.test.exact},
-                             {"finding", findingText(r.finding)}});
+        Json row;
+        for (const CompareColumn& column : columns)
+            row[column.key] = valueJson(column.value(r));
+        j["rows"].push_back(row);
     }
     for (int p = 0; p < logformat::precisions; ++p) {
         const double g = c.geomean[static_cast<std::size_t>(p)];

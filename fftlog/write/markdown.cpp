@@ -1,6 +1,7 @@
 // Markdown: the run table, or the comparison, as pipe tables, the way
 // results are pasted into forums, issues and wikis.
 #include "fftlog/write/cells.hpp"
+#include "fftlog/write/columns.hpp"
 #include "fftlog/write/writer.hpp"
 
 namespace fftlog {
@@ -40,20 +41,23 @@ std::string tableLine(const std::vector<std::string>& cells)
     return line;
 }
 
-// The heading line and the alignment line: `right` says which columns hold
-// figures.
-std::string tableHead(const std::vector<std::string>& headings, const std::vector<bool>& right)
+// The heading line, each heading with its unit, and the alignment line.
+template <class C> std::string tableHead(const std::vector<C>& columns)
 {
+    std::vector<std::string> headings;
     std::string align = "|";
-    for (const bool r : right)
-        align += r ? " ---: |" : " :--- |";
+    for (const Column& c : columns) {
+        headings.push_back(headingWithUnit(c));
+        align += c.align == Align::right ? " ---: |" : " :--- |";
+    }
     return tableLine(headings) + align + "\n";
 }
 
 class MarkdownWriter : public Writer {
 public:
     MarkdownWriter(Put put, const WriterOptions& options)
-        : put_(std::move(put)), withFiles_(options.withFiles), comparing_(options.comparing)
+        : put_(std::move(put)), columns_(runColumns(options.withFiles)),
+          comparing_(options.comparing)
     {}
 
     void run(const RunSet& set, const Entry& e) override
@@ -61,9 +65,9 @@ public:
         if (comparing_)
             return;
         if (first_)
-            put_(runTableHead());
+            put_(tableHead(columns_));
         first_ = false;
-        put_(tableLine(runCells(set, e, withFiles_)));
+        put_(tableLine(runCells(columns_, set, e)));
         flags_.add(e);
     }
 
@@ -83,22 +87,6 @@ public:
     }
 
 private:
-    // The time columns say "ms" and the rates "MFLOPS", which the text
-    // table says in its group titles.
-    std::string runTableHead() const
-    {
-        std::vector<std::string> headings = runHeadings(withFiles_);
-        const std::size_t firstTime = firstTimeColumn(withFiles_);
-        const std::size_t times = 2 * tableRows().size();
-        std::vector<bool> right(headings.size(), false);
-        right[0] = true;
-        for (std::size_t c = firstTime; c < firstTime + times + 2; ++c) {
-            headings[c] += c < firstTime + times ? " ms" : " MFLOPS";
-            right[c] = true;
-        }
-        return tableHead(headings, right);
-    }
-
     static std::string compared(const RunSet& set, const Comparison& c)
     {
         std::string out;
@@ -110,14 +98,11 @@ private:
         }
         for (const std::string& line : methodLines())
             paragraph(out, line);
-        const std::vector<std::string> headings = compareHeadings();
-        std::vector<bool> right(headings.size(), true);
-        right[1] = false;
-        right[headings.size() - 1] = false;
+        const std::vector<CompareColumn> columns = compareColumns(inTables);
         out.push_back('\n');
-        out += tableHead(headings, right);
+        out += tableHead(columns);
         for (const CompareRow& r : c.rows)
-            out += tableLine(compareCells(r));
+            out += tableLine(tableCells(columns, r));
         paragraph(out, geomeanLine(c));
         for (const std::string& note : comparisonNotes(set, c))
             paragraph(out, note);
@@ -125,7 +110,7 @@ private:
     }
 
     Put put_;
-    bool withFiles_;
+    std::vector<RunColumn> columns_;
     bool comparing_;
     bool first_ = true;
     RunFlags flags_;

@@ -38,28 +38,6 @@ std::string written(MakeWriter make, const RunSet& set, const Comparison* compar
     return out;
 }
 
-std::string formatTable(const RunSet& set)
-{
-    return written(tableWriter, set, nullptr, {set.files.size() > 1, false, {}});
-}
-
-std::string formatCsv(const RunSet& set) { return written(csvWriter, set); }
-
-std::string formatJson(const RunSet& set, const Comparison* comparison)
-{
-    return written(jsonWriter, set, comparison, {false, comparison != nullptr, {}});
-}
-
-std::string formatComparison(const RunSet& set, const Comparison& c)
-{
-    return written(tableWriter, set, &c, {set.files.size() > 1, true, {}});
-}
-
-std::string formatComparisonCsv(const RunSet& set, const Comparison& c)
-{
-    return written(csvWriter, set, &c, {false, true, {}});
-}
-
 std::string formatWarning(const Warning& w, std::string_view file, bool leftOut)
 {
     return formatted("%s:%zu: run %d: %s%s", printable(file).c_str(), w.line, w.run, w.what.c_str(),

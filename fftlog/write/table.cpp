@@ -1,6 +1,7 @@
 // The text table of the runs, and the comparison as text.
 #include "fftlog/text/texttable.hpp"
 #include "fftlog/write/cells.hpp"
+#include "fftlog/write/columns.hpp"
 #include "fftlog/write/writer.hpp"
 
 #include <algorithm>
@@ -9,27 +10,54 @@ namespace fftlog {
 
 namespace {
 
+// The columns of a table: no gap before the first, a wider one where a
+// group begins or ends.
+template <class C> void setColumns(TextTable& table, const std::vector<C>& columns)
+{
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        const std::size_t gap = c == 0 ? 0 : columns[c].group != columns[c - 1].group ? 3 : 2;
+        table.column(tableHeading(columns[c]),
+                     columns[c].align == Align::right ? TextTable::right : TextTable::left, gap);
+    }
+}
+
+// The titles of the column groups, each centred in a rule over its columns.
+std::string groupTitles(const TextTable& table, const std::vector<RunColumn>& columns)
+{
+    std::string out;
+    for (std::size_t from = 0; from < columns.size();) {
+        std::size_t to = from;
+        while (to + 1 < columns.size() && columns[to + 1].group == columns[from].group)
+            ++to;
+        const std::string& title = columns[from].group;
+        if (!title.empty()) {
+            const std::size_t begin = table.start(from);
+            const std::size_t span = table.start(to) + table.width(to) - begin;
+            out.append(begin - std::min(begin, out.size()), ' ');
+            const std::size_t dashes = span > title.size() + 2 ? span - title.size() - 2 : 0;
+            out.append(dashes / 2, '-');
+            out += " " + title + " ";
+            out.append(dashes - dashes / 2, '-');
+        }
+        from = to + 1;
+    }
+    return out + "\n";
+}
+
 class TableWriter : public Writer {
 public:
     TableWriter(Put put, const WriterOptions& options)
-        : put_(std::move(put)), withFiles_(options.withFiles), comparing_(options.comparing)
+        : put_(std::move(put)), columns_(runColumns(options.withFiles)),
+          comparing_(options.comparing)
     {
-        const std::vector<std::string> headings = runHeadings(withFiles_);
-        const std::size_t firstTime = firstTimeColumn(withFiles_);
-        for (std::size_t c = 0; c < headings.size(); ++c) {
-            // Times and MFLOPS right-aligned, each group set off by a wider gap.
-            const bool figure = c >= firstTime && c + 2 < headings.size();
-            const bool groupStart = c == firstTime || c == firstTime + 2 * tableRows().size();
-            const std::size_t gap = c == 0 ? 0 : groupStart || c + 2 == headings.size() ? 3 : 2;
-            table_.column(headings[c], figure || c == 0 ? TextTable::right : TextTable::left, gap);
-        }
+        setColumns(table_, columns_);
     }
 
     void run(const RunSet& set, const Entry& e) override
     {
         if (comparing_)
             return;
-        table_.row(runCells(set, e, withFiles_));
+        table_.row(runCells(columns_, set, e));
         flags_.add(e);
     }
 
@@ -44,23 +72,7 @@ public:
 private:
     void runTable(const RunSet& set)
     {
-        // Group titles centred in rules over the time and MFLOPS columns.
-        const std::size_t firstTime = firstTimeColumn(withFiles_);
-        const std::size_t times = 2 * tableRows().size();
-        std::string out;
-        auto group = [&](const std::string& title, std::size_t from, std::size_t to) {
-            const std::size_t begin = table_.start(from);
-            const std::size_t span = table_.start(to) + table_.width(to) - begin;
-            out.append(begin - std::min(begin, out.size()), ' ');
-            const std::size_t dashes = span > title.size() + 2 ? span - title.size() - 2 : 0;
-            out.append(dashes / 2, '-');
-            out += " " + title + " ";
-            out.append(dashes - dashes / 2, '-');
-        };
-        group("best of " + std::to_string(logformat::passes) + " passes, ms", firstTime,
-              firstTime + times - 1);
-        group("MFLOPS", firstTime + times, firstTime + times + 1);
-        put_(out + "\n");
+        put_(groupTitles(table_, columns_));
         table_.write(put_);
         for (const std::string& note : runNotes(flags_))
             put_(note + "\n");
@@ -75,14 +87,11 @@ private:
         for (const std::string& line : methodLines())
             out += line + "\n";
         out += "\n";
+        const std::vector<CompareColumn> columns = compareColumns(inTables);
         TextTable table;
-        const std::vector<std::string> headings = compareHeadings();
-        for (std::size_t k = 0; k < headings.size(); ++k)
-            table.column(headings[k],
-                         k == 1 || k + 1 == headings.size() ? TextTable::left : TextTable::right,
-                         k == 0 ? 0 : 2);
+        setColumns(table, columns);
         for (const CompareRow& r : c.rows)
-            table.row(compareCells(r));
+            table.row(tableCells(columns, r));
         out += table.text() + "\n" + geomeanLine(c) + "\n";
         for (const std::string& note : comparisonNotes(set, c))
             out += note + "\n";
@@ -90,7 +99,7 @@ private:
     }
 
     Put put_;
-    bool withFiles_;
+    std::vector<RunColumn> columns_;
     bool comparing_;
     TextTable table_;
     RunFlags flags_;

@@ -1,5 +1,6 @@
 // What fftlog writes: one writer per format behind one interface, so that
-// the program picks a format from a table and a new format is one file.
+// the program picks a format from a table (formats.hpp) and a new format is
+// one file and one row there.
 // A writer is handed each complete run as it is read, then the end, with
 // the comparison when --compare asked for one.
 #pragma once
@@ -53,34 +54,14 @@ public:
 
 using MakeWriter = std::unique_ptr<Writer> (*)(Put put, const WriterOptions& options);
 
-// The run table, one line per run with notes and the machines after it;
-// with --compare the comparison as text.
-std::unique_ptr<Writer> tableWriter(Put put, const WriterOptions& options);
-// CSV: run,date,program,version,cpu,size_k,precision,pass,ms,mflops,file,
-// machine,kernel, one row per run, size, precision and pass, as the runs are
-// read; with --compare one row per size and precision:
-// size_k,precision,passes_a,passes_b,median_ms_a,median_ms_b,ratio_b_a,p,alpha,finding
-std::unique_ptr<Writer> csvWriter(Put put, const WriterOptions& options);
-// One JSON document: {"runs": [...], "files", "machines", "warnings",
-// "warnings_left_out" and, with --compare, "comparison"}, the runs written
-// as they are read.
-std::unique_ptr<Writer> jsonWriter(Put put, const WriterOptions& options);
-// The run table, or the comparison, as Markdown pipe tables.
-std::unique_ptr<Writer> markdownWriter(Put put, const WriterOptions& options);
 // The SVG chart: MFLOPS of the runs kept in the set against size, or the
 // ratio B/A of the comparison against size (write/chart.hpp).
 std::unique_ptr<Writer> chartWriter(Put put, const WriterOptions& options);
 
-// All that a writer writes for the runs of a set read already.
+// All that a writer writes for the runs of a set read already.  The formats
+// and their makers are in formats.hpp.
 std::string written(MakeWriter make, const RunSet& set, const Comparison* comparison = nullptr,
                     const WriterOptions& options = {});
-
-// The same, format by format, for a set read already.
-std::string formatTable(const RunSet& set);
-std::string formatCsv(const RunSet& set);
-std::string formatJson(const RunSet& set, const Comparison* comparison = nullptr);
-std::string formatComparison(const RunSet& set, const Comparison& c);
-std::string formatComparisonCsv(const RunSet& set, const Comparison& c);
 
 // "FILE:LINE: run N: what; left out", or without "; left out" for a note.
 std::string formatWarning(const Warning& warning, std::string_view file, bool leftOut = true);
