@@ -36,6 +36,10 @@
 #   scripts/fleet-test.sh --check    only whether it would run here: prints
 #                                    the reason and exits 77 where it would
 #                                    skip, else exits 0
+#   scripts/fleet-test.sh --measure N  no test: one full play over N boards
+#                                    (b1 the armhf one, the others x86-64,
+#                                    spread over the processors), and its
+#                                    wall time
 #
 # Variables:
 #   FFTBENCH_BOARD_CACHE   where the armhf system is kept between runs
@@ -48,7 +52,7 @@ set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
 work="$root/build/fleet-test"
 logs="$root/build/fleet-test-logs"
-binfmt=/proc/sys/fs/binfmt_misc
+. "$root/scripts/armhf-system.sh"
 entry=fftbench-fleet-arm-$$
 suite=bookworm
 # The armhf board's system: minbase with what Ansible, apt and the board's
@@ -58,6 +62,17 @@ include=python3,python3-apt,openssh-server,sudo
 ns=fftbench-fleet-$$
 net=10.231.0
 boards="b1 b2 b3"
+measure=0
+if [ "${1:-}" = --measure ]; then
+    case ${2:-} in
+    [2-9] | [1-8][0-9]) measure=$2 ;;
+    *)
+        echo "fleet-test: --measure takes a number of boards, 2 to 89" >&2
+        exit 2
+        ;;
+    esac
+    boards=$(seq -f 'b%g' 1 "$measure" | paste -sd' ' -)
+fi
 
 say() { echo "fleet-test: $*"; }
 skip() {
@@ -86,36 +101,15 @@ canRun() {
         whyNot="network, UTS and mount namespaces cannot be made here: $(printf '%s\n' "${error:-unshare failed}" | head -n 1)"
         return 1
     }
-    if [ ! -e "$binfmt/status" ]; then
-        error=$(mount -t binfmt_misc binfmt_misc "$binfmt" 2>&1) || {
-            whyNot="binfmt_misc cannot be mounted here: $(printf '%s\n' "${error:-mount failed}" | head -n 1)"
-            return 1
-        }
-        mountedBinfmt=1
-    fi
-    if [ "$(cat "$binfmt/status")" != enabled ]; then
-        whyNot="binfmt_misc is disabled on this machine"
-        return 1
-    fi
+    binfmtUsable || return 1
     return 0
 }
-mountedBinfmt=0
 registered=0
 nsMade=""
 
-# Unmounts binfmt_misc when this run mounted it and no other test has an
-# entry there.
-unmountBinfmt() {
-    [ $mountedBinfmt -eq 1 ] && [ -e "$binfmt/status" ] || return 0
-    for other in "$binfmt"/fftbench-*; do
-        [ -e "$other" ] && return 0
-    done
-    umount "$binfmt"
-}
-
 if [ "${1:-}" = "--check" ]; then
     canRun && {
-        unmountBinfmt
+        binfmtUnmount
         exit 0
     }
     echo "$whyNot"
@@ -134,13 +128,6 @@ stopNamespace() { # name
         tries=$((tries + 1))
     done
 }
-unmountBelow() {
-    awk -v dir="$work/" 'index($2 "/", dir) == 1 { print $2 }' /proc/mounts | sort -r |
-        while read -r point; do
-            umount "$point" 2>/dev/null || umount -l "$point"
-        done
-    ! awk -v dir="$work/" 'index($2 "/", dir) == 1 { found = 1 } END { exit !found }' /proc/mounts
-}
 playPid=""
 cleanUp() {
     status=$?
@@ -154,7 +141,7 @@ cleanUp() {
         ip netns delete "$name" || status=1
     done
     if [ -e "$work" ]; then
-        if unmountBelow; then
+        if unmountBelow "$work"; then
             rm -rf --one-file-system "$work" || status=1
         else
             say "could not unmount everything below $work; left it there" >&2
@@ -164,7 +151,7 @@ cleanUp() {
     if [ $registered -eq 1 ] && [ -e "$binfmt/$entry" ]; then
         echo -1 >"$binfmt/$entry" || status=1
     fi
-    unmountBinfmt || status=1
+    binfmtUnmount || status=1
     exit $status
 }
 trap cleanUp EXIT
@@ -172,25 +159,17 @@ trap 'exit 130' INT TERM
 
 . "$root/scripts/packages.sh"
 ensurePackages fleet-test fleet || die "the fleet suite's packages are not all installed"
-qemu=$(command -v qemu-arm-static)
 
 mkdir -p "$logs" || die "cannot create $logs"
 rm -f "$logs"/*.log
-[ ! -e "$work" ] || unmountBelow && rm -rf --one-file-system "$work" ||
+[ ! -e "$work" ] || unmountBelow "$work" && rm -rf --one-file-system "$work" ||
     die "a folder of an earlier run, $work, is still in use"
 mkdir -p "$work"
 started=$(date +%s)
 
 # binfmt_misc: armhf programs start under qemu-arm-static, opened now (F),
 # with the credentials of the program (C), so that sudo works on the board.
-for stale in "$binfmt"/fftbench-fleet-arm-*; do
-    [ -e "$stale" ] || continue
-    kill -0 "${stale##*-}" 2>/dev/null || echo -1 >"$stale"
-done
-magic='\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x28\x00'
-mask='\xff\xff\xff\xff\xff\xff\xff\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
-error=$({ printf ':%s:M::%s:%s:%s:FC\n' "$entry" "$magic" "$mask" "$qemu" >"$binfmt/register"; } 2>&1) ||
-    skip "cannot register qemu-arm-static with binfmt_misc here: $error"
+armRegister fftbench-fleet-arm FC || skip "cannot register qemu-arm-static with binfmt_misc here: $armError"
 registered=1
 
 # Runs a step with its output in build/fleet-test-logs/NAME.log; on failure
@@ -204,7 +183,6 @@ step() { # name command...
     }
 }
 
-. "$root/scripts/debian-mirror.sh"
 
 # The armhf system, kept finished in the cache: made once from the mirror,
 # then unpacked in seconds.  Written under names of this run's own, then
@@ -342,25 +320,24 @@ for board in $boards; do
     makeNetwork "$board"
 done
 armhfBoard
-hostBoard b2
-hostBoard b3
+for board in $boards; do
+    [ "$board" = b1 ] || hostBoard "$board"
+done
 for board in $boards; do
     startBoard "$board"
     knowBoard "$board"
 done
-say "three boards up: b1 (armhf, $(address b1)), b2 ($(address b2)), b3 ($(address b3)) ($(($(date +%s) - started)) s)"
+say "$(echo $boards | wc -w) boards up: b1 (armhf, $(address b1)), b2 ($(address b2)) ... ($(($(date +%s) - started)) s)"
 
-# The processors: b1 takes the default (the last one), b2 and b3 the two
-# before it among those this run may use.
+# The processors: b1 takes the default (the last one), b2, b3 ... those
+# before it among the ones this run may use, in turn.
 allowed=$(awk '/^Cpus_allowed_list:/ { print $2 }' /proc/self/status)
-cpus=$(echo "$allowed" | awk -F, '{
-    for (i = 1; i <= NF; i++) {
-        n = split($i, r, "-")
-        for (c = r[1] + 0; c <= (n > 1 ? r[2] : r[1]) + 0; c++) print c
-    } }')
+cpus=$(cpuList "$allowed")
 lastCpu=$(echo "$cpus" | tail -n 1)
-cpuB2=$(echo "$cpus" | tail -n 2 | head -n 1)
-cpuB3=$(echo "$cpus" | tail -n 3 | head -n 1)
+cpuOf() { # board
+    echo "$cpus" | awk -v i="${1#b}" '{ c[NR - 1] = $1 } END { print c[((NR - i) % NR + NR) % NR] }'
+}
+cpuB2=$(cpuOf b2)
 
 collect="$work/collect"
 inventory="$work/inventory.yml"
@@ -375,20 +352,15 @@ all:
     # The boards share this machine's load average: any load counts as idle.
     fftbench_idle_load: 1000
   hosts:
-    b1:
-      ansible_host: $(address b1)
-      ansible_user: board
-    b2:
-      ansible_host: $(address b2)
-      ansible_user: root
-      fftbench_install: folder
-      fftbench_cpu: $cpuB2
-    b3:
-      ansible_host: $(address b3)
-      ansible_user: root
-      fftbench_install: folder
-      fftbench_cpu: $cpuB3
 EOF
+for board in $boards; do
+    if [ "$board" = b1 ]; then
+        printf '    b1:\n      ansible_host: %s\n      ansible_user: board\n' "$(address b1)"
+    else
+        printf '    %s:\n      ansible_host: %s\n      ansible_user: root\n      fftbench_install: folder\n      fftbench_cpu: %s\n' \
+            "$board" "$(address "$board")" "$(cpuOf "$board")"
+    fi
+done >>"$inventory"
 mkdir -p "$work/ansible"
 : >"$work/ansible.cfg"
 
@@ -444,6 +416,14 @@ phase() {
     say "$1 ($((now - phaseStart)) s)"
     phaseStart=$now
 }
+
+if [ "$measure" -gt 0 ]; then
+    before=$(date +%s)
+    play measure -f "$measure" -e fftbench_run=measure
+    [ $playStatus -eq 0 ] || playFailed measure "exited with $playStatus"
+    say "a full play over $measure boards (b1 armhf under qemu-user, the others x86-64 on processors $allowed): $(($(date +%s) - before)) s"
+    exit 0
+fi
 
 # 1. A full play.
 play full -e fftbench_run=r1
