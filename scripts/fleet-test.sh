@@ -500,7 +500,7 @@ grep -q "b3/FFT-tests.txt:[0-9]*: run 3: cut short" "$summary" ||
 phase "3. board gone during a run: named, the others collected; back, its run again and named as rebooted"
 
 # 4. A board that never becomes idle.
-play busy -l b3 -e fftbench_run=r3 -e fftbench_packages="$ready" \
+play busy -l b3,localhost -e fftbench_run=r3 -e fftbench_packages="$ready" \
     -e fftbench_idle_load=0 -e fftbench_idle_timeout=2 -e fftbench_idle_poll=1
 [ $playStatus -ne 0 ] || playFailed busy "exited with 0 although b3 never became idle"
 expectRow busy b3 "never became idle"
