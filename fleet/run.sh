@@ -9,6 +9,7 @@
 # use) with standard input from /dev/null, so that the "Press Enter" of a
 # log that cannot be opened ends at once instead of hanging the play.
 #
+# MARKS/PROGRAM.cpu records the processors the program was allowed.
 # MARKS/PROGRAM.started holds the boot and the process of a run under way;
 # MARKS/PROGRAM.done the exit status of a finished run.  A .started without
 # a .done, from another boot or a process that is gone, is a run that was
@@ -59,11 +60,12 @@ echo "$boot $$" >"$marks/$program.started.new" &&
     fail "cannot write $marks/$program.started"
 
 status=0
-taskset -c "$cpu" "$command" </dev/null >"$marks/$program.out" 2>&1 || status=$?
+# The processors the program itself is allowed, as it starts, are recorded.
+taskset -c "$cpu" sh -c 'awk "/^Cpus_allowed_list:/ { print \$2 }" /proc/self/status >"$1" && shift && exec "$@"' \
+    sh "$marks/$program.cpu" "$command" </dev/null >"$marks/$program.out" 2>&1 || status=$?
 # Status 127/126: not found or not runnable; taskset's own failure is 1 with
 # its message in the output.  Either way the status is what is recorded.
 [ ! -e FFT-tests.txt ] || sync FFT-tests.txt
-echo "$cpu" >"$marks/$program.cpu"
 echo "$status" >"$marks/$program.done.new" &&
     sync "$marks/$program.done.new" &&
     mv -f "$marks/$program.done.new" "$marks/$program.done" ||

@@ -19,7 +19,9 @@
 #   3. a board (b3) goes away during its basebench: named, the others
 #      collected; back again, the same run id runs its basebench again and
 #      names it as rebooted, its log's run cut short;
-#   4. a board that never becomes idle is named and runs nothing;
+#   4. a board that never becomes idle is named and runs nothing; one
+#      whose runs fail (status 2: its log cannot be opened, and the
+#      "Press Enter" ends at once) is named with the status;
 #   5. a reflashed board (b2: new card, new host key): named by its changed
 #      host key, the others collected; with its new key added as the README
 #      shows, it runs afresh and the old collected log stays beside the new.
@@ -505,7 +507,15 @@ play busy -l b3,localhost -e fftbench_run=r3 -e fftbench_packages="$ready" \
 [ $playStatus -ne 0 ] || playFailed busy "exited with 0 although b3 never became idle"
 expectRow busy b3 "never became idle"
 [ ! -e "$(marks b3 r3)" ] || playFailed busy "b3 ran although it never became idle"
-phase "4. board never idle: named, nothing run"
+# b1's log cannot be opened by its user: both programs end with status 2
+# after their "Press Enter", which standard input from /dev/null answers.
+chmod 0444 "$(boardLog b1)"
+play failing -l b1,localhost -e fftbench_run=r4 -e fftbench_packages="$ready"
+chmod 0644 "$(boardLog b1)"
+[ $playStatus -ne 0 ] || playFailed failing "exited with 0 although b1's runs failed"
+expectRow failing b1 "basebench exited with status 2; blockbench exited with status 2"
+grep -q "Press Enter" "$(marks b1 r4)/basebench.out" || playFailed failing "basebench did not take the failure path"
+phase "4. board never idle, board whose runs fail: named, nothing run or the failure recorded"
 
 # 5. b2 reflashed: a new card (its home folder empty) and a new host key.
 stopNamespace "$ns-b2"
