@@ -14,6 +14,9 @@
 #                         under NAME-<this process> (FLAGS: F, FC, ...),
 #                         after removing the NAME entries of runs that are
 #                         gone; else sets armError and returns 1
+#   armUnregister NAME    removes this process's NAME entry, where it is
+#                         still there (binfmt_misc unmounted by another
+#                         process takes its entries with it)
 #   binfmtUnmount         unmounts binfmt_misc when this run mounted it and
 #                         no test of ours (fftbench-*) has an entry there
 #   unmountBelow DIR      unmounts all below DIR, deepest first; returns 1
@@ -132,6 +135,10 @@ armRegister() { # name flags
     bfMask='\xff\xff\xff\xff\xff\xff\xff\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
     armError=$({ printf ':%s:M::%s:%s:%s:%s\n' "$1-$$" "$bfMagic" "$bfMask" \
         "$(command -v qemu-arm-static)" "$2" >"$binfmt/register"; } 2>&1)
+}
+
+armUnregister() { # name
+    [ ! -e "$binfmt/$1-$$" ] || echo -1 >"$binfmt/$1-$$"
 }
 
 # (Unmounting would end the entries of another test that is still running.)

@@ -157,11 +157,7 @@ cleanUp() {
     fi
     [ -z "$newTarball" ] || rm -f "$newTarball"
     removeWork || status=1
-    # (Gone already when another process unmounted binfmt_misc, which takes
-    # its entries with it.)
-    if [ $registered -eq 1 ] && [ -e "$binfmt/$entry" ]; then
-        echo -1 >"$binfmt/$entry" || status=1
-    fi
+    [ $registered -eq 0 ] || armUnregister fftbench-board-arm || status=1
     binfmtUnmount || status=1
     exit $status
 }

@@ -16,9 +16,9 @@
 #   1. a full play: packages built from the presets, every board run and
 #      collected, the summary with one row per board by name;
 #   2. the same run id again: nothing runs, nothing changes;
-#   3. a board (b3) goes away during its basebench: named, the others
-#      collected; back again, the same run id runs its basebench again and
-#      names it as rebooted, its log's run cut short;
+#   3. a board (b3) goes away during its blockbench: named, the others
+#      collected; back again, the same run id resumes where it stopped (its
+#      blockbench only) and names it as rebooted, its log's run cut short;
 #   4. a board that never becomes idle is named and runs nothing; one
 #      whose runs fail (status 2: its log cannot be opened, and the
 #      "Press Enter" ends at once) is named with the status;
@@ -150,9 +150,7 @@ cleanUp() {
             status=1
         fi
     fi
-    if [ $registered -eq 1 ] && [ -e "$binfmt/$entry" ]; then
-        echo -1 >"$binfmt/$entry" || status=1
-    fi
+    [ $registered -eq 0 ] || armUnregister fftbench-fleet-arm || status=1
     binfmtUnmount || status=1
     exit $status
 }
@@ -470,14 +468,15 @@ for board in $boards; do
 done
 phase "2. same run id: nothing ran, nothing changed"
 
-# 3. b3 goes away during its basebench (once its log holds the run's
-# header), then comes back.
-before=$(wc -c <"$(boardLog b3)")
+# 3. b3 goes away during its blockbench (once its log holds the run's
+# header), its basebench of the run done, then comes back.
+headers() { grep -c 'Benchmark Version 3c.0 ' "$(boardLog b3)"; }
+before=$(headers)
 play away "&" -e fftbench_run=r2 -e fftbench_packages="$ready"
 tries=0
-until [ "$(wc -c <"$(boardLog b3)")" -gt "$before" ] && [ -e "$(marks b3 r2)/basebench.started" ]; do
+until [ "$(headers)" -gt "$before" ] && [ -e "$(marks b3 r2)/blockbench.started" ]; do
     tries=$((tries + 1))
-    [ $tries -lt 1200 ] || playFailed away "b3 never started its basebench"
+    [ $tries -lt 1200 ] || playFailed away "b3 never started its blockbench"
     sleep 0.1
 done
 stopNamespace "$ns-b3"
@@ -494,12 +493,14 @@ grep -q "b3: went away" "$logs/away.log" || playFailed away "the play's end does
 startBoard b3
 play back -e fftbench_run=r2 -e fftbench_packages="$ready"
 [ $playStatus -ne 0 ] || playFailed back "exited with 0 although b3 rebooted during a run"
-expectRow back b3 "rebooted during basebench of run r2"
+expectRow back b3 "rebooted during blockbench of run r2"
 expectRow back b1 "| ok | unchanged |"
-[ "$(runs "$collect/b3/FFT-tests.txt")" -eq 4 ] || playFailed back "b3's runs of r2 were not run again and collected"
-grep -q "b3/FFT-tests.txt:[0-9]*: run 3: cut short" "$summary" ||
+# Its basebench of r2 not again, its blockbench again: runs 1, 2, 3, 5.
+[ "$(runs "$collect/b3/FFT-tests.txt")" -eq 4 ] ||
+    playFailed back "b3 did not resume where it stopped: its log holds $(runs "$collect/b3/FFT-tests.txt") finished runs, not 4"
+grep -q "b3/FFT-tests.txt:[0-9]*: run 4: cut short" "$summary" ||
     playFailed back "the summary does not hold fftlog naming b3's run cut short"
-phase "3. board gone during a run: named, the others collected; back, its run again and named as rebooted"
+phase "3. board gone during a run: named, the others collected; back, resumed where it stopped and named as rebooted"
 
 # 4. A board that never becomes idle.
 play busy -l b3,localhost -e fftbench_run=r3 -e fftbench_packages="$ready" \
