@@ -33,6 +33,7 @@ struct Options {
     std::vector<std::string> sides; // --compare A B
     // The file of each of fftlog::fileFormats(), "" where none is asked for.
     std::vector<std::string> toFiles = std::vector<std::string>(fftlog::fileFormats().size());
+    bool machineByFolder = false;
     fftlog::MakeWriter make = fftlog::formats().front().make;
     bool wide = false;
 };
@@ -105,6 +106,10 @@ int parseCommandLine(int argc, char** argv, Options& options)
         flags.push_back(flag);
     }
     addOutputOptions(app, options);
+    app.add_flag("--machine-by-folder", options.machineByFolder,
+                 "name each run's machine by the folder its log is in (logs/pi2-a/FFT-tests.txt: "
+                 "pi2-a) instead of by its CPU and kernel, so that identical boards stay apart; "
+                 "machine:TEXT then also matches that name");
     app.add_option("--compare", options.sides,
                    "compare runs A with runs B; each side is comma-separated run numbers and "
                    "ranges (1-3,7), file:PATH, program:NAME and machine:TEXT (a part of the CPU "
@@ -298,6 +303,7 @@ int writeOutputs(const Options& options, const std::vector<fftlog::Selector>& si
     Outputs o;
     openOutputs(options, o);
     fftlog::RunSet set;
+    set.machineByFolder = options.machineByFolder;
     bool readFailed = false;
     if (readInputs(options.files, set, o.all, sides, o.keepAll, readFailed) == 0) {
         if (!readFailed)
