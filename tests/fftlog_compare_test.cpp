@@ -972,6 +972,27 @@ TEST(FftlogBenchmarkFormats, MedianOfEveryPassWithBestAndWorst)
     }
 }
 
+// Identical boards told apart by their folders (--machine-by-folder) keep
+// them in their names; so do two kernels of one release.
+TEST(FftlogBenchmarkFormats, NamesStayApartWhereMachinesLookAlike)
+{
+    fftlog::RunSet boards;
+    boards.machineByFolder = true;
+    for (const char* file : {"logs/pi2-a/FFT-tests.txt", "logs/pi2-b/FFT-tests.txt"})
+        fftlog::addLog(boards, fftlog::parseLog(logOf({sample::makeRun(2)})), file);
+    sample::Run rebuilt = sample::makeRun(0);
+    rebuilt.versionText = "Linux version 6.1.0-0 (other@host) (gcc 12.2.0) #2 SMP PREEMPT\n";
+    const fftlog::RunSet kernels = setOf({{"FFT-tests.txt", logOf({sample::makeRun(0), rebuilt})}});
+    for (const auto& [set, name] : std::vector<std::pair<const fftlog::RunSet*, std::string>>{
+             {&boards, "pi2-b/basebench/SP/1K"},
+             {&kernels, "AMD EPYC 9454P 48-Core Processor (Linux version 6.1.0-0 (other@host) "
+                        "(gcc 12.2.0) #2 SMP PREEMPT)/basebench/SP/1K"}}) {
+        const nlohmann::json bmf = nlohmann::json::parse(fftlog::written("bmf", *set));
+        EXPECT_EQ(bmf.size(), 2u * logformat::sizeCount * logformat::precisions);
+        EXPECT_TRUE(bmf.contains(name)) << bmf.dump(1).substr(0, 400);
+    }
+}
+
 // ------------------------------------------------------- JSON and CSV
 
 TEST(FftlogJson, RunsAndComparisonAsOneDocument)

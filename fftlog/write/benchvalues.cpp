@@ -18,12 +18,26 @@ std::string kernelRelease(const std::string& kernel)
     return kernel.substr(lead.size(), kernel.find(' ', lead.size()) - lead.size());
 }
 
+// The first of these that no other machine of the set shares: the folder
+// (--machine-by-folder), or the CPU, the CPU with the kernel release, the
+// CPU with the whole kernel line.
 std::string machineName(const RunSet& set, std::size_t machine)
 {
-    const Machine& m = set.machines[machine];
-    const bool shared = std::count_if(set.machines.begin(), set.machines.end(),
-                                      [&](const Machine& o) { return o.cpu == m.cpu; }) > 1;
-    return printable(shared ? m.cpu + " (" + kernelRelease(m.kernel) + ")" : m.cpu);
+    const auto names = [&](const Machine& m) {
+        return set.machineByFolder
+                   ? std::vector<std::string>{m.label}
+                   : std::vector<std::string>{m.cpu, m.cpu + " (" + kernelRelease(m.kernel) + ")",
+                                              m.cpu + " (" + m.kernel + ")"};
+    };
+    const std::vector<std::string> mine = names(set.machines[machine]);
+    for (std::size_t k = 0; k + 1 < mine.size(); ++k) {
+        bool shared = false;
+        for (std::size_t o = 0; o < set.machines.size(); ++o)
+            shared = shared || (o != machine && names(set.machines[o])[k] == mine[k]);
+        if (!shared)
+            return printable(mine[k]);
+    }
+    return printable(mine.back());
 }
 
 } // namespace

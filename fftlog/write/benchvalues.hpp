@@ -18,9 +18,10 @@ namespace fftlog {
 
 struct BenchValue {
     // "AMD EPYC 9454P 48-Core Processor/basebench/SP/1024K": the machine
-    // by its CPU name (with the kernel release where two machines of the
-    // set share a CPU name), so that the name stays from run to run,
-    // whatever else the logs hold.
+    // by its CPU name (with the kernel release, or the kernel line, where
+    // two machines of the set share it), or with --machine-by-folder by its
+    // folder, so that the name stays from run to run, whatever else the
+    // logs hold.
     std::string name;
     double median = 0; // ms, over the passes that count (a time of zero or below does not)
     double best = 0;
