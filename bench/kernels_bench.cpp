@@ -7,11 +7,12 @@
 //   blocked::fftSP / fftDP        from 16K      (blockbench, blocked sizes)
 //   fftw_simd::SP / DP            every size    FFTW_MEASURE, in place
 //   fftw_nosimd::SP / DP          every size    the same with FFTW_NO_SIMD
-//   run::basebench, run::blockbench             one whole sweep, no output
+//   run::basebench, run::blockbench             one whole sweep (harness::runIt)
 //   machine::stores                             stores a cycle (x86-64)
 //
-// Every case is prepared the way the sweep prepares a pass: the tables are
-// built for the size with sign -1, and the sweep's test signal (n/16 turns)
+// Every case is prepared the way the sweep prepares a pass: the program's
+// own set-up and table hooks (harness::Program) build the tables for the
+// size, and the sweep's test signal (n/16 turns)
 // is written into the input array before every timed call, so the reference
 // transform and FFTW, which work in place, always transform the same input
 // and find it freshly written in the cache, as in the programs.  Only the
@@ -33,6 +34,7 @@
 // from the medians when the run has repetitions.
 #include "blocked/blocked.hpp"
 #include "harness/harness.hpp"
+#include "programs/basebench.hpp"
 #include "programs/blockbench.hpp"
 #include "reference/reference.hpp"
 #include "support/logformat.hpp"
@@ -106,10 +108,10 @@ double caseGHz() { return estimateCoreGHz(2000, 4); }
 // The precisions: test signal, arrays, and a check that the result is the
 // spectrum of the test signal.
 
-// cycles = n / 16, formed in single precision for both precisions.
-float sweepCycles(int n) { return static_cast<float>(n) * 0.0625f; }
-
-template <class Real> void signal(int n) { harness::ops<Real>::createRealData(n, sweepCycles(n)); }
+template <class Real> void signal(int n)
+{
+    harness::ops<Real>::createRealData(n, harness::signalCycles(n));
+}
 
 // Binds the arrays of one precision; the other's stay unbound.
 template <class Real> void bind(Complex<Real>* input, Complex<Real>* result)
@@ -120,14 +122,14 @@ template <class Real> void bind(Complex<Real>* input, Complex<Real>* result)
         harness::bindArrays({nullptr, nullptr}, {input, result});
 }
 
-// The spectrum of the test signal is `peak` at bin n/16 and 0 elsewhere; a
+// The spectrum of the test signal is `peak` at its bin and 0 elsewhere; a
 // case whose result is far from it reports an error instead of a time.  The
 // margin is wide: in single precision the signal's own angles are rounded
 // to a few hundredths of a radian at 1024K points.
 template <class Real> bool spectrumOk(const Complex<Real>* x, int n, double peak)
 {
     const double tolerance = 0.05 * peak;
-    const Complex<Real>& s = x[n / 16];
+    const Complex<Real>& s = x[harness::toneBin(n)];
     const Complex<Real>& z = x[0];
     return std::fabs(static_cast<double>(s.re) - peak) < tolerance &&
            std::fabs(static_cast<double>(s.im)) < tolerance &&
@@ -163,36 +165,36 @@ template <class Real> void kernelCase(benchmark::State& state, Kind kind, int p)
     using B = blocked::ops<Real>;
     const int n = 1 << p;
     const double sample = sizeof(Complex<Real>);
+    // The program's own set-up and tables, in its sweep's order: at a size
+    // the single-precision tables come first (basebench builds the
+    // bit-reversal table there).
+    const harness::Program& program =
+        kind == Kind::reference ? programs::basebench : programs::blockbench;
+    program.setup();
+    program.prepareSP(p, n);
+    if constexpr (harness::ops<Real>::precision == 1)
+        program.prepareDP(p, n);
     void (*transform)(int, int) = nullptr;
     const Complex<Real>* result = nullptr;
     double bytes = 0;
-
-    blocked::setupArena();
     switch (kind) {
     case Kind::reference:
         // In place: the signal goes into the data array itself.
-        bind<Real>(R::data(), R::data());
-        reference::bitrev(p, n);
-        R::createExpTable(n, -1);
         transform = R::fft;
         result = R::data();
         bytes = n * sample + n * 4.0 + n / 2 * sample; // data, table, twiddles
         break;
     case Kind::blockedSmall:
-    case Kind::blockedLarge:
-        bind<Real>(B::source(), B::data());
-        blocked::bitrev(p);
-        B::createExpTable(n, -1);
+        transform = B::fft2;
         result = B::data();
-        if (kind == Kind::blockedSmall) {
-            transform = B::fft2;
-            bytes = 2 * n * sample + n * 4.0 + n / 2 * sample; // source, data, tables
-        } else {
-            transform = B::fft;
-            // source, data, one block's bit-reversal table and twiddles, full twiddles
-            bytes = 2 * n * sample + blocked::blockPoints * 4.0 +
-                    blocked::blockPoints / 2 * sample + n / 2 * sample;
-        }
+        bytes = 2 * n * sample + n * 4.0 + n / 2 * sample; // source, data, tables
+        break;
+    case Kind::blockedLarge:
+        transform = B::fft;
+        result = B::data();
+        // source, data, one block's bit-reversal table and twiddles, full twiddles
+        bytes = 2 * n * sample + blocked::blockPoints * 4.0 + blocked::blockPoints / 2 * sample +
+                n / 2 * sample;
         break;
     }
 
@@ -331,16 +333,18 @@ void storesCase(benchmark::State& state, bool fromFloatRegister)
 #endif
 
 // ---------------------------------------------------------------------------
-// One whole sweep of a program without its frame and report: where a run's
-// wall time goes.  Counters (milliseconds a run): the timed transform calls
-// (logformat::passesPerRun), the test signals, the table builds and the
-// checks.
+// One whole sweep of a program without its frame: where a run's wall time
+// goes.  The program's own description (harness::Program) is run by the
+// harness's sweep, its hooks wrapped in clocks.  Counters (milliseconds a
+// run): the set-up (blockbench: the arena and its prefault), the timed
+// transform calls (logformat::passesPerRun), the table builds, and the rest
+// of the sweep, which is the harness's own work: the test signals, the
+// checks and the report.
 
 struct RunParts {
+    double setup = 0;
     double transform = 0;
-    double signal = 0;
     double tables = 0;
-    double check = 0;
 };
 
 template <class F> void timed(double& into, F&& f)
@@ -350,79 +354,56 @@ template <class F> void timed(double& into, F&& f)
     into += seconds(t0, Clock::now());
 }
 
-template <class Real> void passes3(RunParts& parts, void (*transform)(int, int), int p, int n)
+// The program whose sweep runs, and where its parts' times go: a Program's
+// hooks are plain functions.
+const harness::Program* running = nullptr;
+RunParts* runParts = nullptr;
+
+void timedSetup()
 {
-    for (int i = 0; i < logformat::passes; ++i) {
-        timed(parts.signal, [n] { signal<Real>(n); });
-        timed(parts.transform, [=] { transform(p, n); });
-        if constexpr (sizeof(Real) == sizeof(float))
-            timed(parts.check, [] { harness::checkNoiseSP(); });
-        else
-            timed(parts.check, [] { harness::checkNoiseDP(); });
-    }
+    timed(runParts->setup, [] { running->setup(); });
+}
+void timedPrepareSP(int p, int n)
+{
+    timed(runParts->tables, [=] { running->prepareSP(p, n); });
+}
+void timedPrepareDP(int p, int n)
+{
+    timed(runParts->tables, [=] { running->prepareDP(p, n); });
+}
+void timedTransformSP(int p, int n)
+{
+    timed(runParts->transform, [=] { running->transformSP(p, n); });
+}
+void timedTransformDP(int p, int n)
+{
+    timed(runParts->transform, [=] { running->transformDP(p, n); });
 }
 
-void basebenchRun(RunParts& parts)
+void runCase(benchmark::State& state, const harness::Program* program)
 {
-    harness::bindArrays({reference::cDataSP, reference::cDataSP},
-                        {reference::cDataDP, reference::cDataDP});
-    for (int p = firstP; p <= lastP; ++p) {
-        const int n = 1 << p;
-        harness::nSP = n;
-        harness::nDP = n;
-        timed(parts.tables, [=] {
-            reference::bitrev(p, n);
-            reference::createExpTableSP(n, -1);
-        });
-        passes3<float>(parts, reference::fftSP, p, n);
-        timed(parts.tables, [=] { reference::createExpTableDP(n, -1); });
-        passes3<double>(parts, reference::fftDP, p, n);
-    }
-}
-
-void blockbenchRun(RunParts& parts)
-{
-    blocked::setupArena();
-    harness::bindArrays({blocked::cSourceSP, blocked::cDataSP},
-                        {blocked::cSourceDP, blocked::cDataDP});
-    for (int p = firstP; p <= lastP; ++p) {
-        const int n = 1 << p;
-        harness::nSP = n;
-        timed(parts.tables, [=] {
-            blocked::bitrev(p);
-            blocked::createExpTableSP(n, -1);
-        });
-        passes3<float>(parts, programs::blockbench.transformSP, p, n);
-    }
-    for (int p = firstP; p <= lastP; ++p) {
-        const int n = 1 << p;
-        harness::nDP = n;
-        timed(parts.tables, [=] {
-            blocked::bitrev(p);
-            blocked::createExpTableDP(n, -1);
-        });
-        passes3<double>(parts, programs::blockbench.transformDP, p, n);
-    }
-}
-
-void runCase(benchmark::State& state, void (*run)(RunParts&))
-{
+    harness::Program clocked = *program;
+    clocked.setup = timedSetup;
+    clocked.prepareSP = timedPrepareSP;
+    clocked.prepareDP = timedPrepareDP;
+    clocked.transformSP = timedTransformSP;
+    clocked.transformDP = timedTransformDP;
+    running = program;
     RunParts sum;
+    double total = 0;
     for (auto _ : state) {
-        RunParts parts;
+        runParts = &sum;
         const Clock::time_point t0 = Clock::now();
-        run(parts);
-        state.SetIterationTime(seconds(t0, Clock::now()));
-        sum.transform += parts.transform;
-        sum.signal += parts.signal;
-        sum.tables += parts.tables;
-        sum.check += parts.check;
+        harness::runIt(clocked);
+        const double s = seconds(t0, Clock::now());
+        state.SetIterationTime(s);
+        total += s;
     }
-    const double runs = static_cast<double>(state.iterations());
-    state.counters["transform_ms"] = sum.transform * 1e3 / runs;
-    state.counters["signal_ms"] = sum.signal * 1e3 / runs;
-    state.counters["tables_ms"] = sum.tables * 1e3 / runs;
-    state.counters["check_ms"] = sum.check * 1e3 / runs;
+    const double ms = 1e3 / static_cast<double>(state.iterations());
+    state.counters["setup_ms"] = sum.setup * ms;
+    state.counters["transform_ms"] = sum.transform * ms;
+    state.counters["tables_ms"] = sum.tables * ms;
+    state.counters["signal_check_ms"] = (total - sum.setup - sum.transform - sum.tables) * ms;
 }
 
 // ---------------------------------------------------------------------------
@@ -461,11 +442,10 @@ void registerAll()
 {
     registerPrecision<float>();
     registerPrecision<double>();
-    using Run = void (*)(RunParts&);
-    const std::pair<const char*, Run> runs[] = {{"run::basebench", basebenchRun},
-                                                {"run::blockbench", blockbenchRun}};
-    for (const auto& [name, run] : runs)
-        benchmark::RegisterBenchmark(name, runCase, run)
+    const std::pair<const char*, const harness::Program*> runs[] = {
+        {"run::basebench", &programs::basebench}, {"run::blockbench", &programs::blockbench}};
+    for (const auto& [name, program] : runs)
+        benchmark::RegisterBenchmark(name, runCase, program)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
 #if defined(__x86_64__)

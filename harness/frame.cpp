@@ -12,6 +12,59 @@ namespace harness {
 
 using logformat::rule;
 
+namespace {
+
+enum class Copy { log, console };
+
+// The host details and the header line of the run, as the log or the
+// console has them: the log starts with a rule and ends each host text with
+// a blank; the console heads the cpuinfo text instead.
+void writeHeader(std::FILE* out, Copy copy, const char* title)
+{
+    const char* trailer = copy == Copy::log ? " " : "";
+    if (copy == Copy::log)
+        std::fprintf(out, "%s\n", rule);
+    else
+        std::fprintf(out, "%s", logformat::cpuinfoHeading);
+    std::fprintf(out, "%.*s%s\n", support::detailsLength(0), support::detailsText(0), trailer);
+    std::fprintf(out, "%s", logformat::versionHeading);
+    std::fprintf(out, "%.*s%s\n", support::detailsLength(1), support::detailsText(1), trailer);
+    std::fprintf(out, "\n%s\n", rule);
+    std::fprintf(out, logformat::headerFormat, title, support::timeday);
+}
+
+// The results log, opened for appending; null, after the prompt, when it
+// cannot be.
+std::FILE* openLog(const Program& program)
+{
+    std::FILE* log = std::fopen(logformat::logName, "a+");
+    if (log == nullptr) {
+        reportFailure(program.name, logformat::logName, "open", errno);
+        std::printf("Cannot open results file \n\n");
+        std::printf(" Press Enter\n");
+        std::fflush(stdout);
+        std::getchar();
+    }
+    return log;
+}
+
+// The status of a finished run: a wrong result outranks an output that
+// failed.
+int endStatus(const Program& program, bool written)
+{
+    if (verdictLines > 0) {
+        std::fprintf(stderr,
+                     "%s: wrong results: %d size%s and precision%s with a check outside the "
+                     "limits, named after the report\n",
+                     program.name, verdictLines, verdictLines == 1 ? "" : "s",
+                     verdictLines == 1 ? "" : "s");
+        return statusWrongResult;
+    }
+    return written ? statusOk : statusWriteFailed;
+}
+
+} // namespace
+
 int frame(const Program& program, const char* cpuinfoPath, const char* versionPath)
 {
     if (!guardStandardStreams(program.name))
@@ -23,15 +76,9 @@ int frame(const Program& program, const char* cpuinfoPath, const char* versionPa
     char title[80] = {};
     std::snprintf(title, sizeof title, "%s", program.title);
 
-    std::FILE* log = std::fopen(logformat::logName, "a+");
-    if (log == nullptr) {
-        reportFailure(program.name, logformat::logName, "open", errno);
-        std::printf("Cannot open results file \n\n");
-        std::printf(" Press Enter\n");
-        std::fflush(stdout);
-        std::getchar();
+    std::FILE* log = openLog(program);
+    if (log == nullptr)
         return statusLogUnopened;
-    }
     // The sweep starts once this run has the log to itself: runs in one
     // folder neither mix their texts in the log nor time each other.
     const bool locked = lockLog(program.name, log, logformat::logName);
@@ -43,33 +90,9 @@ int frame(const Program& program, const char* cpuinfoPath, const char* versionPa
 
     support::getDetails(cpuinfoPath, versionPath);
     support::local_time();
-    const int cpuLength = support::detailsLength(0);
-    const char* cpu = support::detailsText(0);
-    const int versionLength = support::detailsLength(1);
-    const char* version = support::detailsText(1);
-
-    std::fprintf(log, "%s\n", rule);
-
-    if (consoleCopy) {
-        std::printf("%s", logformat::cpuinfoHeading);
-        std::printf("%.*s\n", cpuLength, cpu);
-        std::printf("%s", logformat::versionHeading);
-        std::printf("%.*s\n", versionLength, version);
-    }
-
-    std::fprintf(log, "%.*s \n", cpuLength, cpu);
-    std::fprintf(log, "%s", logformat::versionHeading);
-    std::fprintf(log, "%.*s \n", versionLength, version);
-
-    if (consoleCopy) {
-        std::printf("\n");
-        std::printf("%s\n", rule);
-        std::printf(logformat::headerFormat, title, support::timeday);
-    }
-
-    std::fprintf(log, "\n");
-    std::fprintf(log, "%s\n", rule);
-    std::fprintf(log, logformat::headerFormat, title, support::timeday);
+    writeHeader(log, Copy::log, title);
+    if (consoleCopy)
+        writeHeader(stdout, Copy::console, title);
 
     // The header is out before the silent sweep starts; a run stopped during
     // the sweep leaves it in the log.
@@ -91,15 +114,7 @@ int frame(const Program& program, const char* cpuinfoPath, const char* versionPa
     // look like a good run; a wrong result outranks that.
     logOutput.close();
     console.finish();
-    if (verdictLines > 0) {
-        std::fprintf(stderr,
-                     "%s: wrong results: %d size%s and precision%s with a check outside the "
-                     "limits, named after the report\n",
-                     program.name, verdictLines, verdictLines == 1 ? "" : "s",
-                     verdictLines == 1 ? "" : "s");
-        return statusWrongResult;
-    }
-    return !locked || logOutput.failed() || console.failed() ? statusWriteFailed : statusOk;
+    return endStatus(program, locked && !logOutput.failed() && !console.failed());
 }
 
 } // namespace harness

@@ -77,6 +77,12 @@ inline constexpr std::size_t report =
 } // namespace widest
 extern char resultchars[widest::report + 1];
 
+// The test signal turns n / 16 times over its n samples, so that its
+// spectrum is 1 at bin n / 16 and 0 elsewhere.  The cycles are formed in
+// single precision for both precisions.
+inline int toneBin(int n) { return n / 16; }
+inline float signalCycles(int n) { return static_cast<float>(n) * 0.0625f; }
+
 // Test signal of n samples turning `cycles` times: x[j] = (cos, sin) of
 // step * j with step = ((2 pi) * cycles) / n, into the bound input array.
 void createRealDataSP(int n, float cycles);
@@ -90,7 +96,7 @@ int checkNoiseDP();
 
 // The harness's calls and check state of one precision under one name, for
 // code written once for both (ops<float>, ops<double>).  cycles is formed in
-// single precision for both precisions, as the sweep forms it.
+// single precision for both precisions (signalCycles).
 template <class Real> struct ops;
 template <> struct ops<float> {
     static constexpr int precision = 0;

@@ -30,13 +30,19 @@ Arrays<double> arraysDP;
 CheckFigures lastCheck[precisions];
 FailedPass failed[sizeCount][precisions];
 
-// Appends formatted text at `used`; once the buffer is full the rest is cut.
+// Moves `used` past what a print at it wrote; once the buffer is full the
+// rest is cut.
+template <std::size_t size> void advance(const char (&)[size], std::size_t& used, int wrote)
+{
+    if (wrote > 0)
+        used = std::min(used + static_cast<std::size_t>(wrote), size - 1);
+}
+
+// Appends formatted text at `used`.
 template <std::size_t size, class... Values>
 void append(char (&buffer)[size], std::size_t& used, const char* format, Values... values)
 {
-    const int wrote = std::snprintf(buffer + used, size - used, format, values...);
-    if (wrote > 0)
-        used = std::min(used + static_cast<std::size_t>(wrote), size - 1);
+    advance(buffer, used, std::snprintf(buffer + used, size - used, format, values...));
 }
 
 template <class Real> void createRealData(Complex<Real>* __restrict x, int n, Real cycles)
@@ -60,7 +66,7 @@ template <class Real> inline Real magnitude2(const Complex<Real>& x)
 
 template <class Real> Noise<Real> measureNoise(const Complex<Real>* __restrict x, int n)
 {
-    const int e = n / 16;
+    const int e = toneBin(n);
     Real maximum = 0;
     Real sum = 0;
     for (int k = 1; k < n; ++k) {
@@ -102,8 +108,7 @@ void judge(int precision, int r, int passNumber)
 template <class Real>
 void measure(const Program& program, int p, int n, int r, double (&row)[columns])
 {
-    // cycles = n / 16, formed in single precision for both precisions.
-    const float cycles = static_cast<float>(n) * 0.0625f;
+    const float cycles = signalCycles(n);
     constexpr int precision = ops<Real>::precision;
     ops<Real>::setSize(n);
     ops<Real>::prepare(program, p, n);
@@ -214,7 +219,8 @@ void formatReport(const int (&k)[sizeCount], const double (&t)[sizeCount][column
     line("%s\n", sizeHeading);
     line("%s\n", precisionHeading);
     for (int r = 0; r < sizeCount; ++r) {
-        line(rowFormat, k[r], t[r][0], t[r][1], t[r][2], t[r][3], t[r][4], t[r][5]);
+        advance(resultchars, used,
+                printRow(resultchars + used, sizeof resultchars - used, k[r], t[r]));
         line("%s", "\n");
     }
     line("\n%s\n", checkHeading);

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 
 namespace logformat {
 
@@ -61,6 +62,13 @@ inline constexpr char sizeHeading[] = "  Size                     milliseconds";
 inline constexpr char precisionHeading[] =
     "    K     Single Precision              Double Precision";
 inline constexpr char rowFormat[] = "%5d%10.3f%10.3f%10.3f%10.3f%10.3f%10.3f";
+// Prints a row (snprintf's contract: at most `size` bytes with the NUL,
+// returns the length the whole row takes); `ms` holds the `columns` times.
+template <class Times> int printRow(char* out, std::size_t size, int sizeK, const Times& ms)
+{
+    static_assert(columns == 6, "rowFormat has six times");
+    return std::snprintf(out, size, rowFormat, sizeK, ms[0], ms[1], ms[2], ms[3], ms[4], ms[5]);
+}
 inline constexpr char checkHeading[] = "        1024 Square Check Maximum Noise Average Noise";
 inline constexpr char checkIndent[] = "       ";
 inline constexpr char checkFormatSP[] = " SP %14e  %10e  %10e";

@@ -56,7 +56,7 @@ inline const Checks& expectedChecks()
                             {reference::cDataDP, reference::cDataDP});
         const int p = logformat::lastP;
         const int n = 1 << p;
-        const float cycles = static_cast<float>(n) * 0.0625f;
+        const float cycles = harness::signalCycles(n);
         harness::nSP = n;
         harness::nDP = n;
         reference::bitrev(p, n);

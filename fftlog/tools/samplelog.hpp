@@ -12,7 +12,8 @@
 namespace fftlog::sample {
 
 struct Run {
-    std::string cpuinfo;     // the host text as read (the program keeps at most logformat::hostLimit bytes)
+    std::string
+        cpuinfo; // the host text as read (the program keeps at most logformat::hostLimit bytes)
     std::string versionText; // likewise
     std::string title;       // " Velk FFT 32 Bit Benchmark Version 1.0 "
     std::string start;       // asctime text without its newline
@@ -139,8 +140,7 @@ inline std::string logText(const Run& run)
     s += "\n";
     for (int r = 0; r < logformat::sizeCount; ++r) {
         char row[128];
-        std::snprintf(row, sizeof row, logformat::rowFormat, logformat::sizeK(r), run.ms[r][0],
-                      run.ms[r][1], run.ms[r][2], run.ms[r][3], run.ms[r][4], run.ms[r][5]);
+        logformat::printRow(row, sizeof row, logformat::sizeK(r), run.ms[r]);
         s += row;
         s += "\n";
     }
