@@ -7,7 +7,12 @@
 //   blocked::fftSP / fftDP        from 16K      (blockbench, blocked sizes)
 //   fftw_simd::SP / DP            every size    FFTW_MEASURE, in place
 //   fftw_nosimd::SP / DP          every size    the same with FFTW_NO_SIMD
-//   run::basebench, run::blockbench             one whole sweep (harness::runIt)
+//   run::basebench, run::blockbench             one whole sweep (harness::runIt),
+//                                               no machine files to read
+//   run::basebench/conditions, .../conditions   the same with the machine's
+//                                               conditions read where the
+//                                               sweep reads them
+//   run::snapshots                              the snapshots of one sweep
 //   machine::stores                             stores a cycle (x86-64)
 //
 // Every case is prepared the way the sweep prepares a pass: the program's
@@ -33,6 +38,7 @@
 // reading.  At the end a summary gives the ratios between the kernels, taken
 // from the medians when the run has repetitions.
 #include "blocked/blocked.hpp"
+#include "harness/conditions.hpp"
 #include "harness/harness.hpp"
 #include "programs/basebench.hpp"
 #include "programs/blockbench.hpp"
@@ -339,7 +345,11 @@ void storesCase(benchmark::State& state, bool fromFloatRegister)
 // run): the set-up (blockbench: the arena and its prefault), the timed
 // transform calls (logformat::passesPerRun), the table builds, and the rest
 // of the sweep, which is the harness's own work: the test signals, the
-// checks and the report.
+// checks, the report and the snapshots of the machine's conditions.  The
+// plain cases give the sweep a machine root with no files, the
+// .../conditions cases the machine itself: their transform times show that
+// the snapshots add nothing to the passes; run::snapshots times the
+// snapshots of one sweep (harness::snapshotsPerRun) on their own.
 
 struct RunParts {
     double setup = 0;
@@ -380,7 +390,10 @@ void timedTransformDP(int p, int n)
     timed(runParts->transform, [=] { running->transformDP(p, n); });
 }
 
-void runCase(benchmark::State& state, const harness::Program* program)
+// A machine root under which no file of the conditions exists.
+constexpr char noMachine[] = "/nonexistent-machine-root";
+
+void runCase(benchmark::State& state, const harness::Program* program, bool withConditions)
 {
     harness::Program clocked = *program;
     clocked.setup = timedSetup;
@@ -394,7 +407,7 @@ void runCase(benchmark::State& state, const harness::Program* program)
     for (auto _ : state) {
         runParts = &sum;
         const Clock::time_point t0 = Clock::now();
-        harness::runIt(clocked);
+        harness::runIt(clocked, withConditions ? "" : noMachine);
         const double s = seconds(t0, Clock::now());
         state.SetIterationTime(s);
         total += s;
@@ -403,7 +416,22 @@ void runCase(benchmark::State& state, const harness::Program* program)
     state.counters["setup_ms"] = sum.setup * ms;
     state.counters["transform_ms"] = sum.transform * ms;
     state.counters["tables_ms"] = sum.tables * ms;
-    state.counters["signal_check_ms"] = (total - sum.setup - sum.transform - sum.tables) * ms;
+    state.counters["rest_ms"] = (total - sum.setup - sum.transform - sum.tables) * ms;
+}
+
+support::Zones benchZones;
+support::Snapshot benchShot;
+
+// The snapshots of one sweep: the zones read once, then every snapshot.
+void snapshotsCase(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const Clock::time_point t0 = Clock::now();
+        support::readZones("", benchZones);
+        for (int k = 0; k < harness::snapshotsPerRun; ++k)
+            support::takeSnapshot("", benchZones, benchShot);
+        state.SetIterationTime(seconds(t0, Clock::now()));
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -444,10 +472,16 @@ void registerAll()
     registerPrecision<double>();
     const std::pair<const char*, const harness::Program*> runs[] = {
         {"run::basebench", &programs::basebench}, {"run::blockbench", &programs::blockbench}};
-    for (const auto& [name, program] : runs)
-        benchmark::RegisterBenchmark(name, runCase, program)
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond);
+    for (const bool withConditions : {false, true})
+        for (const auto& [name, program] : runs)
+            benchmark::RegisterBenchmark(
+                (std::string(name) + (withConditions ? "/conditions" : "")).c_str(), runCase,
+                program, withConditions)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("run::snapshots", snapshotsCase)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
 #if defined(__x86_64__)
     benchmark::RegisterBenchmark("machine::stores/float_register", storesCase, true)
         ->UseManualTime()

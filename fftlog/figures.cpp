@@ -83,6 +83,16 @@ Verdict verdict(const Run& run)
     return v;
 }
 
+std::vector<std::string> conditionFlags(const Run& run)
+{
+    std::vector<std::string> flags;
+    for (const std::string& line : run.conditions)
+        for (const logformat::ConditionKind& kind : logformat::conditionKinds)
+            if (line.rfind(kind.prefix, 0) == 0)
+                flags.push_back(kind.flag);
+    return flags;
+}
+
 Figures figuresOf(const Run& run)
 {
     Figures f;
@@ -96,6 +106,7 @@ Figures figuresOf(const Run& run)
         }
     f.largestSpread = spreadOf(run);
     f.verdict = verdict(run);
+    f.conditions = conditionFlags(run);
     f.start = isoDate(run.startDate);
     f.end = isoDate(run.endDate);
     return f;

@@ -57,6 +57,11 @@ struct Verdict {
 };
 Verdict verdict(const Run& run);
 
+// The words by which the outputs flag the condition lines a run carries
+// ("slow clock", "throttled", "hot", "busy": logformat::conditionKinds), in
+// that order; none for a steady run and for older logs.
+std::vector<std::string> conditionFlags(const Run& run);
+
 template <class T>
 using BySize = std::array<std::array<T, logformat::precisions>, logformat::sizeCount>;
 
@@ -66,7 +71,8 @@ struct Figures {
     BySize<double> spread{}; // passSpread
     Spread largestSpread;
     Verdict verdict;
-    std::string start; // "2026-12-21 08:50:14"
+    std::vector<std::string> conditions; // conditionFlags
+    std::string start;                   // "2026-12-21 08:50:14"
     std::string end;
 };
 Figures figuresOf(const Run& run);

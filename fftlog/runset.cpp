@@ -1,8 +1,24 @@
 #include "fftlog/runset.hpp"
 
+#include "support/logformat.hpp"
+
 #include <algorithm>
 
 namespace fftlog {
+
+std::string conditionsOf(const RunSet& set, const std::vector<std::size_t>& entries)
+{
+    std::string out;
+    for (const logformat::ConditionKind& kind : logformat::conditionKinds)
+        for (const std::size_t i : entries) {
+            const std::vector<std::string>& flags = set.entries[i].figures.conditions;
+            if (std::find(flags.begin(), flags.end(), kind.flag) != flags.end()) {
+                out += (out.empty() ? "" : ", ") + std::string(kind.flag);
+                break;
+            }
+        }
+    return out;
+}
 
 std::size_t addFile(RunSet& set, const std::string& file)
 {

@@ -61,6 +61,10 @@ void endFile(RunSet& set, int runsFound);
 // Adds every run and warning of `log`, read from `file`.
 void addLog(RunSet& set, const Log& log, const std::string& file);
 
+// The condition flags of any of these entries (Figures::conditions), each
+// once, in their order, joined by ", "; empty when none carries any.
+std::string conditionsOf(const RunSet& set, const std::vector<std::size_t>& entries);
+
 // The runs of one log.
 RunSet runSetOf(const Log& log, const std::string& file = "FFT-tests.txt");
 

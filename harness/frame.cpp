@@ -1,4 +1,5 @@
 // The program frame: results log, host details, header, sweep, report.
+#include "harness/conditions.hpp"
 #include "harness/harness.hpp"
 #include "harness/logfile.hpp"
 #include "support/cpucheck.hpp"
@@ -102,18 +103,20 @@ int frame(const Program& program, const char* cpuinfoPath, const char* versionPa
     runIt(program);
 
     // The log first: a console that fails or stalls (a pager quit or not
-    // read) never costs the log its report.  After the report, the verdict:
-    // empty after a correct run.
-    std::fprintf(log, "%s%s\n", resultchars, verdictchars);
+    // read) never costs the log its report.  After the report, the verdict
+    // and the conditions that can have moved the times: both empty after a
+    // correct, steady run.
+    std::fprintf(log, "%s%s%s\n", resultchars, verdictchars, conditionchars);
     logOutput.flush("write the report");
     if (consoleCopy)
-        std::printf("%s%s\n", resultchars, verdictchars);
+        std::printf("%s%s%s\n", resultchars, verdictchars, conditionchars);
     console.flush("write the report");
 
     // A log or console that could not be written (a full disk) must not
     // look like a good run; a wrong result outranks that.
     logOutput.close();
     console.finish();
+    pointToConditions(program.name);
     return endStatus(program, locked && !logOutput.failed() && !console.failed());
 }
 

@@ -131,8 +131,10 @@ template <> struct ops<double> {
 };
 
 // The whole sweep: every timed pass of the grid, each judged after its
-// check, the end date, the report and the verdict.
-void runIt(const Program& program);
+// check, the end date, the report and the verdict, and the machine's
+// conditions read under machineRoot ("" for the machine itself; a test
+// names a fake tree) between the passes (harness/conditions.hpp).
+void runIt(const Program& program, const char* machineRoot = "");
 
 // Formats the report of the size column and the pass times (ms; columns SP
 // 1-3, DP 1-3) with checkSP, checkDP and timeday into resultchars, whole

@@ -1,4 +1,6 @@
 // The size sweep, the test signal, the accuracy check and the report.
+#include "harness/append.hpp"
+#include "harness/conditions.hpp"
 #include "harness/harness.hpp"
 #include "support/logformat.hpp"
 #include "support/support.hpp"
@@ -29,21 +31,6 @@ Arrays<double> arraysDP;
 // pass of every size and precision of the sweep.
 CheckFigures lastCheck[precisions];
 FailedPass failed[sizeCount][precisions];
-
-// Moves `used` past what a print at it wrote; once the buffer is full the
-// rest is cut.
-template <std::size_t size> void advance(const char (&)[size], std::size_t& used, int wrote)
-{
-    if (wrote > 0)
-        used = std::min(used + static_cast<std::size_t>(wrote), size - 1);
-}
-
-// Appends formatted text at `used`.
-template <std::size_t size, class... Values>
-void append(char (&buffer)[size], std::size_t& used, const char* format, Values... values)
-{
-    advance(buffer, used, std::snprintf(buffer + used, size - used, format, values...));
-}
 
 template <class Real> void createRealData(Complex<Real>* __restrict x, int n, Real cycles)
 {
@@ -104,18 +91,21 @@ void judge(int precision, int r, int passNumber)
 }
 
 // One size (report row r, n = 2^p) in one precision: its tables, then its
-// passes, each judged.
+// passes, each judged.  The machine's conditions are read before the tables
+// and after the third pass, away from every timed interval.
 template <class Real>
 void measure(const Program& program, int p, int n, int r, double (&row)[columns])
 {
     const float cycles = signalCycles(n);
     constexpr int precision = ops<Real>::precision;
+    conditionsBeforeTables(r, precision);
     ops<Real>::setSize(n);
     ops<Real>::prepare(program, p, n);
     for (int i = 0; i < passes; ++i) {
         row[precision * passes + i] = pass<Real>(program, p, n, cycles);
         judge(precision, r, i + 1);
     }
+    conditionsAfterPasses();
 }
 
 } // namespace
@@ -147,7 +137,7 @@ int checkNoiseDP()
                          r.average);
 }
 
-void runIt(const Program& program)
+void runIt(const Program& program, const char* machineRoot)
 {
     double ms[sizeCount][columns] = {};
     int sizeK[sizeCount] = {};
@@ -164,6 +154,7 @@ void runIt(const Program& program)
     const int sweeps = bothPerSize ? 1 : precisions;
 
     program.setup();
+    conditionsBeforeSweep(machineRoot);
     for (int sweep = 0; sweep < sweeps; ++sweep)
         for (int r = 0; r < sizeCount; ++r) {
             const int p = logformat::rowP(r);
@@ -177,6 +168,7 @@ void runIt(const Program& program)
                 if (bothPerSize || precision == sweep)
                     measures[precision](program, p, n, r, ms[r]);
         }
+    conditionsAfterSweep();
     support::local_time();
     formatReport(sizeK, ms);
     formatVerdict(sizeK, failed);
@@ -219,7 +211,7 @@ void formatReport(const int (&k)[sizeCount], const double (&t)[sizeCount][column
     line("%s\n", sizeHeading);
     line("%s\n", precisionHeading);
     for (int r = 0; r < sizeCount; ++r) {
-        advance(resultchars, used,
+        advance(sizeof resultchars, used,
                 printRow(resultchars + used, sizeof resultchars - used, k[r], t[r]));
         line("%s", "\n");
     }

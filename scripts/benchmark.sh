@@ -1,21 +1,57 @@
 #!/bin/sh
-# Builds the benchmarks (Release) and runs basebench, then blockbench, in the
-# current folder.  Each run prints its report and appends it to
-# ./FFT-tests.txt.  First installs what the build needs (cmake, g++, make:
-# scripts/packages.txt) with apt-get where it is missing, or names it and
-# stops; FFTBENCH_INSTALL=0 turns installing off.
+# Builds the benchmarks and fftlog (Release) and runs basebench, then
+# blockbench, in the current folder.  Each run prints its report and appends
+# it to ./FFT-tests.txt; at the end fftlog's table shows the two runs just
+# made, and one line says where the log is and how to compare.  First
+# installs what the build needs (scripts/packages.txt, under `benchmark`)
+# with apt-get where it is missing, or names it in one line; where that
+# leaves only fftlog's libraries out (a board's user without root, who has
+# installed cmake, g++ and make), it builds and runs the programs alone.
+# FFTBENCH_INSTALL=0 turns installing off.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/release"
+log=FFT-tests.txt
 
 . "$root/scripts/packages.sh"
-ensurePackages benchmark.sh benchmark || exit 1
+if ! ensurePackages benchmark.sh benchmark; then
+    for tool in cmake g++ make; do
+        command -v "$tool" >/dev/null 2>&1 || exit 1
+    done
+    echo "benchmark.sh: building the programs without fftlog"
+fi
+missing=$(packagesMissing benchmark)
+if [ -z "$missing" ]; then
+    cmake -S "$root" --preset release -DFFTBENCH_FFTLOG=ON >/dev/null
+    cmake --build "$build" --target basebench blockbench fftlog -j "$(nproc)"
+else
+    cmake -S "$root" --preset release >/dev/null
+    cmake --build "$build" --target basebench blockbench -j "$(nproc)"
+fi
 
-cmake -S "$root" --preset release >/dev/null
-cmake --build "$build" --target basebench blockbench -j "$(nproc)"
-
+before=0
+[ -f "$log" ] && before=$(wc -c <"$log")
 for program in basebench blockbench; do
-    if [ -x "$build/programs/$program" ]; then
-        "$build/programs/$program"
-    fi
+    "$build/programs/$program"
 done
+
+fftlog="$build/programs/fftlog"
+[ "$(pwd)" = "$root" ] && fftlog=build/release/programs/fftlog
+where="benchmark.sh: these runs are appended to $(pwd)/$log"
+if [ -n "$missing" ]; then
+    echo "$where; fftlog, which shows and compares them, needs $missing"
+    exit 0
+fi
+# When standard output is the log itself, the table would land in it.
+if [ "$(stat -L -c %d:%i "/proc/$$/fd/1" 2>/dev/null)" = "$(stat -c %d:%i "$log")" ]; then
+    echo "$where; standard output is that log, so fftlog's table is left out: $fftlog shows it" >&2
+    exit 0
+fi
+# The table of the runs just made: what the two runs appended to the log.
+runs=$(mktemp "${TMPDIR:-/tmp}/fftbench-runs.XXXXXX")
+trap 'rm -f "$runs"' EXIT
+tail -c "+$((before + 1))" "$log" >"$runs"
+echo
+"$build/programs/fftlog" "$runs"
+echo
+echo "$where; to compare the programs over every run in it (two or more a side): $fftlog --compare program:basebench program:blockbench"

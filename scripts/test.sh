@@ -1,19 +1,23 @@
 #!/bin/sh
 # Builds and runs the test suites, side by side, each in its own build
-# folder with its own log, then prints the logs one after the other and
-# ends with one line per suite and a verdict.  Before it builds anything it
-# installs what the suites need (scripts/packages.txt) with apt-get, or
-# names in one line everything that is missing and stops.
+# folder with its own log.  While they run it shows each suite's phase and
+# its tests done, and prints each suite's result line as it finishes; then
+# it prints the logs one after the other and ends with one line per suite,
+# the tests that skipped with their reasons, and a verdict.  Before it
+# builds anything it installs what the suites need (scripts/packages.txt)
+# with apt-get, or names in one line everything that is missing and stops.
 #
-#   scripts/test.sh              every suite: the platforms host clang armhf
-#                                armhf-pios aarch64, then asan (sanitizers),
-#                                fuzz (fftlog's fuzzer, about a minute) and
-#                                board (scripts/board-test.sh; skipped unless
-#                                root with binfmt_misc)
+#   scripts/test.sh              every suite of scripts/suites.txt: the
+#                                platforms host clang armhf armhf-pios
+#                                aarch64, then asan (sanitizers), fuzz
+#                                (fftlog's fuzzer, about a minute), board
+#                                (scripts/board-test.sh; skipped unless root
+#                                with binfmt_misc) and fleet
+#                                (scripts/fleet-test.sh)
 #   scripts/test.sh SUITE...     the named ones only
 #
-# The platform suites and asan are CMake workflow presets of the same names
-# (cmake --workflow --preset host).  Variables (docs/testing.md):
+# The suites, their weights and how each runs are in scripts/suites.txt.
+# Variables (docs/testing.md):
 #   FFTBENCH_INSTALL=0    install nothing: name what is missing and stop
 #   FFTBENCH_JOBS=N       processors to share out among the suites by their
 #                         weight (default: nproc, which keeps to taskset)
@@ -21,40 +25,45 @@
 #   FFTBENCH_CI=1         a test that lacks a tool or a privilege fails
 #                         instead of skipping with its reason (.ci/run sets
 #                         it; a newcomer in a chroot or container skips)
-# Logs: build/test-logs/SUITE.log.
+# Progress: on a terminal, one line per running suite, redrawn every 2 s;
+# elsewhere (CI, a pipe) a plain line whenever a suite enters a phase, and
+# at least every 30 s.  Logs: build/test-logs/SUITE.log.
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
 self="$root/scripts/test.sh"
 logs="$root/build/test-logs"
+table="$root/scripts/suites.txt"
 export FFTBENCH_WERROR="${FFTBENCH_WERROR:-OFF}"
-known="host clang armhf armhf-pios aarch64 asan fuzz board"
+. "$root/scripts/suitelog.sh"
 
+# The rows of the suite table, without its comments and blank lines.
+suiteRows() { awk '!/^[ \t]*(#|$)/' "$table"; }
+field() { # suite column
+    suiteRows | awk -v suite="$1" -v column="$2" '$1 == suite { print $column; exit }'
+}
 describe() {
-    case $1 in
-    host) echo "host: native g++, preset release" ;;
-    clang) echo "clang: native clang++, preset clang" ;;
-    armhf) echo "armhf: ARMv7-A VFPv4 cross build under qemu-arm, preset armhf" ;;
-    armhf-pios) echo "armhf-pios: armhf with Raspberry Pi OS's compiler defaults, preset armhf-pios" ;;
-    aarch64) echo "aarch64: 64-bit ARM cross build under qemu-aarch64, preset aarch64" ;;
-    asan) echo "asan: native g++ with AddressSanitizer and UBSan, preset asan" ;;
-    fuzz) echo "fuzz: fftlog's parser under libFuzzer, scripts/fuzz-fftlog.sh" ;;
-    board) echo "board: bare armhf Debian 12 under qemu-user, scripts/board-test.sh" ;;
-    esac
+    suiteRows | awk -v suite="$1" '
+        $1 == suite { text = $1 ":"; for (i = 5; i <= NF; i++) text = text " " $i; print text; exit }'
+}
+weight() { field "$1" 2; }
+plural() { # count word
+    [ "$1" -eq 1 ] && echo "1 $2" || echo "$1 $2s"
 }
 
-# A suite's share of the processors, from what it costs in processor time
-# (measured in one run of all eight on 15 processors): the host and clang
-# suites some 250 s, mostly their build; an emulated suite about twice that,
-# its tests under qemu costing as much as its build; the sanitizer suite,
-# built at -O1 -g1, about the same; the board test about 400 s, on one to
-# four processors; the fuzzer builds fftlog alone and fuzzes on one.
-weight() {
-    case $1 in
-    asan | armhf | armhf-pios | aarch64) echo 5 ;;
-    host | clang) echo 3 ;;
-    board) echo 2 ;;
-    fuzz) echo 1 ;;
-    esac
+# Runs one suite, its output on standard output.
+runSuite() { # suite
+    runs=$(field "$1" 3)
+    if [ "$runs" = preset ]; then
+        cmake --workflow --preset "$1"
+    elif [ ! -f "$root/$runs" ]; then
+        echo "test.sh: the $1 suite's script $runs is missing"
+        return 127
+    elif [ ! -x "$root/$runs" ]; then
+        echo "test.sh: the $1 suite's script $runs is not executable"
+        return 126
+    else
+        "$root/$runs"
+    fi
 }
 
 # --one SUITE JOBS: one suite with its log and result file (status and
@@ -65,16 +74,21 @@ if [ "${1:-}" = "--one" ]; then
     export CMAKE_BUILD_PARALLEL_LEVEL="$3" CTEST_PARALLEL_LEVEL="$3"
     start=$(date +%s)
     cd "$root" || exit 1
-    case $suite in
-    fuzz) scripts/fuzz-fftlog.sh ;;
-    board) scripts/board-test.sh ;;
-    *) cmake --workflow --preset "$suite" ;;
-    esac </dev/null >"$logs/$suite.log" 2>&1
+    runSuite "$suite" </dev/null >"$logs/$suite.log" 2>&1
     status=$?
     echo "$status $(($(date +%s) - start))" >"$logs/$suite.result"
     exit $status
 fi
 
+# Each row: a name, a weight of 1 or more, how it runs, - or --check, and
+# what it is.
+bad=$(awk '!/^[ \t]*(#|$)/ && (NF < 5 || $2 !~ /^[1-9][0-9]*$/ || ($4 != "-" && $4 != "--check")) {
+    print FILENAME ":" FNR ": " $0; exit }' "$table")
+if [ -n "$bad" ]; then
+    echo "test.sh: a row of the suite table is not 'name weight runs check description': $bad" >&2
+    exit 2
+fi
+known=$(suiteRows | awk '{ printf "%s%s", (NR > 1 ? " " : ""), $1 }')
 suites=${*:-$known}
 for suite in $suites; do
     case " $known " in
@@ -93,18 +107,18 @@ case $total in
     ;;
 esac
 
-# What the suites need, installed before anything is built.  The board
-# test's packages only where it will run.
+# What the suites need, installed before anything is built.  A suite whose
+# script says beforehand that it will skip gets none of its packages.
 . "$root/scripts/packages.sh"
-installFor=$suites
-case " $suites " in
-*" board "*)
-    if ! why=$("$root/scripts/board-test.sh" --check); then
-        echo "test.sh: the board suite will be skipped, so its packages are left out: $why"
-        installFor=$(echo " $suites " | sed 's/ board / /')
+installFor=""
+for suite in $suites; do
+    script="$root/$(field "$suite" 3)"
+    if [ "$(field "$suite" 4)" = --check ] && [ -x "$script" ] && ! why=$("$script" --check); then
+        echo "test.sh: the $suite suite will be skipped, so its packages are left out: $why"
+        continue
     fi
-    ;;
-esac
+    installFor="$installFor $suite"
+done
 # shellcheck disable=SC2086 # suites are words
 ensurePackages test.sh $installFor || exit 1
 
@@ -127,6 +141,7 @@ count=$(echo $suites | wc -w)
 started=""
 stopAll() {
     trap '' INT TERM
+    clearStatus
     running=""
     for entry in $started; do
         kill -s 0 -- "-${entry#*:}" 2>/dev/null || continue # already over
@@ -155,42 +170,149 @@ stopAll() {
 }
 trap stopAll INT TERM
 
-[ "$count" -eq 1 ] && what="1 suite" || what="$count suites side by side"
-echo "test.sh: running $what on $total processors:"
+# A suite's result: passed, skipped with its reason, or failed, with its
+# tests counted where it ran ctest.
+resultLine() { # suite
+    log="$logs/$1.log"
+    if [ ! -f "$logs/$1.result" ]; then
+        echo "$1: FAILED: it stopped without a result; log: build/test-logs/$1.log"
+        return
+    fi
+    read -r status seconds <"$logs/$1.result"
+    IFS='|' read -r _ _ tests skipped failed <<STATE
+$(logState "$log")
+STATE
+    tally=""
+    if [ "$tests" -gt 0 ]; then
+        [ "$failed" -gt 0 ] && tally=", $failed failed"
+        tally=" ($(plural "$tests" test)$tally, $skipped skipped)"
+    fi
+    case $status in
+    0) echo "$1: passed in $seconds s$tally" ;;
+    77) echo "$1: SKIPPED: $(tail -n 1 "$log" | sed 's/^.*SKIPPED: //')" ;;
+    126 | 127) echo "$1: FAILED: $(tail -n 1 "$log")" ;;
+    *) echo "$1: FAILED after $seconds s, status $status$tally; log: build/test-logs/$1.log" ;;
+    esac
+}
+
+# Progress: where a running suite is, "host: test 12/158 (95 s)".
+stateOf() { # suite seconds
+    IFS='|' read -r phase far _ _ failed <<STATE
+$(logState "$logs/$1.log")
+STATE
+    text=$(printf '%s' "${phase:-starting}" | cut -c 1-60)${far:+ $far}
+    [ "$failed" -gt 0 ] && text="$text, $failed failed"
+    echo "$1: $text ($2 s)"
+}
+
+# On a terminal, one line a running suite, each redrawn in place (cut to
+# the terminal's width, so that none wraps); elsewhere one plain line when
+# a suite enters a phase, and at least every 30 s.
+terminal=0
+[ -t 1 ] && terminal=1
+drawn=0 lastLine=0 lastPhases=""
+clearStatus() {
+    [ "$drawn" -gt 0 ] && printf '\033[%dA\033[J' "$drawn"
+    drawn=0
+}
+showProgress() { # seconds suite...
+    seconds=$1
+    shift
+    if [ $terminal -eq 1 ]; then
+        width=$(stty size </dev/tty 2>/dev/null | awk '{ print $2 }')
+        [ "${width:-0}" -gt 0 ] || width=${COLUMNS:-80}
+        clearStatus
+        for suite; do
+            stateOf "$suite" "$seconds" | sed 's/^/  /' | cut -c "1-$((width - 1))"
+            drawn=$((drawn + 1))
+        done
+        return
+    fi
+    phases="" line=""
+    for suite; do
+        phases="$phases $suite:$(logState "$logs/$suite.log" | cut -d '|' -f 1)"
+        line="$line${line:+; }$(stateOf "$suite" "$seconds" | sed 's/ ([0-9]* s)$//')"
+    done
+    [ "$phases" = "$lastPhases" ] && [ $((seconds - lastLine)) -lt 30 ] && return
+    echo "test.sh: $seconds s: $line"
+    lastPhases=$phases lastLine=$seconds
+}
+
+# Until every suite is over: its result line as it finishes, and the
+# progress of the others.
+watchSuites() {
+    begin=$(date +%s)
+    pending=$suites
+    while [ -n "$pending" ]; do
+        still=""
+        for entry in $started; do
+            suite=${entry%%:*}
+            case " $pending " in *" $suite "*) ;; *) continue ;; esac
+            if [ -f "$logs/$suite.result" ] || ! kill -s 0 "${entry#*:}" 2>/dev/null; then
+                clearStatus
+                echo "  $(resultLine "$suite")"
+            else
+                still="$still $suite"
+            fi
+        done
+        pending=${still# }
+        [ -n "$pending" ] || break
+        # shellcheck disable=SC2086 # suites are words
+        showProgress $(($(date +%s) - begin)) $pending
+        sleep 2 &
+        wait $!
+    done
+    wait
+}
+
+if [ "$count" -eq 1 ]; then
+    echo "test.sh: running 1 suite on $(plural "$total" processor):"
+else
+    echo "test.sh: running $count suites side by side on $(plural "$total" processor):"
+fi
 for suite in $suites; do
     rm -f "$logs/$suite.result" "$logs/$suite.log"
     jobs=$(jobsOf "$suite")
     setsid "$self" --one "$suite" "$jobs" &
     started="$started $suite:$!"
-    echo "  $(describe "$suite"); $jobs jobs"
+    echo "  $(describe "$suite"); $(plural "$jobs" job)"
 done
-wait
+watchSuites
 trap - INT TERM
 
-summary=""
-failed=""
 for suite in $suites; do
     echo
     echo "======== $(describe "$suite") ========"
     cat "$logs/$suite.log"
-    status=1 seconds=0
-    [ -f "$logs/$suite.result" ] && read -r status seconds <"$logs/$suite.result"
-    if [ "$status" -eq 0 ]; then
-        result="passed in $seconds s"
-    elif [ "$status" -eq 77 ]; then
-        result="SKIPPED: $(tail -n 1 "$logs/$suite.log" | sed 's/^.*SKIPPED: //')"
-    else
-        result="FAILED after $seconds s (status $status), log above and in build/test-logs/$suite.log"
-        failed="$failed $suite"
-    fi
-    summary="$summary
-  $suite: $result"
 done
 
 echo
-echo "Test suites:$summary"
+echo "Test suites:"
+passed=0 skipped=0 failed=""
+for suite in $suites; do
+    line=$(resultLine "$suite")
+    echo "  $line"
+    case $line in
+    "$suite: passed "*) passed=$((passed + 1)) ;;
+    "$suite: SKIPPED: "*) skipped=$((skipped + 1)) ;;
+    *) failed="$failed $suite" ;;
+    esac
+done
+skips=$(for suite in $suites; do
+    logSkips "$logs/$suite.log" | sed "s/^/  $suite: /"
+done)
+if [ -n "$skips" ]; then
+    echo "Skipped tests, with their reasons:"
+    echo "$skips"
+fi
+nfailed=$(echo $failed | wc -w)
+echo "Suites: $passed passed, $nfailed failed, $skipped skipped."
 if [ -n "$failed" ]; then
-    echo "FAILED:$failed ($(echo $failed | wc -w) of $count suites)."
+    echo "FAILED:$failed ($nfailed of $(plural "$count" suite))."
     exit 1
 fi
-echo "All $count suites passed or were skipped."
+if [ "$count" -eq 1 ]; then
+    [ $skipped -eq 1 ] && echo "1 suite was skipped." || echo "1 suite passed."
+else
+    echo "All $count suites passed or were skipped."
+fi

@@ -84,6 +84,70 @@ inline constexpr char verdictPrefix[] = " Check outside the limits:";
 inline constexpr char verdictFormat[] =
     " Check outside the limits: %4dK %s pass %d %14e  %10e  %10e\n";
 
+// The conditions that can have moved the times: after the verdict lines,
+// before the closing blank line, both outputs get at most one line of each
+// kind, only where the sweep saw the condition (the thresholds are in
+// harness/conditions.hpp).  A steady run has none.  Sizes are named as
+// "every size" or as ranges per precision: "1K-16K SP, 64K SP, 1K-1024K DP".
+//   the clock of the processor below its top, at the sizes where it was:
+//   the clocks seen (MHz, "600" or "600-1200"), the top, the sizes, the
+//   governor and scaling_max_freq ("unknown" where not read)
+inline constexpr char clockPrefix[] = " Clock below its top:";
+inline constexpr char clockFormat[] =
+    " Clock below its top: %s of %ld MHz at %s; governor %s, limit %s\n";
+//   the firmware's throttling flags in words, at the sizes where they were
+//   seen (or newly set in its "since boot" bits)
+inline constexpr char firmwarePrefix[] = " Firmware throttling:";
+inline constexpr char firmwareFormat[] = " Firmware throttling: %s at %s\n";
+inline constexpr const char* firmwareFlagNames[] = {"under-voltage", "frequency capped",
+                                                    "throttled", "soft temperature limit"};
+//   the highest temperature of a zone at or above its limit: degrees, the
+//   zone's type, its limit, the sizes
+inline constexpr char heatPrefix[] = " Hot:";
+inline constexpr char heatFormat[] =
+    " Hot: %d \u00b0C in %s, at or above its limit of %d \u00b0C, at %s\n";
+//   other work: the share of the sweep that the program spent off the
+//   processor, its involuntary context switches, and where /proc/stat was
+//   read, the share of the processors' time that a hypervisor stole
+inline constexpr char otherWorkPrefix[] = " Other work:";
+inline constexpr char otherWorkFormat[] =
+    " Other work: off the processor for %.1f %% of the sweep, %ld involuntary switches\n";
+inline constexpr char otherWorkStealFormat[] =
+    " Other work: off the processor for %.1f %% of the sweep, %ld involuntary switches, "
+    "%.1f %% of the processors' time stolen\n";
+inline constexpr char everySize[] = "every size";
+
+// Each kind of condition line, and the word by which fftlog flags a run
+// that carries it.
+struct ConditionKind {
+    const char* prefix;
+    const char* flag;
+};
+inline constexpr ConditionKind conditionKinds[] = {
+    {clockPrefix, "slow clock"},
+    {firmwarePrefix, "throttled"},
+    {heatPrefix, "hot"},
+    {otherWorkPrefix, "busy"},
+};
+inline constexpr int conditionKindCount = 4;
+
+// The one line on standard error after a run whose report names
+// conditions: the program, the number of lines.
+inline constexpr char conditionsPointerFormat[] =
+    "%s: the conditions of the machine may have moved the times: %d line%s after the report "
+    "name%s them\n";
+
+constexpr bool startsWith(const char* text, const char* prefix)
+{
+    for (; *prefix != '\0'; ++prefix, ++text)
+        if (*text != *prefix)
+            return false;
+    return true;
+}
+static_assert(startsWith(clockFormat, clockPrefix) && startsWith(firmwareFormat, firmwarePrefix) &&
+              startsWith(heatFormat, heatPrefix) && startsWith(otherWorkFormat, otherWorkPrefix) &&
+              startsWith(otherWorkStealFormat, otherWorkPrefix));
+
 // The limits of a correct check, per precision (0: SP, 1: DP).  Clean runs
 // at 1024K: SP square 0.99995, maximum 3e-6, average 5e-11; DP square
 // 1.000000, maximum 1e-23, average 1e-28; smaller sizes lie closer still.

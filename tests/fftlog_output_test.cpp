@@ -48,10 +48,10 @@ TEST(FftlogCsv, OneRowPerRunSizePrecisionAndPass)
     const std::vector<std::string> rows =
         lines(fftlog::written("csv", fftlog::runSetOf(fftlog::parseLog(text))));
     ASSERT_EQ(rows.size(), 1u + 2 * logformat::passesPerRun);
-    EXPECT_EQ(rows[0],
-              "run,date,program,version,cpu,size_k,precision,pass,ms,mflops,file,machine,kernel");
+    EXPECT_EQ(rows[0], "run,date,program,version,cpu,size_k,precision,pass,ms,mflops,file,machine,"
+                       "kernel,conditions");
     for (std::size_t i = 1; i < rows.size(); ++i)
-        ASSERT_EQ(csvFields(rows[i]).size(), 13u) << rows[i];
+        ASSERT_EQ(csvFields(rows[i]).size(), 14u) << rows[i];
 
     // Rows go by size, then precision, then pass: run 2, 64K, DP, pass 2.
     const sample::Run want = sample::makeRun(1);
@@ -62,9 +62,10 @@ TEST(FftlogCsv, OneRowPerRunSizePrecisionAndPass)
     std::snprintf(ms, sizeof ms, "%.3f", want.ms[row64K][logformat::passes + 1]);
     char rate[32];
     std::snprintf(rate, sizeof rate, "%.1f", 5.0 * 65536 * 16 / (std::atof(ms) * 1000));
-    const std::vector<std::string> expected = {
+    std::vector<std::string> expected = {
         "2",  "2026-12-21 00:01:14", "blockbench", "3c.0", "Foo, \"Bar\" CPU", "64", "DP", "2", ms,
         rate, "FFT-tests.txt",       "m2",         "Linux"};
+    expected.push_back(""); // no condition lines
     EXPECT_EQ(f, expected);
     // The first row of the first run.
     std::snprintf(ms, sizeof ms, "%.3f", sample::makeRun(0).ms[0][0]);
@@ -288,6 +289,100 @@ TEST(FftlogSvg, WellFormedForXmllint)
     const Outcome r = run(scratch.dir(), {FFTBENCH_XMLLINT, "--noout", "chart.svg"}, Where::host);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
+}
+
+// ------------------------------------------------------------ conditions
+
+// Run 2 of three carries a clock line and a line of other work, run 3 a
+// heat line.
+const std::string clockLine =
+    " Clock below its top: 600 MHz of 1500 MHz at every size; governor powersave, limit 1500 MHz\n";
+const std::string busyLine =
+    " Other work: off the processor for 5.0 % of the sweep, 40 involuntary switches\n";
+const std::string hotLine =
+    " Hot: 85 \u00b0C in cpu-thermal, at or above its limit of 80 \u00b0C, at 1024K DP\n";
+
+fftlog::RunSet flaggedRuns()
+{
+    sample::Run slow = sample::makeRun(1);
+    slow.conditions = clockLine + busyLine;
+    sample::Run hot = sample::makeRun(2);
+    hot.conditions = hotLine;
+    return fftlog::runSetOf(
+        fftlog::parseLog(runText(0) + sample::logText(slow) + sample::logText(hot)));
+}
+
+// Every format flags a run whose report names conditions, and only such a
+// run; the note says what the flags mean.
+TEST(FftlogConditions, FlaggedInEveryFormat)
+{
+    const fftlog::RunSet set = flaggedRuns();
+    ASSERT_EQ(set.entries.size(), 3u);
+    EXPECT_EQ(set.entries[0].figures.conditions, std::vector<std::string>{});
+    EXPECT_EQ(set.entries[1].figures.conditions, (std::vector<std::string>{"slow clock", "busy"}));
+    EXPECT_EQ(set.entries[2].figures.conditions, std::vector<std::string>{"hot"});
+
+    for (const char* format : {"table", "markdown"}) {
+        SCOPED_TRACE(format);
+        const std::string out = fftlog::written(format, set);
+        const std::vector<std::string> rows = lines(out);
+        const auto rowOf = [&](const char* start) {
+            for (const std::string& row : rows)
+                if (row.find(start) != std::string::npos)
+                    return row;
+            return std::string();
+        };
+        EXPECT_EQ(rowOf("00:00:14").find(';'), std::string::npos) << rowOf("00:00:14");
+        EXPECT_NE(rowOf("00:01:14").find("; slow clock, busy"), std::string::npos);
+        EXPECT_NE(rowOf("00:02:14").find("; hot"), std::string::npos);
+        EXPECT_NE(out.find("slow clock, throttled, hot, busy: the run's report names conditions"),
+                  std::string::npos);
+    }
+
+    const std::vector<std::string> csv = lines(fftlog::written("csv", set));
+    ASSERT_EQ(csv.size(), 1u + 3 * logformat::passesPerRun);
+    for (int run = 0; run < 3; ++run)
+        EXPECT_EQ(
+            csvFields(csv[1 + static_cast<std::size_t>(run) * logformat::passesPerRun]).back(),
+            (std::vector<std::string>{"", "slow clock;busy", "hot"}[run]));
+
+    const std::string json = fftlog::written("json", set);
+    EXPECT_NE(json.find("\"conditions\":[]"), std::string::npos);
+    EXPECT_NE(json.find("\"conditions\":[\"slow clock\",\"busy\"]"), std::string::npos);
+    EXPECT_NE(json.find("\"conditions\":[\"hot\"]"), std::string::npos);
+
+    const std::string svg = fftlog::formatSvg(set, "FFT-tests.txt");
+    EXPECT_NE(svg.find("run 2 blockbench (slow clock, busy)"), std::string::npos);
+    EXPECT_NE(svg.find("run 3 basebench (hot)"), std::string::npos);
+    EXPECT_EQ(svg.find("run 1 basebench ("), std::string::npos);
+}
+
+// A comparison names the runs on either side whose reports name conditions,
+// so that "B faster" is never a slow A unsaid.
+TEST(FftlogConditions, TheComparisonNamesThemOnEitherSide)
+{
+    const fftlog::RunSet set = flaggedRuns();
+    fftlog::Selector a;
+    fftlog::Selector b;
+    std::string error;
+    ASSERT_TRUE(fftlog::parseSelector("1-2", a, error) && fftlog::parseSelector("3", b, error));
+    const fftlog::Comparison c = fftlog::compare(set, a, b);
+    const std::string note = "Note: conditions named in the reports of A: run 2 (slow clock, "
+                             "busy); of B: run 3 (hot). The machine can have moved those runs' "
+                             "times, so a difference may be its doing.";
+    for (const char* format : {"table", "markdown"}) {
+        SCOPED_TRACE(format);
+        EXPECT_NE(fftlog::written(format, set, &c).find(note), std::string::npos)
+            << fftlog::written(format, set, &c);
+    }
+    const std::string json = fftlog::written("json", set, &c);
+    EXPECT_NE(json.find("\"runs_with_conditions\":[{\"run\":2,\"conditions\":[\"slow clock\","
+                        "\"busy\"]}]"),
+              std::string::npos)
+        << json;
+    ASSERT_TRUE(fftlog::parseSelector("1", a, error) && fftlog::parseSelector("1", b, error));
+    const fftlog::Comparison steady = fftlog::compare(set, a, b);
+    EXPECT_EQ(fftlog::written("table", set, &steady).find("conditions named"), std::string::npos);
 }
 
 } // namespace

@@ -500,6 +500,54 @@ TEST(FftlogRead, TheProgramsVerdictLines)
     }
 }
 
+// The program's condition lines after its verdict lines: read with the run,
+// one of each kind at most, in their order; the console's copy of them
+// (tee) is read once.
+TEST(FftlogRead, TheProgramsConditionLines)
+{
+    sample::Run slow = sample::makeRun(1);
+    slow.verdict = sample::verdictLine(16, "DP", 2, 0.5, 1e-3, 1e-9);
+    slow.conditions = " Clock below its top: 600 MHz of 1500 MHz at 1K-4K SP; governor ondemand, "
+                      "limit 1500 MHz\n"
+                      " Other work: off the processor for 5.0 % of the sweep, 40 involuntary "
+                      "switches\n";
+    const std::string text = sample::logText(slow);
+    struct Case {
+        const char* name;
+        std::string text;
+        std::size_t runs;
+    };
+    const std::vector<Case> cases = {
+        {"alone", text, 1},
+        {"CRLF", crlf(text), 1},
+        {"between good runs", runText(0) + text + runText(2), 3},
+        {"at the end of the file", text.substr(0, text.size() - 1), 1},
+        {"through tee", teeText(slow), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fftlog::Log log = fftlog::parseLog(c.text);
+        EXPECT_TRUE(log.warnings.empty());
+        ASSERT_EQ(log.runs.size(), c.runs);
+        for (const fftlog::Run& r : log.runs) {
+            const bool flagged = !r.failedChecks.empty();
+            EXPECT_EQ(r.conditions.size(), flagged ? 2u : 0u);
+            const std::vector<std::string> flags =
+                flagged ? std::vector<std::string>{"slow clock", "busy"}
+                        : std::vector<std::string>{};
+            EXPECT_EQ(fftlog::conditionFlags(r), flags);
+        }
+    }
+    // A second line of a kind already read is not the run's.
+    sample::Run twice = slow;
+    twice.conditions += " Other work: off the processor for 9.0 % of the sweep, 1 involuntary "
+                        "switches\n";
+    const fftlog::Log log = fftlog::parseLog(sample::logText(twice) + runText(2));
+    ASSERT_EQ(log.runs.size(), 2u);
+    EXPECT_EQ(log.runs[0].conditions.size(), 2u);
+    EXPECT_TRUE(log.runs[1].conditions.empty());
+}
+
 // However long the log and whatever its damage, the reader holds no more
 // than about one run and the host text before it.
 TEST(FftlogRead, HoldsLittleOfALongLog)

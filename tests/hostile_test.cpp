@@ -28,10 +28,6 @@ namespace {
 
 using namespace testing_support;
 
-// Upper bound on a full run, for the waits below; only a run that went
-// wrong gets near it.
-int runLimitMs() { return emulated() ? 900'000 : 120'000; }
-
 // What a case prepares and what its driver works on.
 struct Prepared {
     const ProgramCase& program;
@@ -375,7 +371,7 @@ TEST_P(HostileTest, NoRunLostNoFailureSilent)
 
     EXPECT_EQ(r.signal, 0) << "ended by signal " << r.signal << " (" << strsignal(r.signal) << ")";
     EXPECT_EQ(r.status, hostile.status);
-    std::string err = r.err;
+    std::string err = besideConditionsPointer(r.err, program.name);
     if (s.sharedLog && err.rfind(waitsLine(program), 0) == 0)
         err.erase(0, waitsLine(program).size());
     EXPECT_EQ(err, expand(hostile.err, program.name, hostile.error));
@@ -484,9 +480,9 @@ TEST(TwoRuns, TheSecondWaitsForTheFirst)
     const Outcome a = first.finish();
     const Outcome b = second.finish();
     EXPECT_EQ(a.status, harness::statusOk);
-    EXPECT_EQ(a.err, "");
+    EXPECT_EQ(besideConditionsPointer(a.err, program.name), "");
     EXPECT_EQ(b.status, harness::statusOk);
-    EXPECT_EQ(b.err, waitsLine(program));
+    EXPECT_EQ(besideConditionsPointer(b.err, program.name), waitsLine(program));
     const std::string version = hostFile("/proc/version");
     EXPECT_EQ(firstRun,
               checkConsole(a.out, program.title, printedCpuinfo(a.out), version, checksOf(program)))

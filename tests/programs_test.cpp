@@ -2,6 +2,7 @@
 // compared byte for byte with what the frame must write (runs.hpp); both
 // programs must print exactly the same check lines.  The frame's reading of
 // the host texts, and the verdict of a wrong pass, on the stand-ins.
+#include "kit/mounts.hpp"
 #include "kit/skip.hpp"
 #include "runs.hpp"
 
@@ -47,7 +48,7 @@ TEST_P(ProgramRun, ConsoleAndLogHoldTheHeaderAndReport)
     const MadeRun r = madeRun(c.name);
     ASSERT_TRUE(r.found) << noRun(c.name);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(besideConditionsPointer(r.err, c.name), "");
     const std::string cpu = printedCpuinfo(r.console);
     EXPECT_LE(cpu.size(), 1024u);
     EXPECT_EQ(maskMhz(cpu), maskMhz(hostFile("/proc/cpuinfo")));
@@ -72,25 +73,6 @@ std::string pattern(std::size_t length, char seed)
     return s;
 }
 
-// The words that run a command in a private mount namespace: root's own,
-// or for an ordinary user one inside a user namespace of its own.
-std::vector<std::string> privateMounts(std::vector<std::string> command)
-{
-    std::vector<std::string> argv = {"unshare", "-m"};
-    if (geteuid() != 0)
-        argv.insert(argv.begin() + 1, "-r");
-    argv.insert(argv.end(), command.begin(), command.end());
-    return argv;
-}
-
-bool mountNamespaceAvailable()
-{
-    Scratch scratch;
-    const Outcome r = run(privateMounts({"sh", "-c", "mount -t tmpfs tmpfs /proc && echo ok"}),
-                          scratch.dir(), "");
-    return r.status == 0 && r.out == "ok\n";
-}
-
 // The frame's reading of the host texts: standinbench, the frame with a
 // sweep that costs no transform.
 TEST(ProcFiles, MissingEmptyOrLong)
@@ -102,7 +84,8 @@ TEST(ProcFiles, MissingEmptyOrLong)
     // /proc: without it the leak check at exit fails whatever the program did.
     FFTBENCH_SKIP(Lack::build, "sanitizer build: the /proc fault cases run in the release suite");
 #endif
-    if (!mountNamespaceAvailable())
+    bool unchanged = false;
+    if (!mountNamespaceAvailable("/proc", unchanged))
         FFTBENCH_SKIP(Lack::privilege,
                       "cannot mount over /proc in a private mount namespace here (needs root, or "
                       "user namespaces outside a chroot): /proc fault cases not run");
@@ -129,10 +112,12 @@ TEST(ProcFiles, MissingEmptyOrLong)
         for (const auto& [file, content] : pc.files)
             writeFile(fake + "/" + file, content);
         const std::vector<std::string> argv = privateMounts(
+            "/proc",
             {"sh", "-c",
              "mount -t tmpfs tmpfs /proc && for f in \"$1\"/*; do [ -e \"$f\" ] && cp \"$f\" "
              "/proc/; done; exec \"$2\"",
-             "sh", fake, c.path});
+             "sh", fake, c.path},
+            unchanged);
         const Outcome r = run(argv, scratch.dir(), "");
         EXPECT_EQ(r.status, 0);
         const std::string log = checkConsole(r.out, c.title, pc.cpu, pc.version, checksOf(c));
@@ -148,8 +133,9 @@ TEST(Verdict, AWrongPassIsNamedOnTheConsoleAndInTheLog)
     const MadeRun r = madeRun("wrongbench");
     ASSERT_TRUE(r.found) << noRun("wrongbench");
     EXPECT_EQ(r.status, harness::statusWrongResult);
-    EXPECT_EQ(r.err, "wrongbench: wrong results: 1 size and precision with a check outside the "
-                     "limits, named after the report\n");
+    EXPECT_EQ(besideConditionsPointer(r.err, "wrongbench"),
+              "wrongbench: wrong results: 1 size and precision with a check outside the "
+              "limits, named after the report\n");
     char verdict[160];
     std::snprintf(verdict, sizeof verdict, logformat::verdictFormat, 16, "SP", 2, 0.25, 0.0, 0.0);
     const std::string log =

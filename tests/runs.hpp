@@ -40,6 +40,10 @@ inline void PrintTo(const ProgramCase& c, std::ostream* os) { *os << c.name; }
 
 inline bool emulated() { return !emulator().empty(); }
 
+// Upper bound on a full run, for the tests that wait on one; only a run that
+// went wrong gets near it.
+inline int runLimitMs() { return emulated() ? 900'000 : 120'000; }
+
 inline std::vector<std::string> programArgv(const ProgramCase& c) { return programWords(c.path); }
 
 // The check lines of the last pass at the largest size, from the reference transform
@@ -77,12 +81,37 @@ inline const Checks& expectedChecks()
 inline const Checks exactChecks{" SP   1.000000e+00  0.000000e+00  0.000000e+00",
                                 " DP   1.000000e+00  0.000000e+00  0.000000e+00"};
 
+// The line of other work after the report, which any machine may give (a
+// busy one always), taken at pos when it is there.
+inline void takeOtherWork(const std::string& text, std::size_t& pos)
+{
+    if (text.compare(pos, std::strlen(logformat::otherWorkPrefix), logformat::otherWorkPrefix) == 0)
+        takeLine(text, pos);
+}
+
+// Standard error without the line that points to the report's condition
+// lines, which the line of other work brings on any machine.
+inline std::string besideConditionsPointer(const std::string& err, const std::string& program)
+{
+    const std::string format = logformat::conditionsPointerFormat;
+    const std::string head = program + format.substr(2, format.find("%d") - 2);
+    std::string kept;
+    std::size_t pos = 0;
+    while (pos < err.size()) {
+        const std::string line = takeLine(err, pos);
+        if (line.rfind(head, 0) != 0)
+            kept += line;
+    }
+    return kept;
+}
+
 // Checks the report at text[pos...] line by line, with the given check
-// lines and verdict, and returns it whole (without the closing blank line
-// that the frame adds after it).
+// lines, verdict and condition lines (besides the line of other work, which
+// may come on any machine), and returns it whole (without the closing blank
+// line that the frame adds after it).
 inline std::string checkReport(const std::string& text, std::size_t& pos,
                                const Checks& checks = expectedChecks(),
-                               const std::string& verdict = "")
+                               const std::string& verdict = "", const std::string& conditions = "")
 {
     using namespace logformat;
     const std::size_t start = pos;
@@ -107,6 +136,9 @@ inline std::string checkReport(const std::string& text, std::size_t& pos,
     EXPECT_TRUE(isDateLine(end.substr(end.size() < prefix ? 0 : prefix))) << end;
     EXPECT_EQ(text.substr(pos, verdict.size()), verdict);
     pos = std::min(text.size(), pos + verdict.size());
+    EXPECT_EQ(text.substr(pos, conditions.size()), conditions);
+    pos = std::min(text.size(), pos + conditions.size());
+    takeOtherWork(text, pos);
     return text.substr(start, pos - start);
 }
 
@@ -130,7 +162,7 @@ inline std::string logHead(const std::string& title, const std::string& cpu,
 inline std::string checkConsole(const std::string& console, const std::string& title,
                                 const std::string& cpu, const std::string& version,
                                 const Checks& checks = expectedChecks(),
-                                const std::string& verdict = "")
+                                const std::string& verdict = "", const std::string& conditions = "")
 {
     const std::string head = consoleHead(title, cpu, version);
     EXPECT_EQ(console.substr(0, head.size()), head);
@@ -138,7 +170,7 @@ inline std::string checkConsole(const std::string& console, const std::string& t
     const std::string date = takeLine(console, pos);
     EXPECT_TRUE(isDateLine(date)) << date;
     EXPECT_EQ(takeLine(console, pos), "\n");
-    const std::string report = checkReport(console, pos, checks, verdict);
+    const std::string report = checkReport(console, pos, checks, verdict, conditions);
     EXPECT_EQ(takeLine(console, pos), "\n");
     EXPECT_EQ(pos, console.size()) << "unexpected text after the report";
 

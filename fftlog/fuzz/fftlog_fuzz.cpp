@@ -55,6 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const std::string* name : {&run.cpu, &run.kernel})
             require(fftlog::printable(*name) == *name);
         require(run.failedChecks.size() <= 2 * logformat::sizeCount);
+        require(run.conditions.size() <= logformat::conditionKindCount);
     }
 
     const fftlog::RunSet set = fftlog::runSetOf(log, "fuzz");

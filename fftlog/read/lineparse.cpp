@@ -128,4 +128,12 @@ bool parseVerdict(std::string_view line, FailedCheck& f)
     return printed.size() == line.size() + 1 && printed.substr(0, line.size()) == line;
 }
 
+int conditionKind(std::string_view line)
+{
+    for (int k = 0; k < logformat::conditionKindCount; ++k)
+        if (line.rfind(logformat::conditionKinds[k].prefix, 0) == 0)
+            return k;
+    return -1;
+}
+
 } // namespace fftlog::reading

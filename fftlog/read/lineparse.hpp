@@ -24,4 +24,8 @@ bool parseCheck(std::string_view line, int precision, Check& check);
 // A verdict line: " Check outside the limits: %4dK %s pass %d %14e  %10e  %10e".
 bool parseVerdict(std::string_view line, FailedCheck& f);
 
+// The kind of a condition line (its index in logformat::conditionKinds), or
+// -1 for any other line.
+int conditionKind(std::string_view line);
+
 } // namespace fftlog::reading

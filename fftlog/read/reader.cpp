@@ -12,7 +12,9 @@
 //   "\n"
 //   report: 2 heading lines, 11 rows, blank, check heading, SP and DP check
 //   lines, blank, "End at" line, and one verdict line per size and precision
-//   with a pass outside the limits (none in a correct run)
+//   with a pass outside the limits (none in a correct run), then one line
+//   for each kind of condition that can have moved the times (none in a
+//   steady run)
 //   "\n"
 //
 // The host texts are whatever the machine's /proc files held, so they may
@@ -415,13 +417,21 @@ private:
         if (!line.terminated)
             return true;
         hold(line);
+        if (!readVerdicts(run) || !readConditions(run))
+            return false;
+        if (consoleLine_ != 0)
+            skipConsoleReport();
+        return true;
+    }
+
+    // The program's verdict lines, if any.
+    bool readVerdicts(Run& run)
+    {
         for (;;) {
             Line verdict = lines_.next();
             if (verdict.text.compare(0, verdictPrefix.size(), verdictPrefix) != 0) {
                 if (!verdict.end)
                     lines_.handBack(std::move(verdict));
-                if (consoleLine_ != 0)
-                    skipConsoleReport();
                 return true;
             }
             FailedCheck f;
@@ -430,6 +440,27 @@ private:
                 return stop(std::move(verdict), "verdict line");
             run.failedChecks.push_back(f);
             hold(verdict);
+        }
+    }
+
+    // Then its condition lines, if any: one of each kind at most, in their
+    // order.  A line of a kind already read, or of an earlier kind, is not
+    // this run's.
+    bool readConditions(Run& run)
+    {
+        for (int last = -1;;) {
+            Line line = lines_.next();
+            const int kind = conditionKind(line.text);
+            if (kind <= last) {
+                if (!line.end)
+                    lines_.handBack(std::move(line));
+                return true;
+            }
+            if (!line.terminated)
+                return stop(std::move(line), "condition line");
+            run.conditions.push_back(line.text);
+            hold(line);
+            last = kind;
         }
     }
 

@@ -62,6 +62,10 @@ struct Run {
         ms{};
     std::array<Check, logformat::precisions> check;
     std::vector<FailedCheck> failedChecks; // the program's verdict lines, in log order
+    // The program's condition lines after them, as printed (without the
+    // newline), at most one of each kind, in the order of
+    // logformat::conditionKinds; none in older logs and steady runs.
+    std::vector<std::string> conditions;
 };
 
 // A run that could not be read completely.

@@ -22,6 +22,7 @@ struct Run {
     std::string checkSP; // " SP   9.999520e-01  3.346482e-06  4.565234e-11"
     std::string checkDP;
     std::string verdict; // the program's verdict lines, each with its newline; empty when correct
+    std::string conditions; // its condition lines after them, likewise; empty when steady
 };
 
 // A verdict line of the program: a pass outside the limits.
@@ -157,6 +158,7 @@ inline std::string logText(const Run& run)
     s += run.end;
     s += "\n";
     s += run.verdict;
+    s += run.conditions;
     s += "\n";
     return s;
 }

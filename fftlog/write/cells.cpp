@@ -47,6 +47,25 @@ std::string plural(std::size_t n, const char* one, const char* many)
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+constexpr char conditionsNote[] =
+    "slow clock, throttled, hot, busy: the run's report names conditions of the machine that can "
+    "have moved its times (the clock below its top, the firmware's throttling, heat, other work "
+    "on the processor); its lines in the log say at which sizes";
+
+// "run 3 (slow clock), run 5 (busy)": the runs of a side that carry
+// condition lines.
+std::string sideConditions(const RunSet& set, const std::vector<std::size_t>& side)
+{
+    std::string s;
+    for (const std::size_t i : side) {
+        const std::string flags = conditionsOf(set, {i});
+        if (!flags.empty())
+            s += (s.empty() ? "" : ", ") + std::string("run ") + std::to_string(set.entries[i].id) +
+                 " (" + flags + ")";
+    }
+    return s;
+}
+
 // The runs of both sides, in order, that `flagged` picks.
 template <class Flagged> std::vector<std::size_t> sidesWhere(const Comparison& c, Flagged flagged)
 {
@@ -66,6 +85,7 @@ void RunFlags::add(const Entry& e)
     bad = bad || !e.figures.verdict.ok;
     noisy = noisy || e.figures.largestSpread.noisy;
     clockStep = clockStep || e.figures.largestSpread.clockStep;
+    conditions = conditions || !e.figures.conditions.empty();
 }
 
 std::vector<std::string> runNotes(const RunFlags& flags)
@@ -85,6 +105,8 @@ std::vector<std::string> runNotes(const RunFlags& flags)
     if (flags.clockStep)
         notes.push_back("clock step: a pass timed below zero; the clock was set during the run (by "
                         "NTP or by hand), so its times are doubtful");
+    if (flags.conditions)
+        notes.push_back(conditionsNote);
     return notes;
 }
 
@@ -163,6 +185,14 @@ std::vector<std::string> comparisonNotes(const RunSet& set, const Comparison& c)
                         std::string(stepped.size() == 1 ? "run " : "runs ") + idList(set, stepped) +
                         " (a pass timed below zero): the clock was set during the run; its "
                         "passes below zero do not count.");
+    const std::string conditionsA = sideConditions(set, c.a);
+    const std::string conditionsB = sideConditions(set, c.b);
+    if (!conditionsA.empty() || !conditionsB.empty())
+        notes.push_back("Note: conditions named in the reports of A: " +
+                        (conditionsA.empty() ? std::string("none") : conditionsA) +
+                        "; of B: " + (conditionsB.empty() ? std::string("none") : conditionsB) +
+                        ". The machine can have moved those runs' times, so a difference may be "
+                        "its doing.");
     return notes;
 }
 

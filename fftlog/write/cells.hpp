@@ -15,6 +15,7 @@ struct RunFlags {
     bool bad = false;
     bool noisy = false;
     bool clockStep = false;
+    bool conditions = false; // a run's report names conditions
     void add(const Entry& entry);
 };
 std::vector<std::string> runNotes(const RunFlags& flags);

@@ -253,6 +253,14 @@ std::vector<std::string> blockingGains(const RunSet& set, const Rates& rates)
 
 std::string sourceText(std::string_view source) { return clip(printable(source), 90); }
 
+// " (slow clock, busy)" after a legend label whose runs' reports name
+// conditions; nothing after the others.
+std::string conditionsLabel(const RunSet& set, const std::vector<std::size_t>& members)
+{
+    const std::string flags = conditionsOf(set, members);
+    return flags.empty() ? "" : " (" + flags + ")";
+}
+
 // The lines drawn: one per run, or one per machine and program group.
 struct Series {
     std::string name;
@@ -274,11 +282,12 @@ Lines perRunLines(const RunSet& set)
     Lines lines;
     for (std::size_t i = 0; i < set.entries.size(); ++i) {
         const Entry& e = set.entries[i];
-        lines.series.push_back({"run " + std::to_string(e.id) + " " + e.run.program,
-                                set.machines[e.machine].cpu,
-                                {i},
-                                !e.figures.verdict.ok,
-                                e.id});
+        lines.series.push_back(
+            {"run " + std::to_string(e.id) + " " + e.run.program + conditionsLabel(set, {i}),
+             set.machines[e.machine].cpu,
+             {i},
+             !e.figures.verdict.ok,
+             e.id});
     }
     return lines;
 }
@@ -315,6 +324,7 @@ Lines groupLines(const RunSet& set)
         s.members = members;
         for (const std::size_t i : members)
             s.bad = s.bad || !set.entries[i].figures.verdict.ok;
+        s.name += conditionsLabel(set, members);
         lines.series.push_back(std::move(s));
     }
     return lines;

@@ -34,11 +34,16 @@ RunColumn figureColumn(std::string heading, std::string unit, std::string group,
     return c;
 }
 
+// The spread, and the conditions the run's report names: how far its times
+// can be trusted.
 std::string spreadCell(const RunSet&, const Entry& e)
 {
     const Spread& s = e.figures.largestSpread;
-    return s.clockStep ? "clock step"
-                       : formatted("%.1f%%", 100 * s.largest) + (s.noisy ? " noisy" : "");
+    const std::string spread =
+        s.clockStep ? "clock step"
+                    : formatted("%.1f%%", 100 * s.largest) + (s.noisy ? " noisy" : "");
+    const std::vector<std::string>& flags = e.figures.conditions;
+    return flags.empty() ? spread : spread + "; " + joined(flags);
 }
 
 std::string checksCell(const RunSet&, const Entry& e)
@@ -169,6 +174,9 @@ const std::vector<PassColumn>& passColumns()
          nullptr},
         {"kernel",
          [](const RunSet& set, const Entry& e) { return csvField(set.machines[e.machine].kernel); },
+         nullptr},
+        {"conditions",
+         [](const RunSet&, const Entry& e) { return csvField(joined(e.figures.conditions, ";")); },
          nullptr},
     };
     return columns;

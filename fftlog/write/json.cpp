@@ -82,6 +82,7 @@ Json runJson(const RunSet& set, const Entry& e)
     }
     j["checks_ok"] = e.figures.verdict.ok;
     j["check_problems"] = e.figures.verdict.problems;
+    j["conditions"] = e.figures.conditions;
     const Spread& n = e.figures.largestSpread;
     j["noisy"] = n.noisy;
     j["clock_step"] = n.clockStep;
@@ -98,8 +99,14 @@ Json comparisonJson(const RunSet& set, const Comparison& c)
         Json s;
         s["selector"] = selector;
         s["runs"] = Json::array();
-        for (const std::size_t i : v)
-            s["runs"].push_back(set.entries[i].id);
+        s["runs_with_conditions"] = Json::array();
+        for (const std::size_t i : v) {
+            const Entry& e = set.entries[i];
+            s["runs"].push_back(e.id);
+            if (!e.figures.conditions.empty())
+                s["runs_with_conditions"].push_back(
+                    {{"run", e.id}, {"conditions", e.figures.conditions}});
+        }
         return s;
     };
     j["a"] = side(c.selectorA, c.a);

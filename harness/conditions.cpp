@@ -1,0 +1,304 @@
+// The sweep's snapshots of the machine, and their judgement into the
+// condition lines of the report.
+#include "harness/conditions.hpp"
+#include "harness/append.hpp"
+#include "support/logformat.hpp"
+#include "support/support.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace harness {
+
+using logformat::precisions;
+using logformat::sizeCount;
+using support::Snapshot;
+
+char conditionchars[logformat::conditionKindCount * conditionLineSize];
+int conditionLines;
+
+namespace {
+
+SweepConditions seen;
+const char* sweepRoot = "";
+int taken;
+int intervalsSeen;
+
+void take()
+{
+    if (taken < snapshotsPerRun)
+        support::takeSnapshot(sweepRoot, seen.zones, seen.shots[taken++]);
+}
+
+// Where a condition was seen: by report row and precision.
+struct Marks {
+    bool at[sizeCount][precisions];
+    int count;
+};
+
+void mark(Marks& m, const SweepConditions& s, int interval)
+{
+    const Interval& i = s.intervals[interval];
+    if (!m.at[i.row][i.precision])
+        ++m.count;
+    m.at[i.row][i.precision] = true;
+}
+
+// The interval that a snapshot belongs to: its own, the first for the one
+// before the sweep, the last for the one after it.
+int intervalOf(int shot) { return std::clamp((shot - 1) / 2, 0, intervalsPerRun - 1); }
+
+// A fixed buffer that formatted text is appended to, cut once it is full.
+struct Text {
+    char* buffer;
+    std::size_t size;
+    std::size_t used = 0;
+    template <class... Values> void add(const char* format, Values... values)
+    {
+        append(buffer, size, used, format, values...);
+    }
+};
+
+// "every size", or the marked rows as ranges per precision:
+// "1K-16K SP, 64K SP, 1K-1024K DP".
+void sizesText(const Marks& m, Text& out)
+{
+    if (m.count == intervalsPerRun) {
+        out.add("%s", logformat::everySize);
+        return;
+    }
+    const char* separator = "";
+    for (int precision = 0; precision < precisions; ++precision)
+        for (int r = 0; r < sizeCount; ++r) {
+            if (!m.at[r][precision] || (r > 0 && m.at[r - 1][precision]))
+                continue;
+            int last = r;
+            while (last + 1 < sizeCount && m.at[last + 1][precision])
+                ++last;
+            out.add("%s%dK", separator, logformat::sizeK(r));
+            if (last > r)
+                out.add("-%dK", logformat::sizeK(last));
+            out.add(" %s", logformat::precisionName(precision));
+            separator = ", ";
+        }
+}
+
+long mhz(long khz) { return (khz + 500) / 1000; }
+
+// --- the clock --------------------------------------------------------------
+
+struct SlowClock {
+    Marks marks{};
+    long lowKHz = 0;
+    long highKHz = 0;
+    const support::ClockReading* lowest = nullptr;
+};
+
+bool belowTop(long khz, long topKHz)
+{
+    return static_cast<double>(khz) < slowClockShare * static_cast<double>(topKHz);
+}
+
+void noteSlow(SlowClock& slow, const SweepConditions& s, int interval, long khz,
+              const support::ClockReading& reading)
+{
+    mark(slow.marks, s, interval);
+    if (slow.lowest == nullptr || khz < slow.lowKHz) {
+        slow.lowKHz = khz;
+        slow.lowest = &reading;
+    }
+    slow.highKHz = std::max(slow.highKHz, khz);
+}
+
+// The clocks at which time_in_state counted time between two readings of one
+// policy.
+void slowStates(SlowClock& slow, const SweepConditions& s, int interval)
+{
+    const support::ClockReading& b = s.shots[1 + 2 * interval].clock;
+    const support::ClockReading& a = s.shots[2 + 2 * interval].clock;
+    if (!a.valid || !b.valid || a.policy != b.policy || a.states != b.states)
+        return;
+    for (int i = 0; i < a.states; ++i)
+        if (a.stateKHz[i] == b.stateKHz[i] && a.stateTicks[i] > b.stateTicks[i] &&
+            belowTop(a.stateKHz[i], a.topKHz))
+            noteSlow(slow, s, interval, a.stateKHz[i], a);
+}
+
+void clockLine(const SweepConditions& s, Text& out, int& lines)
+{
+    SlowClock slow;
+    for (int k = 0; k < intervalsPerRun; ++k) {
+        const support::ClockReading& after = s.shots[2 + 2 * k].clock;
+        if (after.valid && belowTop(after.curKHz, after.topKHz))
+            noteSlow(slow, s, k, after.curKHz, after);
+        slowStates(slow, s, k);
+    }
+    if (slow.lowest == nullptr)
+        return;
+    char clocks[48], limit[32];
+    if (mhz(slow.lowKHz) == mhz(slow.highKHz))
+        std::snprintf(clocks, sizeof clocks, "%ld MHz", mhz(slow.lowKHz));
+    else
+        std::snprintf(clocks, sizeof clocks, "%ld-%ld MHz", mhz(slow.lowKHz), mhz(slow.highKHz));
+    if (slow.lowest->limitKHz > 0)
+        std::snprintf(limit, sizeof limit, "%ld MHz", mhz(slow.lowest->limitKHz));
+    else
+        std::snprintf(limit, sizeof limit, "unknown");
+    char sizes[conditionLineSize];
+    Text sizesOut{sizes, sizeof sizes};
+    sizesText(slow.marks, sizesOut);
+    const char* governor = slow.lowest->governor[0] != '\0' ? slow.lowest->governor : "unknown";
+    out.add(logformat::clockFormat, clocks, mhz(slow.lowest->topKHz), sizes, governor, limit);
+    ++lines;
+}
+
+// --- the firmware -----------------------------------------------------------
+
+void firmwareLine(const SweepConditions& s, Text& out, int& lines)
+{
+    Marks marks{};
+    unsigned long flags = 0;
+    for (int i = 0; i < snapshotsPerRun; ++i) {
+        const Snapshot& now = s.shots[i];
+        if (!now.throttledValid)
+            continue;
+        unsigned long seenNow = now.throttled & 0xf;
+        // "Has occurred since boot" bits that the sweep saw being set.
+        if (i > 0 && s.shots[i - 1].throttledValid)
+            seenNow |= (now.throttled >> 16) & ~(s.shots[i - 1].throttled >> 16) & 0xf;
+        if (seenNow != 0)
+            mark(marks, s, intervalOf(i));
+        flags |= seenNow;
+    }
+    if (flags == 0)
+        return;
+    char words[96];
+    Text wordsOut{words, sizeof words};
+    const char* separator = "";
+    for (int bit = 0; bit < 4; ++bit)
+        if ((flags >> bit) & 1) {
+            wordsOut.add("%s%s", separator, logformat::firmwareFlagNames[bit]);
+            separator = ", ";
+        }
+    char sizes[conditionLineSize];
+    Text sizesOut{sizes, sizeof sizes};
+    sizesText(marks, sizesOut);
+    out.add(logformat::firmwareFormat, words, sizes);
+    ++lines;
+}
+
+// --- the heat ---------------------------------------------------------------
+
+int limitOf(const support::Zones& zones, int zone)
+{
+    return zones.limitMilli[zone] > 0 ? zones.limitMilli[zone] : hotMilliWithoutTrip;
+}
+
+void heatLine(const SweepConditions& s, Text& out, int& lines)
+{
+    Marks marks{};
+    int hottest = -1, hottestMilli = 0;
+    for (int i = 0; i < snapshotsPerRun; ++i)
+        for (int z = 0; z < support::maxZones; ++z) {
+            const Snapshot& now = s.shots[i];
+            if (!s.zones.present[z] || !now.tempValid[z] || now.tempMilli[z] < limitOf(s.zones, z))
+                continue;
+            mark(marks, s, intervalOf(i));
+            if (hottest < 0 || now.tempMilli[z] > hottestMilli) {
+                hottest = z;
+                hottestMilli = now.tempMilli[z];
+            }
+        }
+    if (hottest < 0)
+        return;
+    char zone[support::nameSize + 16];
+    if (s.zones.type[hottest][0] != '\0')
+        std::snprintf(zone, sizeof zone, "%s", s.zones.type[hottest]);
+    else
+        std::snprintf(zone, sizeof zone, "thermal_zone%d", hottest);
+    char sizes[conditionLineSize];
+    Text sizesOut{sizes, sizeof sizes};
+    sizesText(marks, sizesOut);
+    out.add(logformat::heatFormat, hottestMilli / 1000, zone, limitOf(s.zones, hottest) / 1000,
+            sizes);
+    ++lines;
+}
+
+// --- other work -------------------------------------------------------------
+
+void otherWorkLine(const SweepConditions& s, Text& out, int& lines)
+{
+    const Snapshot& first = s.shots[0];
+    const Snapshot& last = s.shots[snapshotsPerRun - 1];
+    if (!first.timed || !last.timed || !first.usageValid || !last.usageValid)
+        return;
+    const double wall = support::interval(first.at, last.at) * 1e6;
+    const double own = static_cast<double>(last.cpuMicros - first.cpuMicros);
+    if (!(wall > 0))
+        return;
+    const double waited = std::max(0.0, wall - own) / wall;
+    const long switches = std::max(0L, last.involuntary - first.involuntary);
+    const long long total = last.totalTicks - first.totalTicks;
+    const long long steal = last.stealTicks - first.stealTicks;
+    const bool stealRead = first.statValid && last.statValid && total > 0 && steal >= 0;
+    const double stolen = stealRead ? static_cast<double>(steal) / static_cast<double>(total) : 0;
+    if (waited <= waitedShare && stolen <= stolenShare)
+        return;
+    if (stealRead)
+        out.add(logformat::otherWorkStealFormat, waited * 100, switches, stolen * 100);
+    else
+        out.add(logformat::otherWorkFormat, waited * 100, switches);
+    ++lines;
+}
+
+} // namespace
+
+void formatConditions(const SweepConditions& s)
+{
+    Text out{conditionchars, sizeof conditionchars};
+    conditionchars[0] = '\0';
+    conditionLines = 0;
+    clockLine(s, out, conditionLines);
+    firmwareLine(s, out, conditionLines);
+    heatLine(s, out, conditionLines);
+    otherWorkLine(s, out, conditionLines);
+}
+
+void conditionsBeforeSweep(const char* root)
+{
+    sweepRoot = root;
+    taken = 0;
+    intervalsSeen = 0;
+    conditionchars[0] = '\0';
+    conditionLines = 0;
+    support::readZones(root, seen.zones);
+    take();
+}
+
+void conditionsBeforeTables(int row, int precision)
+{
+    if (intervalsSeen < intervalsPerRun)
+        seen.intervals[intervalsSeen++] = {row, precision};
+    take();
+}
+
+void conditionsAfterPasses() { take(); }
+
+void conditionsAfterSweep()
+{
+    take();
+    if (taken == snapshotsPerRun && intervalsSeen == intervalsPerRun)
+        formatConditions(seen);
+}
+
+void pointToConditions(const char* program)
+{
+    if (conditionLines == 0)
+        return;
+    const bool one = conditionLines == 1;
+    std::fprintf(stderr, logformat::conditionsPointerFormat, program, conditionLines,
+                 one ? "" : "s", one ? "s" : "");
+}
+
+} // namespace harness

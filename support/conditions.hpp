@@ -1,0 +1,68 @@
+// The machine's conditions that can move a pass time: the clock of the
+// processor the program runs on, the temperatures, the firmware's throttling
+// flags, time stolen by a hypervisor and the program's own preemption.
+//
+// Every reading is a small file under a root folder that the caller names
+// ("" for the machine itself; a test names a fake tree), plus getrusage and
+// sched_getcpu.  Each file is read where it exists and ignored where it is
+// missing, empty, not a regular file, unreadable, longer than its buffer,
+// garbled or out of range: a reading that cannot be had is never a
+// condition.  All storage is the caller's or static: nothing is allocated.
+#pragma once
+
+#include <ctime>
+
+namespace support {
+
+inline constexpr int maxZones = 16;     // thermal_zone0 ... thermal_zone15
+inline constexpr int maxTrips = 12;     // trip_point_0 ... trip_point_11 of a zone
+inline constexpr int maxStates = 32;    // lines of stats/time_in_state
+inline constexpr int nameSize = 24;     // a governor's or a zone's name, with its zero
+inline constexpr int maxRootSize = 200; // a root folder's path, at most this long
+
+// What does not change during a run: the thermal zones there are, their
+// names and passive trip points.  Read once, before the first snapshot.
+struct Zones {
+    bool present[maxZones];
+    char type[maxZones][nameSize]; // "cpu-thermal", or "" where not given
+    int limitMilli[maxZones];      // its passive trip point, or 0 where none is given
+};
+
+// The cpufreq policy of the processor the program ran on.
+struct ClockReading {
+    bool valid;    // the current and the top clock were read
+    int policy;    // its policy's number (policyN), or the processor's
+    long curKHz;   // scaling_cur_freq
+    long topKHz;   // cpuinfo_max_freq
+    long limitKHz; // scaling_max_freq, 0 where not read
+    char governor[nameSize];
+    int states; // lines read from stats/time_in_state (0: none)
+    long stateKHz[maxStates];
+    long long stateTicks[maxStates]; // time at that clock, in 10 ms
+};
+
+// One moment of the run.
+struct Snapshot {
+    bool timed;  // at holds a reading of the pass clock
+    timespec at; // CLOCK_MONOTONIC, through support::readClock
+    int cpu;     // sched_getcpu, -1 where unknown
+    ClockReading clock;
+    bool tempValid[maxZones];
+    int tempMilli[maxZones];
+    bool throttledValid;
+    unsigned long throttled; // get_throttled: bits 0-3 now, 16-19 since boot
+    bool statValid;
+    long long stealTicks; // /proc/stat, all processors
+    long long totalTicks;
+    bool usageValid;
+    long involuntary;    // getrusage: involuntary context switches
+    long long cpuMicros; // getrusage: user and system time
+};
+
+// Reads the zones under root ("" for the machine itself).
+void readZones(const char* root, Zones& zones);
+
+// Takes a snapshot of the conditions under root.
+void takeSnapshot(const char* root, const Zones& zones, Snapshot& shot);
+
+} // namespace support

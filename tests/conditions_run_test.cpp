@@ -1,0 +1,198 @@
+// The conditions end to end: a built program run with a fake board
+// bind-mounted over /sys in a private mount namespace.  A steady board
+// gives a steady run's text; a board held at a low clock, a throttled and
+// hot one, and one whose clock drops while the sweep runs each give their
+// lines after the report, on the console and in the log alike, one line on
+// standard error that points to them, and the exit status of a good run.
+// The stand-in's sweep is the frame's own; its transform costs nothing.
+#include "harness/conditions.hpp"
+#include "kit/fakeboard.hpp"
+#include "kit/mounts.hpp"
+#include "kit/skip.hpp"
+#include "runs.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <poll.h>
+#include <string>
+#include <sys/inotify.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace testing_support;
+
+// A scratch folder with a fake board in it, and the command that runs the
+// stand-in over it.
+struct BoardRun {
+    Scratch scratch;
+    FakeBoard board{scratch.path("board")};
+    Command command;
+
+    explicit BoardRun(bool unchanged)
+    {
+        board.clock("ondemand", 1500000, 1500000, 1500000);
+        board.zone(0, "cpu-thermal", 45000, 80000);
+        board.throttled("0");
+        command.argv = privateMounts(
+            "/sys", {"sh", "-c", "mount --bind \"$0\" /sys && exec \"$@\"", board.path("sys")},
+            unchanged);
+        for (const std::string& word : programArgv(standIn))
+            command.argv.push_back(word);
+        command.cwd = scratch.dir();
+    }
+};
+
+// The line on standard error for the condition lines of this console.
+std::string pointer(const std::string& console)
+{
+    int lines = 0;
+    std::size_t pos = 0;
+    while (pos < console.size()) {
+        const std::string line = takeLine(console, pos);
+        for (const logformat::ConditionKind& kind : logformat::conditionKinds)
+            lines += line.rfind(kind.prefix, 0) == 0;
+    }
+    if (lines == 0)
+        return "";
+    char text[256];
+    std::snprintf(text, sizeof text, logformat::conditionsPointerFormat, standIn.name, lines,
+                  lines == 1 ? "" : "s", lines == 1 ? "s" : "");
+    return text;
+}
+
+// The run's console, log, standard error and status, with these condition
+// lines (besides one of other work).
+void expectRun(const Outcome& r, const BoardRun& run, const std::string& conditions)
+{
+    EXPECT_EQ(r.status, harness::statusOk) << r.err;
+    const std::string log = checkConsole(r.out, standIn.title, printedCpuinfo(r.out),
+                                         hostFile("/proc/version"), exactChecks, "", conditions);
+    EXPECT_EQ(readFile(run.scratch.path(logName)), log);
+    EXPECT_EQ(r.err, pointer(r.out));
+}
+
+bool namespaceHere(bool& unchanged) { return mountNamespaceAvailable("/sys", unchanged); }
+
+#define NEEDS_MOUNT_NAMESPACE(unchanged)                                                           \
+    if (!namespaceHere(unchanged))                                                                 \
+    FFTBENCH_SKIP(Lack::privilege,                                                                 \
+                  "cannot bind a fake board over /sys in a private mount namespace here (needs "   \
+                  "root, or user namespaces): the conditions are not run end to end")
+
+struct BoardCase {
+    const char* name;
+    void (*make)(const FakeBoard&);
+    const char* conditions;
+};
+
+const BoardCase boardCases[] = {
+    {"steady board at its top clock", [](const FakeBoard&) {}, ""},
+    {"board held at a low clock",
+     [](const FakeBoard& b) { b.clock("powersave", 600000, 1500000, 1500000); },
+     " Clock below its top: 600 MHz of 1500 MHz at every size; governor powersave, limit 1500 "
+     "MHz\n"},
+    {"throttled, hot board",
+     [](const FakeBoard& b) {
+         b.throttled("50005");
+         b.zone(0, "cpu-thermal", 83000, 80000);
+     },
+     " Firmware throttling: under-voltage, throttled at every size\n"
+     " Hot: 83 \u00b0C in cpu-thermal, at or above its limit of 80 \u00b0C, at every size\n"},
+};
+
+TEST(ConditionsRun, FakeBoards)
+{
+    bool unchanged = false;
+    NEEDS_MOUNT_NAMESPACE(unchanged);
+    for (const BoardCase& c : boardCases) {
+        SCOPED_TRACE(c.name);
+        BoardRun run(unchanged);
+        c.make(run.board);
+        expectRun(runCommand(run.command), run, c.conditions);
+    }
+}
+
+// The reads of one file so far, counted from inotify's open and close
+// events (which alternate, so none is merged with the one before).
+struct Reads {
+    int fd = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    int closes = 0;
+    ~Reads()
+    {
+        if (fd >= 0)
+            close(fd);
+    }
+    bool watch(const std::string& path)
+    {
+        return fd >= 0 && inotify_add_watch(fd, path.c_str(), IN_OPEN | IN_CLOSE_NOWRITE) >= 0;
+    }
+    // Counts what has come; waits up to waitMs for more.
+    void count(int waitMs)
+    {
+        pollfd p{fd, POLLIN, 0};
+        if (waitMs > 0 && poll(&p, 1, waitMs) <= 0)
+            return;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;)
+            for (ssize_t at = 0; at < got;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+                closes += (e->mask & IN_CLOSE_NOWRITE) != 0;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+            }
+    }
+};
+
+// The clock drops from its top to 600 MHz while the sweep runs.  The test
+// stops the program once it has read the clock three times (the snapshot
+// before the sweep and both around the first size and precision), changes
+// the file while it is stopped, and lets it go on: the first size keeps its
+// top clock, the last sizes get the low one.  Should the program have read
+// the clock of its last size before it stopped, the case is tried again.
+TEST(ConditionsRun, ClockChangedDuringTheSweep)
+{
+    bool unchanged = false;
+    NEEDS_MOUNT_NAMESPACE(unchanged);
+    const std::string head = " Clock below its top: 600 MHz of 1500 MHz at ";
+    const std::string tail = "1024K DP; governor ondemand, limit 1500 MHz\n";
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        BoardRun run(unchanged);
+        const std::string clockFile = run.board.path(std::string(policyDir) + "scaling_cur_freq");
+        Reads reads;
+        ASSERT_TRUE(reads.watch(clockFile)) << "inotify: " << std::strerror(errno);
+        Running child(run.command);
+        ASSERT_TRUE(child.started());
+        for (int waited = 0; reads.closes < 3 && waited < runLimitMs(); waited += 100)
+            reads.count(100);
+        ASSERT_GE(reads.closes, 3) << "the program never read its clock";
+        kill(child.pid(), SIGSTOP);
+        siginfo_t info{};
+        ASSERT_EQ(waitid(P_PID, static_cast<id_t>(child.pid()), &info, WSTOPPED | WNOWAIT), 0);
+        reads.count(0);
+        const bool lastRead = reads.closes >= harness::snapshotsPerRun - 1;
+        run.board.put(std::string(policyDir) + "scaling_cur_freq", "600000\n");
+        kill(child.pid(), SIGCONT);
+        const Outcome r = child.finish();
+        if (lastRead)
+            continue;
+        const std::size_t at = r.out.find(head);
+        ASSERT_NE(at, std::string::npos) << r.out;
+        std::size_t pos = at;
+        const std::string line = takeLine(r.out, pos);
+        EXPECT_NE(line.find(tail), std::string::npos) << line;
+        EXPECT_EQ(line.find(logformat::everySize), std::string::npos) << line;
+        EXPECT_NE(line.compare(head.size(), 3, "1K "), 0) << "the first size kept its clock";
+        EXPECT_NE(line.compare(head.size(), 3, "1K-"), 0) << "the first size kept its clock";
+        expectRun(r, run, line);
+        return;
+    }
+    ADD_FAILURE() << "the program read its last clock before it could be stopped, three times";
+}
+
+} // namespace
