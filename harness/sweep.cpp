@@ -208,17 +208,26 @@ void formatReport(const int (&k)[sizeCount], const double (&t)[sizeCount][column
         append(resultchars, used, format, values...);
     };
     using namespace logformat;
-    line("%s\n", sizeHeading);
-    line("%s\n", precisionHeading);
-    for (int r = 0; r < sizeCount; ++r) {
-        advance(sizeof resultchars, used,
-                printRow(resultchars + used, sizeof resultchars - used, k[r], t[r]));
-        line("%s", "\n");
-    }
-    line("\n%s\n", checkHeading);
-    line("%s%s\n", checkIndent, checkSP);
-    line("%s%s\n", checkIndent, checkDP);
-    line("\n%s%s", endPrefix, support::timeday);
+    for (const ReportLine& l : reportLines)
+        switch (l.kind) {
+        case ReportLine::fixed:
+            line("%s\n", l.text);
+            break;
+        case ReportLine::rows:
+            for (int r = 0; r < sizeCount; ++r) {
+                advance(sizeof resultchars, used,
+                        printRow(resultchars + used, sizeof resultchars - used, k[r], t[r]));
+                line("%s", "\n");
+            }
+            break;
+        case ReportLine::checks:
+            line("%s%s\n", checkIndent, checkSP);
+            line("%s%s\n", checkIndent, checkDP);
+            break;
+        case ReportLine::end:
+            line("%s%s", endPrefix, support::timeday);
+            break;
+        }
 }
 
 } // namespace harness

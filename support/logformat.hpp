@@ -75,6 +75,29 @@ inline constexpr char checkFormatSP[] = " SP %14e  %10e  %10e";
 inline constexpr char checkFormatDP[] = " DP %14e  %10e  %10e";
 inline constexpr char endPrefix[] = "               End at ";
 
+// The report's lines in order, from this one list: the sweep writes them,
+// fftlog reads them and the sample logs rebuild them.  A line is a fixed
+// text, or one of the parts that hold figures: the rows (rowFormat, one per
+// size), the check lines (checkIndent and checkFormatSP, then DP) and the
+// end (endPrefix and the date, after which the verdict and condition lines
+// follow).  `item` names a fixed line in fftlog's warning where it is not
+// what the program writes.
+struct ReportLine {
+    enum Kind { fixed, rows, checks, end } kind;
+    const char* text; // a fixed line, without its newline
+    const char* item;
+};
+inline constexpr ReportLine reportLines[] = {
+    {ReportLine::fixed, sizeHeading, "report heading"},
+    {ReportLine::fixed, precisionHeading, "report heading"},
+    {ReportLine::rows, "", ""},
+    {ReportLine::fixed, "", "line after the rows"},
+    {ReportLine::fixed, checkHeading, "check heading"},
+    {ReportLine::checks, "", ""},
+    {ReportLine::fixed, "", "line after the checks"},
+    {ReportLine::end, "", ""},
+};
+
 // A pass whose check lies outside the limits below.  After the report (after
 // the "End at" line, before the closing blank line) both outputs get one such
 // line for every size and precision with a failing pass: the size in K, the

@@ -121,6 +121,40 @@ inline Run makeRun(int seed)
 }
 
 // The log text of one run, byte for byte what the frame appends.
+// The report of a run, without the newline after its end date.
+inline std::string reportText(const Run& run)
+{
+    using logformat::ReportLine;
+    std::string s;
+    for (const ReportLine& l : logformat::reportLines)
+        switch (l.kind) {
+        case ReportLine::fixed:
+            s += l.text;
+            s += "\n";
+            break;
+        case ReportLine::rows:
+            for (int r = 0; r < logformat::sizeCount; ++r) {
+                char row[128];
+                logformat::printRow(row, sizeof row, logformat::sizeK(r), run.ms[r]);
+                s += row;
+                s += "\n";
+            }
+            break;
+        case ReportLine::checks:
+            for (const std::string* check : {&run.checkSP, &run.checkDP}) {
+                s += logformat::checkIndent;
+                s += *check;
+                s += "\n";
+            }
+            break;
+        case ReportLine::end:
+            s += logformat::endPrefix;
+            s += run.end;
+            break;
+        }
+    return s;
+}
+
 inline std::string logText(const Run& run)
 {
     std::string s = rule;
@@ -135,27 +169,7 @@ inline std::string logText(const Run& run)
     s += run.title;
     s += run.start;
     s += "\n\n";
-    s += logformat::sizeHeading;
-    s += "\n";
-    s += logformat::precisionHeading;
-    s += "\n";
-    for (int r = 0; r < logformat::sizeCount; ++r) {
-        char row[128];
-        logformat::printRow(row, sizeof row, logformat::sizeK(r), run.ms[r]);
-        s += row;
-        s += "\n";
-    }
-    s += "\n";
-    s += logformat::checkHeading;
-    s += "\n";
-    for (const std::string* check : {&run.checkSP, &run.checkDP}) {
-        s += logformat::checkIndent;
-        s += *check;
-        s += "\n";
-    }
-    s += "\n";
-    s += logformat::endPrefix;
-    s += run.end;
+    s += reportText(run);
     s += "\n";
     s += run.verdict;
     s += run.conditions;
