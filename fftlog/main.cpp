@@ -113,15 +113,22 @@ int parseCommandLine(int argc, char** argv, Options& options)
 // is read and keeping in the set the runs that the comparison or the chart
 // need.  Returns the number of complete runs; `readFailed` tells of a log
 // that could not be read to its end.
-int readInputs(std::vector<fftlog::Input>& inputs, fftlog::RunSet& set,
+// The logs are opened one at a time, so that any number of them can be read
+// within the limit on open files; one that can no longer be opened (removed
+// since openInputs saw it) is a read that failed.
+int readInputs(const std::vector<std::string>& files, fftlog::RunSet& set,
                const std::vector<fftlog::Writer*>& writers,
                const std::vector<fftlog::Selector>& sides, bool keepAll, bool& readFailed)
 {
     std::vector<fftlog::Matcher> takers(sides.begin(), sides.end());
     int complete = 0;
-    for (fftlog::Input& input : inputs) {
-        const std::string& file = input.name;
+    for (const std::string& file : files) {
         const std::size_t f = fftlog::addFile(set, file);
+        fftlog::Input input;
+        if (!fftlog::openInput(file, input)) {
+            readFailed = true;
+            continue;
+        }
         auto report = [&](const fftlog::Warning& w, bool leftOut) {
             std::fprintf(stderr, "fftlog: %s\n", fftlog::formatWarning(w, file, leftOut).c_str());
         };
@@ -181,22 +188,24 @@ bool chartAllowed(Options& options)
 {
     if (options.svg.empty())
         return true;
-    options.svg = fftlog::chartTarget(options.svg);
     const std::string refusal = fftlog::chartRefusal(options.svg, options.files);
     if (!refusal.empty())
         std::fprintf(stderr, "fftlog: --svg %s: %s\n", fftlog::printable(options.svg).c_str(),
                      refusal.c_str());
+    options.svg = fftlog::chartTarget(options.svg);
     return refusal.empty();
 }
 
-bool openInputs(const std::vector<std::string>& files, std::vector<fftlog::Input>& inputs)
+// Whether every log can be opened, each opened and closed again: a missing
+// log is found before anything is written.
+bool openInputs(const std::vector<std::string>& files)
 {
-    for (std::size_t i = 0; i < inputs.size(); ++i)
-        if (!fftlog::openInput(files[i], inputs[i])) {
-            for (std::size_t k = 0; k < i; ++k)
-                std::fclose(inputs[k].stream);
+    for (const std::string& file : files) {
+        fftlog::Input input;
+        if (!fftlog::openInput(file, input))
             return false;
-        }
+        std::fclose(input.stream);
+    }
     return true;
 }
 
@@ -238,8 +247,7 @@ bool sidesSelect(const Options& options, const fftlog::Comparison& comparison,
 }
 
 // Reads the logs, compares, and ends every writer; returns the status.
-int writeOutputs(const Options& options, const std::vector<fftlog::Selector>& sides,
-                 std::vector<fftlog::Input>& inputs)
+int writeOutputs(const Options& options, const std::vector<fftlog::Selector>& sides)
 {
     const bool comparing = !options.sides.empty();
     const bool charting = !options.svg.empty();
@@ -247,11 +255,12 @@ int writeOutputs(const Options& options, const std::vector<fftlog::Selector>& si
     openOutputs(options, o);
     fftlog::RunSet set;
     bool readFailed = false;
-    if (readInputs(inputs, set, o.all, sides, charting && !comparing, readFailed) == 0) {
+    if (readInputs(options.files, set, o.all, sides, charting && !comparing, readFailed) == 0) {
         if (!readFailed)
             std::fprintf(stderr, "fftlog: %s: no complete run found\n",
                          fftlog::printable(fftlog::joined(options.files)).c_str());
-        return 1;
+        o.writer->noRun(set);
+        return o.out.flush() ? 1 : cannotWriteStdout(o.out.error());
     }
     fftlog::Comparison comparison;
     if (comparing) {
@@ -283,10 +292,9 @@ int fftlogMain(int argc, char** argv)
     if (!parseSides(options, sides) || !chartAllowed(options))
         return 2;
     // Every log is opened before anything is written.
-    std::vector<fftlog::Input> inputs(options.files.size());
-    if (!openInputs(options.files, inputs))
+    if (!openInputs(options.files))
         return 1;
-    return writeOutputs(options, sides, inputs);
+    return writeOutputs(options, sides);
 }
 
 } // namespace

@@ -65,27 +65,32 @@ void exactP(const Ranks& r, std::size_t nb, UTest& t)
             for (std::size_t s = top; s >= s0; --s)
                 count[k][s] += count[k - 1][s - s0];
     }
-    const auto expected = static_cast<long long>(nb * (n + 1)); // doubled mean rank sum
-    const long long observed = std::llabs(r.sumB - expected);
-    // The tail beyond `deviation` from the mean; the smallest p is the
-    // tail of the most extreme rank sum that these ties allow.
-    auto tail = [&](long long deviation) {
-        double total = 0;
-        double beyond = 0;
+    // Two-sided: twice the smaller tail at the observed rank sum, at most
+    // 1, the rule of scipy's exact and permutation tests.  The smallest p is
+    // the same rule at the lowest and the highest rank sum these ties allow.
+    const std::vector<double>& ways = count[nb];
+    double total = 0;
+    for (const double w : ways)
+        total += w;
+    auto twoTailed = [&](std::size_t at) {
+        double below = 0; // the ways to a rank sum of at most `at`
+        double above = 0; // of at least `at`
         for (std::size_t s = 0; s <= top; ++s) {
-            const double ways = count[nb][s];
-            total += ways;
-            if (ways != 0 && std::llabs(static_cast<long long>(s) - expected) >= deviation)
-                beyond += ways;
+            if (s <= at)
+                below += ways[s];
+            if (s >= at)
+                above += ways[s];
         }
-        return std::min(1.0, beyond / total);
+        return std::min(1.0, 2 * std::min(below, above) / total);
     };
-    long long extreme = 0;
-    for (std::size_t s = 0; s <= top; ++s)
-        if (count[nb][s] != 0)
-            extreme = std::max(extreme, std::llabs(static_cast<long long>(s) - expected));
-    t.p = tail(observed);
-    t.smallestP = tail(extreme);
+    std::size_t lowest = 0;
+    while (ways[lowest] == 0)
+        ++lowest;
+    std::size_t highest = top;
+    while (ways[highest] == 0)
+        --highest;
+    t.p = twoTailed(static_cast<std::size_t>(r.sumB));
+    t.smallestP = std::min(twoTailed(lowest), twoTailed(highest));
     t.exact = true;
 }
 

@@ -22,8 +22,9 @@ struct UTest {
 
 // Two-sided Mann-Whitney U test of a against b.  Exact, from the
 // distribution of the rank sum over all ways of splitting the pooled
-// midranks, for at most exactLimit values in all; else the normal
-// approximation with tie correction and continuity correction.  Either
+// midranks, for at most exactLimit values in all: p is twice the smaller
+// tail, at most 1, as scipy's exact and permutation tests give it.  Else the
+// normal approximation with tie correction and continuity correction.  Either
 // sample empty: p = 1.  smallestP is the p of the most extreme outcome
 // that the same method allows with these sample sizes and ties; where it is
 // above the level, no outcome could show a difference: too few passes.

@@ -2,6 +2,7 @@
 // condition lines of the report.
 #include "harness/conditions.hpp"
 #include "harness/append.hpp"
+#include "harness/logfile.hpp"
 #include "support/logformat.hpp"
 #include "support/support.hpp"
 
@@ -297,7 +298,7 @@ void pointToConditions(const char* program)
     if (conditionLines == 0)
         return;
     const bool one = conditionLines == 1;
-    std::fprintf(stderr, logformat::conditionsPointerFormat, program, conditionLines,
+    std::fprintf(messages(), logformat::conditionsPointerFormat, program, conditionLines,
                  one ? "" : "s", one ? "s" : "");
 }
 

@@ -6,7 +6,6 @@
 #include "support/logformat.hpp"
 #include "support/support.hpp"
 
-#include <cerrno>
 #include <cstdio>
 
 namespace harness {
@@ -34,33 +33,45 @@ void writeHeader(std::FILE* out, Copy copy, const char* title)
     std::fprintf(out, logformat::headerFormat, title, support::timeday);
 }
 
-// The results log, opened for appending; null, after the prompt, when it
-// cannot be.
-std::FILE* openLog(const Program& program)
+// The report, then the verdict and the conditions that can have moved the
+// times (both empty after a correct, steady run), to the log first: a
+// console that fails or stalls (a pager quit or not read) never costs the
+// log its report.  `console` is null where it gets no copy.
+void writeReport(std::FILE* log, std::FILE* console, Output& logOutput, Output& consoleOutput)
 {
-    std::FILE* log = std::fopen(logformat::logName, "a+");
-    if (log == nullptr) {
-        reportFailure(program.name, logformat::logName, "open", errno);
-        std::printf("Cannot open results file \n\n");
-        std::printf(" Press Enter\n");
-        std::fflush(stdout);
-        std::getchar();
-    }
-    return log;
+    std::fprintf(log, "%s%s%s\n", resultchars, verdictchars, conditionchars);
+    logOutput.flush("write the report");
+    if (console != nullptr)
+        std::fprintf(console, "%s%s%s\n", resultchars, verdictchars, conditionchars);
+    consoleOutput.flush("write the report");
 }
 
-// The status of a finished run: a wrong result outranks an output that
-// failed.
-int endStatus(const Program& program, bool written)
+// Where the results log cannot be opened: the prompt, and a key to end.
+void promptUnopened()
 {
-    if (verdictLines > 0) {
-        std::fprintf(stderr,
+    std::printf("Cannot open results file \n\n");
+    std::printf(" Press Enter\n");
+    std::fflush(stdout);
+    std::getchar();
+}
+
+// The line on stderr after a run with a check outside the limits.
+void sayWrongResults(const Program& program)
+{
+    if (verdictLines > 0)
+        std::fprintf(messages(),
                      "%s: wrong results: %d size%s and precision%s with a check outside the "
                      "limits, named after the report\n",
                      program.name, verdictLines, verdictLines == 1 ? "" : "s",
                      verdictLines == 1 ? "" : "s");
+}
+
+// The status of a finished run: a wrong result outranks an output that
+// failed.
+int endStatus(bool written)
+{
+    if (verdictLines > 0)
         return statusWrongResult;
-    }
     return written ? statusOk : statusWriteFailed;
 }
 
@@ -77,9 +88,11 @@ int frame(const Program& program, const char* cpuinfoPath, const char* versionPa
     char title[80] = {};
     std::snprintf(title, sizeof title, "%s", program.title);
 
-    std::FILE* log = openLog(program);
-    if (log == nullptr)
+    std::FILE* log = openLog(program.name, logformat::logName);
+    if (log == nullptr) {
+        promptUnopened();
         return statusLogUnopened;
+    }
     // The sweep starts once this run has the log to itself: runs in one
     // folder neither mix their texts in the log nor time each other.
     const bool locked = lockLog(program.name, log, logformat::logName);
@@ -102,22 +115,16 @@ int frame(const Program& program, const char* cpuinfoPath, const char* versionPa
 
     runIt(program);
 
-    // The log first: a console that fails or stalls (a pager quit or not
-    // read) never costs the log its report.  After the report, the verdict
-    // and the conditions that can have moved the times: both empty after a
-    // correct, steady run.
-    std::fprintf(log, "%s%s%s\n", resultchars, verdictchars, conditionchars);
-    logOutput.flush("write the report");
-    if (consoleCopy)
-        std::printf("%s%s%s\n", resultchars, verdictchars, conditionchars);
-    console.flush("write the report");
+    writeReport(log, consoleCopy ? stdout : nullptr, logOutput, console);
 
     // A log or console that could not be written (a full disk) must not
-    // look like a good run; a wrong result outranks that.
-    logOutput.close();
+    // look like a good run; a wrong result outranks that.  Every line for
+    // stderr is out before the log is closed (stderr may be the log).
     console.finish();
     pointToConditions(program.name);
-    return endStatus(program, locked && !logOutput.failed() && !console.failed());
+    sayWrongResults(program);
+    logOutput.close();
+    return endStatus(locked && !logOutput.failed() && !console.failed());
 }
 
 } // namespace harness

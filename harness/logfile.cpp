@@ -12,9 +12,46 @@
 
 namespace harness {
 
+namespace {
+
+// The log, once locked, when stderr is the same file; else stderr.
+std::FILE* messageLog = nullptr;
+
+// Whether the open descriptor and the name are the same file.
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether descriptor fd is the file of the open log.
+bool isTheLog(int fd, std::FILE* log)
+{
+    struct stat file, held;
+    return fstat(fd, &file) == 0 && fstat(fileno(log), &held) == 0 && sameFile(file, held);
+}
+
+} // namespace
+
+std::FILE* messages() { return messageLog != nullptr ? messageLog : stderr; }
+
 void reportFailure(const char* program, const char* file, const char* step, int error)
 {
-    std::fprintf(stderr, "%s: %s: cannot %s: %s\n", program, file, step, std::strerror(error));
+    std::fprintf(messages(), "%s: %s: cannot %s: %s\n", program, file, step, std::strerror(error));
+}
+
+std::FILE* openLog(const char* program, const char* path)
+{
+    std::FILE* log = std::fopen(path, "a+");
+    if (log == nullptr) {
+        reportFailure(program, path, "open", errno);
+        return nullptr;
+    }
+    struct stat held;
+    if (fstat(fileno(log), &held) == 0 && S_ISREG(held.st_mode))
+        return log;
+    std::fclose(log);
+    std::fprintf(stderr, "%s: %s: cannot open: not a regular file\n", program, path);
+    return nullptr;
 }
 
 bool guardStandardStreams(const char* program)
@@ -42,16 +79,6 @@ void ignoreWriteSignals()
     std::signal(SIGXFSZ, SIG_IGN);
 }
 
-namespace {
-
-// Whether the open descriptor and the name are the same file.
-bool sameFile(const struct stat& a, const struct stat& b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-} // namespace
-
 bool lockLog(const char* program, std::FILE* log, const char* path)
 {
     const int fd = fileno(log);
@@ -61,7 +88,7 @@ bool lockLog(const char* program, std::FILE* log, const char* path)
         while ((locked = flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
         }
         if (locked != 0 && errno == EWOULDBLOCK) {
-            if (!said)
+            if (!said && !isTheLog(2, log))
                 std::fprintf(stderr, "%s: %s: in use by another run; waiting for it to finish\n",
                              program, path);
             said = true;
@@ -82,8 +109,10 @@ bool lockLog(const char* program, std::FILE* log, const char* path)
             return false;
         }
         const bool found = stat(path, &named) == 0;
-        if (found && sameFile(held, named))
+        if (found && sameFile(held, named)) {
+            messageLog = isTheLog(2, log) ? log : nullptr;
             return true;
+        }
         if (!found && errno != ENOENT) {
             reportFailure(program, path, "check the locked file", errno);
             return false;
@@ -107,10 +136,9 @@ bool lockLog(const char* program, std::FILE* log, const char* path)
 
 bool stdoutIsLog(const char* program, std::FILE* log, const char* path)
 {
-    struct stat console, held;
-    if (fstat(1, &console) != 0 || fstat(fileno(log), &held) != 0 || !sameFile(console, held))
+    if (!isTheLog(1, log))
         return false;
-    std::fprintf(stderr, "%s: standard output is %s: the run goes to it once, as the log\n",
+    std::fprintf(messages(), "%s: standard output is %s: the run goes to it once, as the log\n",
                  program, path);
     return true;
 }
@@ -134,6 +162,8 @@ void Output::flush(const char* step)
 
 void Output::close()
 {
+    if (stream_ == messageLog)
+        messageLog = nullptr;
     if (std::fclose(stream_) != 0)
         fail("close", errno);
     stream_ = nullptr;

@@ -6,7 +6,11 @@
 // Every failure gives one line on stderr of the form
 //   program: file: cannot step: reason
 // for example "basebench: FFT-tests.txt: cannot write the report: No space
-// left on device"; the file of the console is "standard output".
+// left on device"; the file of the console is "standard output".  Where
+// standard error is the log itself ("2>&1" after "> FFT-tests.txt"), the
+// lines go to the end of the log while this run holds it, and never before:
+// a line written then would land inside another run, or at the shell's
+// offset over the start of this one.
 #pragma once
 
 #include <cstdio>
@@ -24,11 +28,19 @@ bool guardStandardStreams(const char* program);
 // instead of ending the run.
 void ignoreWriteSignals();
 
+// Opens the results log for appending, made when missing.  A file that is
+// not a regular file (a FIFO, a device) is refused like one that cannot be
+// opened: what is written into it is not kept.  Returns nullptr after a line
+// on stderr.
+std::FILE* openLog(const char* program, const char* path);
+
 // Takes the exclusive lock on the open log, held until the log is closed.
-// When another run holds it, says so on stderr in one line and waits until
-// that run ends.  Once locked, the log is still the file at the path: one
+// When another run holds it, says so on stderr in one line (unless stderr is
+// the log, where the line would land inside that run) and waits until that
+// run ends.  Once locked, the log is still the file at the path: one
 // removed or renamed away meanwhile is given up for the file now at the
 // path (made anew when there is none), which is locked in its turn.
+// From then on the lines for stderr go to the log when stderr is the log.
 // Returns false, after a line on stderr, when the lock cannot be taken.
 bool lockLog(const char* program, std::FILE* log, const char* path);
 
@@ -40,6 +52,10 @@ bool stdoutIsLog(const char* program, std::FILE* log, const char* path);
 // The line "program: file: cannot step: reason" on stderr, the reason being
 // strerror(error).
 void reportFailure(const char* program, const char* file, const char* step, int error);
+
+// Where the program's lines for stderr go: stderr, or the locked log when
+// stderr is the log.  Every line is written before the log is closed.
+std::FILE* messages();
 
 // One output of the run (the log or the console) and its first failure.
 // A failure of the log is reported at once; one of the console at the end

@@ -54,6 +54,8 @@ inline constexpr char blockbenchTitle[] = " Velk FFT 32 Bit Benchmark Version 3c
 inline constexpr char basebenchVersion[] = "1.0";
 inline constexpr char blockbenchVersion[] = "3c.0";
 inline constexpr char headerFormat[] = "  %s%s\n";
+// The date where the clock lies outside localtime's range (or asctime's).
+inline constexpr char unknownDate[] = "Unknown date";
 
 // The report: two heading lines, one row per size, a blank line, the check
 // heading and the two check lines (each after checkIndent), a blank line and

@@ -1,5 +1,7 @@
 #include "support/support.hpp"
 
+#include "support/logformat.hpp"
+
 #include <cstdio>
 #include <cstring>
 
@@ -7,7 +9,7 @@ namespace support {
 
 char configdata[2 * halfSize];
 std::size_t configLength[2];
-char timeday[30];
+char timeday[timedaySize];
 timespec tp1;
 timespec startReading;
 double startSecs;
@@ -26,50 +28,44 @@ void putText(int half, const char* text)
     configLength[half] = length;
 }
 
-// Reads up to one half's worth of the open file into that half.
-void readHalf(int half, std::FILE* file)
+// Fills one half from its file: the file's first bytes, or the message of
+// a file that cannot be opened or yields none.  False when it cannot be
+// opened.
+bool readDetails(int half, const char* path, const char* cannotOpen, const char* noData)
 {
+    std::FILE* file = std::fopen(path, "r");
+    if (file == nullptr) {
+        putText(half, cannotOpen);
+        return false;
+    }
     char* dst = configdata + static_cast<std::size_t>(half) * halfSize;
     configLength[half] = std::fread(dst, 1, halfSize, file);
+    std::fclose(file);
+    if (configLength[half] == 0)
+        putText(half, noData);
+    return true;
 }
 
 } // namespace
 
 int getDetails(const char* cpuinfoPath, const char* versionPath)
 {
-    configLength[0] = 0;
-    configLength[1] = 0;
-
-    std::FILE* cpuinfo = std::fopen(cpuinfoPath, "r");
-    if (cpuinfo == nullptr) {
-        putText(0, " Cannot open /proc/cpuinfo\n");
-        return 1;
-    }
-    readHalf(0, cpuinfo);
-    std::fclose(cpuinfo);
-    if (configLength[0] == 0)
-        putText(0, " No data read from /proc/cpuinfo\n");
-
-    std::FILE* version = std::fopen(versionPath, "r");
-    if (version == nullptr) {
-        putText(1, " Cannot open /proc/version\n");
-        return 1;
-    }
-    readHalf(1, version);
-    std::fclose(version);
-    if (configLength[1] == 0)
-        putText(1, " No data read from /proc/version\n");
-    return 0;
+    const bool cpuinfo = readDetails(0, cpuinfoPath, " Cannot open /proc/cpuinfo\n",
+                                     " No data read from /proc/cpuinfo\n");
+    const bool version = readDetails(1, versionPath, " Cannot open /proc/version\n",
+                                     " No data read from /proc/version\n");
+    return cpuinfo && version ? 0 : 1;
 }
 
 void stampTimeday(const std::tm* tm)
 {
     const char* text = tm != nullptr ? std::asctime(tm) : nullptr;
     if (text == nullptr)
-        text = "Unknown date\n";
-    // asctime's text is 25 bytes for the years 1000 to 9999, but longer for
-    // a later year: copy what fits and keep the closing newline, on which
-    // the header and the report rely.
+        text = logformat::unknownDate; // the newline follows below
+    // asctime's text is 25 bytes for the years 1000 to 9999 and longer for
+    // a later year; timeday holds the widest that a tm of localtime gives.
+    // A longer text (fields out of their ranges) is cut, keeping the closing
+    // newline on which the header and the report rely.
     std::size_t length = std::strlen(text);
     if (length > sizeof timeday - 2)
         length = sizeof timeday - 2;

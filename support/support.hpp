@@ -23,13 +23,18 @@ inline const char* detailsText(int half)
 }
 inline int detailsLength(int half) { return static_cast<int>(configLength[half]); }
 
-// Fills both halves from the two files; returns 0 when both were opened and
-// 1 when one of them could not be.  The programs pass /proc/cpuinfo and
+// Fills both halves from the two files, each read on its own: a file that
+// cannot be opened costs only its own half.  Returns 0 when both were opened
+// and 1 when one of them could not be.  The programs pass /proc/cpuinfo and
 // /proc/version.
 int getDetails(const char* cpuinfoPath, const char* versionPath);
 
-// Local date and time in asctime form, always ending in a newline.
-extern char timeday[30];
+// Local date and time in asctime form, always ending in a newline.  Room for
+// the widest date that localtime and asctime can give: "Mon Jan  2 03:04:05 "
+// (20), the year of an int tm_year ("-2147481748", 11), the newline and the
+// closing zero.
+inline constexpr std::size_t timedaySize = 20 + 11 + 1 + 1;
+extern char timeday[timedaySize];
 void local_time();
 // Stores the asctime text of tm into timeday, cut to fit; a missing time or
 // a text that asctime cannot give stores "Unknown date\n".

@@ -2,6 +2,7 @@
 #include "fftlog/read/reader.hpp"
 #include "fftlog/runset.hpp"
 #include "fftlog/write/chart.hpp"
+#include "fftlog/write/chartfile.hpp"
 #include "fftlog/write/formats.hpp"
 #include "fftlog_fixture.hpp"
 #include "kit/skip.hpp"
@@ -10,11 +11,15 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
 #include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -30,6 +35,12 @@ struct Prepared {
     std::vector<std::pair<std::string, std::string>> hardLinks = {}; // name, to
     std::vector<std::pair<std::string, std::string>> symlinks = {};  // name, to
     bool lockLog = false; // FFT-tests.txt locked as a running benchmark locks it
+    // Makes what the fields above cannot (owners, modes); false where it
+    // cannot be made here (it needs root).
+    bool (*more)(const std::string& dir) = nullptr;
+    bool asNobody = false;            // fftlog runs as nobody (the test runs as root)
+    const char* stdoutFile = nullptr; // standard output goes to this file of the folder
+    long long openFiles = -1;         // when set, fftlog's limit on open files (ulimit -n)
 };
 
 enum class Out { lines, json }; // stdout: a count of lines, or one closed JSON document
@@ -43,7 +54,75 @@ struct CliCase {
     std::size_t errLines;
     std::string errHas;
     Out out = Out::lines;
+    void (*check)(const std::string& dir) = nullptr; // what else must hold afterwards
 };
+
+// --- the chart's target: what the cases below make and check
+bool asRoot() { return geteuid() == 0; }
+std::string at(const std::string& dir, const char* name) { return dir + "/" + name; }
+mode_t modeOf(const std::string& path)
+{
+    struct stat st {};
+    lstat(path.c_str(), &st);
+    return st.st_mode & 07777;
+}
+uid_t ownerOf(const std::string& path)
+{
+    struct stat st {};
+    lstat(path.c_str(), &st);
+    return st.st_uid;
+}
+constexpr uid_t nobody = 65534;
+const std::string longName = std::string(250, 'c') + ".svg"; // 254 characters
+bool privateChart(const std::string& dir) { return chmod(at(dir, "chart.svg").c_str(), 0600) == 0; }
+bool nobodysChart(const std::string& dir)
+{
+    return asRoot() && chown(at(dir, "chart.svg").c_str(), nobody, nobody) == 0 &&
+           chmod(at(dir, "chart.svg").c_str(), 0640) == 0;
+}
+// The folder open to nobody, who runs fftlog over root's chart.
+bool rootsChartForNobody(const std::string& dir)
+{
+    return asRoot() && chmod(dir.c_str(), 0777) == 0;
+}
+// Another user's link in a sticky folder (as /tmp), to root's XML file in a
+// private folder.
+bool linkPlantedInASharedFolder(const std::string& dir)
+{
+    if (!asRoot() || chmod(dir.c_str(), 01777) != 0 || mkdir(at(dir, "private").c_str(), 0700) != 0)
+        return false;
+    writeFile(at(dir, "private/pom.svg"), "<?xml version=\"1.0\"?>\n<svg/>\n");
+    return symlink("private/pom.svg", at(dir, "link.svg").c_str()) == 0 &&
+           lchown(at(dir, "link.svg").c_str(), nobody, nobody) == 0;
+}
+void keepsMode600(const std::string& dir) { EXPECT_EQ(modeOf(at(dir, "chart.svg")), 0600u); }
+void keepsNobodysOwner(const std::string& dir)
+{
+    EXPECT_EQ(ownerOf(at(dir, "chart.svg")), nobody);
+    EXPECT_EQ(modeOf(at(dir, "chart.svg")), 0640u);
+}
+void keepsRootsChart(const std::string& dir) { EXPECT_EQ(ownerOf(at(dir, "chart.svg")), 0u); }
+void madeTheLinksTarget(const std::string& dir)
+{
+    EXPECT_EQ(readFile(at(dir, "target.svg")).rfind("<?xml", 0), 0u);
+}
+void leftThePrivateFile(const std::string& dir)
+{
+    EXPECT_EQ(readFile(at(dir, "private/pom.svg")), "<?xml version=\"1.0\"?>\n<svg/>\n");
+}
+void madeTheLongName(const std::string& dir)
+{
+    EXPECT_EQ(readFile(at(dir, longName.c_str())).rfind("<?xml", 0), 0u);
+}
+
+// One case of the table left out: a skip's reason, or in CI a failure.
+void leftOut(const char* name, const char* why)
+{
+    if (testing_support::skipFails(testing_support::Lack::privilege))
+        ADD_FAILURE() << name << ": " << why << " (FFTBENCH_CI is set: CI must run this case)";
+    else
+        std::fprintf(stderr, "%s: left out, %s\n", name, why);
+}
 
 // The command's failures: each case prepares a folder, runs fftlog there, and
 // checks its status, stderr and the shape of stdout; every file prepared is
@@ -60,6 +139,13 @@ TEST(FftlogCli, StatusOutputAndErrors)
     const std::size_t csv = 1 + 2 * logformat::passesPerRun; // two runs
     const std::string log = logformat::logName;
     const Prepared theLog{{{log, good}}};
+    // More logs than files may be open at once.
+    Prepared manyLogs{{}, {}, {}, false, nullptr, false, nullptr, 16};
+    std::vector<std::string> manyNames = {"--csv"};
+    for (int k = 0; k < 40; ++k) {
+        manyNames.push_back("log" + std::to_string(k) + ".txt");
+        manyLogs.files.emplace_back(manyNames.back(), runText(k));
+    }
     const std::vector<CliCase> cases = {
         {"default file", {}, theLog, 0, table, 0, ""},
         {"named file", {log}, theLog, 0, table, 0, ""},
@@ -71,6 +157,8 @@ TEST(FftlogCli, StatusOutputAndErrors)
         {"missing default file", {}, {}, 1, 0, 1, log.c_str()},
         {"folder", {"."}, {}, 1, 0, 1, "cannot read .: Is a directory"},
         {"empty file", {}, {{{log, ""}}}, 1, 0, 1, "no complete run"},
+        {"json, an empty file", {"--json"}, {{{log, ""}}}, 1, 0, 1, "no complete run", Out::json},
+        {"40 logs, 16 open files", manyNames, manyLogs, 0, 1 + 40 * logformat::passesPerRun, 0, ""},
         {"no complete run", {}, {{{log, noneComplete}}}, 1, 0, 2, "no complete run"},
         {"a damaged run beside a good one", {}, {{{log, oneBad}}}, 0, 4, 1, "run 2: cut short"},
         {"unknown option", {"--bogus"}, theLog, 2, 0, 2, "--bogus"},
@@ -139,6 +227,27 @@ TEST(FftlogCli, StatusOutputAndErrors)
          0,
          1,
          "--svg notes.txt: exists and is not an SVG chart"},
+        {"the chart over an XML file that is no chart",
+         {"--svg", "pom.xml"},
+         {{{log, good}, {"pom.xml", "<?xml version=\"1.0\"?>\n<project/>\n"}}},
+         2,
+         0,
+         1,
+         "--svg pom.xml: exists and is not an SVG chart"},
+        {"the chart over a text that starts like one",
+         {"--svg", "data.svg"},
+         {{{log, good}, {"data.svg", "<svgdata>1 2 3</svgdata>\n"}}},
+         2,
+         0,
+         1,
+         "--svg data.svg: exists and is not an SVG chart"},
+        {"the chart to standard output",
+         {"--svg", "/dev/stdout"},
+         {{{log, good}}, {}, {}, false, nullptr, false, "out.txt"},
+         2,
+         0,
+         1,
+         "--svg /dev/stdout: is standard output"},
         {"the chart over a device",
          {"--svg", "/dev/null"},
          theLog,
@@ -160,6 +269,69 @@ TEST(FftlogCli, StatusOutputAndErrors)
          table,
          0,
          ""},
+        {"the chart through a symbolic link to a chart yet to be made",
+         {"--svg", "link.svg"},
+         {{{log, good}}, {}, {{"link.svg", "target.svg"}}},
+         0,
+         table,
+         0,
+         "",
+         Out::lines,
+         madeTheLinksTarget},
+        {"the chart through another user's link in a sticky folder",
+         {"--svg", "link.svg"},
+         {{{log, good}}, {}, {}, false, linkPlantedInASharedFolder},
+         2,
+         0,
+         1,
+         "--svg link.svg: is a symbolic link in a sticky folder",
+         Out::lines,
+         leftThePrivateFile},
+        {"the chart over a chart with a comment and a document type",
+         {"--svg", "chart.svg"},
+         {{{log, good},
+           {"chart.svg", "<?xml version=\"1.0\"?>\n<!-- by hand -->\n<!DOCTYPE svg [ <!ENTITY "
+                         "a \"b\"> ]>\n<svg xmlns=\"http://www.w3.org/2000/svg\"/>\n"}}},
+         0,
+         table,
+         0,
+         ""},
+        {"the chart over a private chart keeps its mode",
+         {"--svg", "chart.svg"},
+         {{{log, good}, {"chart.svg", oldChart}}, {}, {}, false, privateChart},
+         0,
+         table,
+         0,
+         "",
+         Out::lines,
+         keepsMode600},
+        {"the chart over another user's chart keeps its owner",
+         {"--svg", "chart.svg"},
+         {{{log, good}, {"chart.svg", oldChart}}, {}, {}, false, nobodysChart},
+         0,
+         table,
+         0,
+         "",
+         Out::lines,
+         keepsNobodysOwner},
+        {"the chart over a chart whose owner cannot be kept",
+         {"--svg", "chart.svg"},
+         {{{log, good}, {"chart.svg", oldChart}}, {}, {}, false, rootsChartForNobody, true},
+         2,
+         0,
+         1,
+         "--svg chart.svg: belongs to another user or group",
+         Out::lines,
+         keepsRootsChart},
+        {"the chart with a name of 254 characters",
+         {"--svg", longName},
+         theLog,
+         0,
+         table,
+         0,
+         "",
+         Out::lines,
+         madeTheLongName},
         // A run still going on holds the log: only the last run can be the
         // one in progress.
         {"the last run in progress",
@@ -183,12 +355,7 @@ TEST(FftlogCli, StatusOutputAndErrors)
     for (const CliCase& c : cases) {
         SCOPED_TRACE(c.name);
         if (!procMem && std::find(c.args.begin(), c.args.end(), "/proc/self/mem") != c.args.end()) {
-            // One case of the table left out: a skip's reason, or in CI a failure.
-            if (testing_support::skipFails(testing_support::Lack::tool))
-                ADD_FAILURE() << "/proc/self/mem cannot be read here (FFTBENCH_CI is set: CI "
-                                 "must run this case)";
-            else
-                std::fprintf(stderr, "%s: left out, /proc/self/mem cannot be read here\n", c.name);
+            leftOut(c.name, "/proc/self/mem cannot be read here");
             continue;
         }
         Scratch scratch;
@@ -198,19 +365,33 @@ TEST(FftlogCli, StatusOutputAndErrors)
             ASSERT_EQ(link(scratch.path(to).c_str(), scratch.path(name).c_str()), 0);
         for (const auto& [name, to] : c.prepared.symlinks)
             ASSERT_EQ(symlink(to.c_str(), scratch.path(name).c_str()), 0);
+        if (c.prepared.more != nullptr && !c.prepared.more(scratch.dir())) {
+            leftOut(c.name, "it needs root");
+            continue;
+        }
         const int lock = c.prepared.lockLog ? open(scratch.path(log).c_str(), O_RDONLY) : -1;
         if (c.prepared.lockLog) {
             ASSERT_EQ(flock(lock, LOCK_EX), 0);
         }
-        std::vector<std::string> argv = {FFTLOG_EXE};
+        const testing_support::ReachableCopy copy(c.prepared.asNobody ? FFTLOG_EXE : "");
+        std::vector<std::string> argv = {c.prepared.asNobody ? copy.path() : FFTLOG_EXE};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
-        const Outcome r = run(scratch.dir(), argv);
+        const Outcome r =
+            run(scratch.dir(), argv, Where::target, [&](testing_support::Command& cmd) {
+                if (c.prepared.stdoutFile != nullptr)
+                    cmd.stdoutPath = scratch.path(c.prepared.stdoutFile);
+                cmd.unprivileged = c.prepared.asNobody;
+                cmd.openFilesLimit = c.prepared.openFiles;
+            });
         if (lock >= 0)
             close(lock);
+        if (c.check != nullptr)
+            c.check(scratch.dir());
         EXPECT_EQ(r.status, c.status);
         if (c.out == Out::json) {
             const nlohmann::json doc = nlohmann::json::parse(r.out, nullptr, false);
-            ASSERT_FALSE(doc.is_discarded()) << r.out.substr(r.out.size() - 200);
+            ASSERT_FALSE(doc.is_discarded())
+                << r.out.substr(r.out.size() - std::min<std::size_t>(200, r.out.size()));
             EXPECT_EQ(doc["runs"].size(), c.outLines);
         } else {
             EXPECT_EQ(lines(r.out).size(), c.outLines) << r.out;
@@ -286,6 +467,34 @@ TEST(FftlogCli, FailuresToWrite)
     EXPECT_EQ(readFile(scratch.path("chart.svg")), oldChart);
     for (const auto& entry : std::filesystem::directory_iterator(scratch.dir()))
         EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
+}
+
+// SIGTERM or SIGINT while the chart is written ends the program and takes
+// the temporary file with it.  The signal comes from inside the write: a
+// child of the test writes past its file size limit, and its SIGXFSZ
+// handler raises the signal there.
+int stopWith = 0;
+TEST(FftlogCli, ChartStoppedBySignal)
+{
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(strsignal(signal));
+        Scratch scratch;
+        stopWith = signal;
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::signal(signal, SIG_DFL); // a background job starts with SIGINT ignored
+            std::signal(SIGXFSZ, [](int) { std::raise(stopWith); });
+            const rlimit limit{1000, 1000};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            fftlog::writeChart(scratch.path("chart.svg"), std::string(100000, ' '));
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+        EXPECT_TRUE(std::filesystem::is_empty(scratch.dir())) << "a temporary file is left";
+    }
 }
 
 // Memory that runs out is a message and status 1, not an abort.  (Not under

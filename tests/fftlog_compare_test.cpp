@@ -6,6 +6,7 @@
 #include "fftlog/runset.hpp"
 #include "fftlog/text/textutil.hpp"
 #include "fftlog/tools/samplelog.hpp"
+#include "fftlog/write/cells.hpp"
 #include "fftlog/write/chart.hpp"
 #include "fftlog/write/formats.hpp"
 #include "kit/skip.hpp"
@@ -136,7 +137,8 @@ TEST(FftlogStatistics, MannWhitneyAgainstValuesWorkedOutByHand)
         double smallestP;
         bool exact;
     };
-    // p of the exact cases by enumerating every split of the pooled ranks;
+    // p of the exact cases by enumerating every split of the pooled ranks
+    // (twice the smaller tail, at most 1);
     // the large case from the normal approximation with tie correction
     // (variance na nb / 12 ((N + 1) - sum(t^3 - t) / (N (N - 1)))) and
     // continuity correction.
@@ -152,15 +154,24 @@ TEST(FftlogStatistics, MannWhitneyAgainstValuesWorkedOutByHand)
     const std::vector<Case> cases = {
         {"3 against 3, apart", {1, 2, 3}, {4, 5, 6}, 9, 0.1, 0.1, true},
         {"3 against 3, B lower", {4, 5, 6}, {1, 2, 3}, 0, 0.1, 0.1, true},
-        // With ties the most extreme splits are fewer and likelier: here 4 of
-        // 20 reach the largest distance from the mean rank sum.
+        // With ties the most extreme splits are fewer and likelier: here 2 of
+        // 20 reach the highest rank sum.
         {"ties within 3 against 3", {1, 1, 2}, {2, 3, 3}, 8.5, 0.2, 0.2, true},
         {"5 against 6 with ties",
          {1, 2, 2, 3, 5},
          {2, 3, 4, 4, 6, 7},
          23.5,
-         0.1341991341991342,
-         1.0 / 462, // one split only: A holds the lowest five ranks
+         29.0 / 231, // 29 of 462 splits reach B's rank sum or above
+         1.0 / 231,  // one split only: A holds the lowest five ranks
+         true},
+        // Ties on both sides, B below A: 1 of 126 splits as low, 0 beyond the
+        // same distance above the mean (the highest is 4 ways at 8.5 from it).
+        {"5 against 4, B lower with ties",
+         {1.002, 1.002, 1.002, 1.002, 1.003},
+         {1.000, 1.000, 1.000, 1.001},
+         0,
+         2.0 / 126,
+         2.0 / 126,
          true},
         {"6 against 6, apart",
          {1, 2, 3, 4, 5, 6},
@@ -508,6 +519,62 @@ TEST(FftlogCompare, EveryFormatPutsEachFigureUnderItsHeading)
     EXPECT_EQ(first["median_ms_b"], row.medianB);
     EXPECT_EQ(first["ratio_b_a"], row.ratio);
     EXPECT_EQ(first["u"], row.test.u);
+}
+
+// The note on samples too small for the test names the rows it speaks of
+// (or every row), with the range of their passes and of the smallest p.
+TEST(FftlogCompare, TheNoteOnTooFewPassesNamesItsRows)
+{
+    const sample::Run r0 = distinctRun(0);
+    const sample::Run r2 = distinctRun(6);
+    // Every 1K SP pass the same on both sides: ties leave the test nothing.
+    const auto tiedAt1K = [](sample::Run run) {
+        for (int c = 0; c < logformat::passes; ++c)
+            run.ms[0][c] = 1;
+        return run;
+    };
+    const std::string then =
+        ", above alpha = 0.01: it cannot tell a difference there; select more runs on each side.";
+    struct Case {
+        const char* name;
+        std::vector<sample::Run> runs;
+        const char* a;
+        const char* b;
+        std::string note; // empty: none
+    };
+    const std::vector<Case> cases = {
+        {"two runs a side, one row tied",
+         {tiedAt1K(r0), tiedAt1K(r2), tiedAt1K(halved(r0)), tiedAt1K(halved(r2))},
+         "1-2",
+         "3-4",
+         "Note: at 1K SP, with 6 passes of A and 6 of B, the smallest p the test can give is 1" +
+             then},
+        {"one run a side",
+         {r0, halved(r0)},
+         "1",
+         "2",
+         "Note: at every size and precision, with 3 passes of A and 3 of B, the smallest p the "
+         "test can give is 0.1" +
+             then},
+        {"one run a side, one row tied",
+         {tiedAt1K(r0), tiedAt1K(halved(r0))},
+         "1",
+         "2",
+         "Note: at every size and precision, with 3 passes of A and 3 of B, the smallest p the "
+         "test can give is 0.1 to 1" +
+             then},
+        {"two runs a side", {r0, r2, halved(r0), halved(r2)}, "1-2", "3-4", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fftlog::RunSet set = setOf({{"FFT-tests.txt", logOf(c.runs)}});
+        const fftlog::Comparison cmp = fftlog::compare(set, selector(c.a), selector(c.b));
+        std::string note;
+        for (const std::string& n : fftlog::comparisonNotes(set, cmp))
+            if (n.find("smallest p") != std::string::npos)
+                note = n;
+        EXPECT_EQ(note, c.note);
+    }
 }
 
 // --------------------------------------------------------------- noise

@@ -167,7 +167,7 @@ TEST(FftlogMarkdown, RunTableAndComparisonAsPipeTables)
         "| 2 | 2026-12-21 00:01:14 | blockbench | m2 | Foo \\| Bar | 0.008 | 0.010 | 0.863 | "
         "1.017 | 17.259 | 20.234 | 6075.5 | 5182.2 | 4.2% | ok |\n"
         "\n"
-        "- m1: AMD EPYC 9454P 48-Core Processor | Linux version 6.1.0-0 (builder@host) (gcc "
+        "- m1: AMD EPYC 9454P 48-Core Processor | Linux version 6.1.0-0 (builder@<!-- -->host) (gcc "
         "12.2.0) #1 SMP PREEMPT\n"
         "- m2: Foo | Bar | Linux\n");
 
@@ -197,8 +197,65 @@ TEST(FftlogMarkdown, RunTableAndComparisonAsPipeTables)
     EXPECT_EQ(compared[tail], "");
     EXPECT_EQ(compared[tail + 1].rfind("Geometric mean of B/A over the sizes: SP 0.", 0), 0u);
     EXPECT_EQ(compared[tail + 2], "");
-    EXPECT_EQ(compared[tail + 3].rfind("Note: with 3 passes of A and 3 of B the smallest p", 0),
+    EXPECT_EQ(compared[tail + 3].rfind("Note: at every size and precision, with 3 passes of A "
+                                       "and 3 of B, the smallest p",
+                                       0),
               0u);
+}
+
+// Texts that GFM would read as markup (a CPU name, a kernel line, file
+// names), in the run table, the machine list and the A/B lines: GitHub's
+// renderer (cmark-gfm with GitHub's extensions) shows each as the text
+// itself, with no element but those of the tables, the list and the
+// paragraphs.
+TEST(FftlogMarkdown, TextsReadAsThemselvesInGfm)
+{
+    if (std::string(FFTBENCH_CMARK_GFM).empty())
+        FFTBENCH_SKIP(testing_support::Lack::tool,
+                      "cmark-gfm was not found when the build was configured");
+    const std::string cpu = "*x* `y` <b>z</b> _x_ ~~s~~ [l](u) <http://a.b> &amp; a\\|b "
+                            "www.c.org http://d.org $m$ @me";
+    const std::string kernel = "Linux version 6.1.0-28-amd64 (debian-kernel@lists.debian.org) "
+                               "(gcc-12 (Debian 12.2.0-14) 12.2.0)";
+    fftlog::RunSet set;
+    fftlog::addLog(set, fftlog::parseLog(withCpuinfo(0, "model name\t: " + cpu + "\n", kernel)),
+                   "_a_.txt");
+    fftlog::addLog(set, fftlog::parseLog(runText(1)), "b*c*.txt");
+    fftlog::Selector a;
+    fftlog::Selector b;
+    std::string error;
+    ASSERT_TRUE(fftlog::parseSelector("file:_a_.txt", a, error) &&
+                fftlog::parseSelector("file:b*c*.txt", b, error))
+        << error;
+    const fftlog::Comparison cmp = fftlog::compare(set, a, b);
+    const std::string markdown =
+        fftlog::written("markdown", set) + "\n" + fftlog::written("markdown", set, &cmp);
+    const Outcome r = run(".",
+                          {FFTBENCH_CMARK_GFM, "--unsafe", "-e", "table", "-e", "autolink", "-e",
+                           "strikethrough", "-e", "tagfilter"},
+                          Where::host, [&](testing_support::Command& c) { c.input = markdown; });
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::set<std::string> allowed = {"table", "thead", "tbody", "tr", "th",
+                                           "td",    "ul",    "li",    "p"};
+    // Raw HTML passes (--unsafe), so that none can hide; an empty comment
+    // shows as nothing.
+    std::string shown = r.out;
+    for (std::size_t at; (at = shown.find("<!-- -->")) != std::string::npos;)
+        shown.erase(at, 8);
+    for (std::size_t at = shown.find('<'); at != std::string::npos; at = shown.find('<', at + 1)) {
+        const std::size_t from = at + 1 + (shown[at + 1] == '/' ? 1 : 0);
+        const std::string name = shown.substr(from, shown.find_first_of(" >", from) - from);
+        EXPECT_EQ(allowed.count(name), 1u) << "an element <" << name << "> in\n" << r.out;
+    }
+    const auto html = [](const std::string& text) {
+        std::string out;
+        for (const char c : text)
+            out += c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : std::string(1, c);
+        return out;
+    };
+    for (const std::string& text : {set.machines[0].cpu, set.machines[0].kernel,
+                                    std::string("_a_.txt"), std::string("b*c*.txt")})
+        EXPECT_NE(shown.find(html(text)), std::string::npos) << html(text) << " in\n" << r.out;
 }
 
 // The start tags of the elements in `svg` that carry class="cls".

@@ -331,6 +331,17 @@ std::vector<DamageCase> damageCases()
                          {"AMD EPYC 9454P 48-Core Processor", "Odd CPU",
                           "Cortex-A7 (ARMv7 Processor rev 5 (v7l))"}});
     }
+    {
+        // The same in the version text, which may hold anything too.
+        const std::string odd = std::string("Linux version 6.1\n") + sample::rule + "\n  " +
+                                sample::baseTitle + "Mon Dec 21 08:50:14 2026\n";
+        cases.push_back({"version text holding a rule, a blank line and a header",
+                         r0 + withCpuinfo(1, "model name\t: Odd CPU\n", odd) + r2,
+                         {1, 2, 3},
+                         {},
+                         {"AMD EPYC 9454P 48-Core Processor", "Odd CPU",
+                          "Cortex-A7 (ARMv7 Processor rev 5 (v7l))"}});
+    }
     cases.push_back(
         {"notes before and after the runs", "my notes\n\n" + r0 + r1 + "more notes\n", {1, 2}, {}});
     {
@@ -459,6 +470,39 @@ TEST(FftlogRead, TakesTheFiguresAndHostOfEachRun)
 // The program's verdict lines after the "End at" line: each pass outside the
 // limits that the program names makes the run bad, also where the check lines
 // at 1024K are good.
+// The dates the programs write past asctime's 24 characters (a year of
+// five or more digits, or a minus) and "Unknown date" (a clock outside
+// localtime's range): the run is read, its dates shown as the log gives
+// them; a year of fewer than four digits is one cut short.
+TEST(FftlogRead, DatesOfAnyYearOrUnknown)
+{
+    struct Case {
+        const char* date;
+        const char* shown; // nullptr: the run is not read
+    };
+    const Case cases[] = {
+        {"Mon Dec 21 08:50:14 2026", "2026-12-21 08:50:14"},
+        {"Sat Jan  1 00:00:00 10000", "10000-01-01 00:00:00"},
+        {"Mon Jan  2 03:04:05 2147483647", "2147483647-01-02 03:04:05"},
+        {"Mon Jan  2 03:04:05 -2147481748", "-2147481748-01-02 03:04:05"},
+        {"Unknown date", "Unknown date"},
+        {"Mon Dec 21 08:50:14 202", nullptr},
+        {"Mon Dec 21 08:50:14 21474836470", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.date);
+        sample::Run run = sample::makeRun(0);
+        run.start = c.date;
+        run.end = c.date;
+        const fftlog::Log log = fftlog::parseLog(sample::logText(run));
+        EXPECT_EQ(log.runs.size(), c.shown != nullptr ? 1u : 0u);
+        if (c.shown != nullptr && log.runs.size() == 1) {
+            EXPECT_EQ(fftlog::figuresOf(log.runs[0]).start, c.shown);
+            EXPECT_EQ(fftlog::figuresOf(log.runs[0]).end, c.shown);
+        }
+    }
+}
+
 TEST(FftlogRead, TheProgramsVerdictLines)
 {
     sample::Run bad = sample::makeRun(1);

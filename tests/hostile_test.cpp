@@ -13,9 +13,11 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <poll.h>
 #include <sstream>
 #include <string>
 #include <sys/file.h>
@@ -35,8 +37,6 @@ struct Prepared {
     Command command;
     std::string before; // the log's text before the run
     int heldLock = -1;  // a descriptor of the log on which the test holds the lock
-    // The log is a device that other runs (of other tests) lock as well.
-    bool sharedLog = false;
     // The copy of the program that a run as nobody starts.
     std::unique_ptr<ReachableCopy> copy;
 
@@ -78,7 +78,10 @@ bool reportLogged(const Prepared& s)
 // What the console must show, and what the log must hold after the run.
 enum class Console { report, prompt, unchecked };
 enum class Log {
-    oneRun,     // the earlier text, then exactly one whole run
+    oneRun, // the earlier text, then exactly one whole run
+    // Standard error is the log: the earlier text, then one whole run, with
+    // the lines of stderr before and after it but none inside a run.
+    oneRunAmidErr,
     cutAtLimit, // the earlier text and one run, cut at the file size limit
     asBefore,   // untouched (or absent)
     unchecked,  // not a file that can be read back
@@ -99,6 +102,8 @@ struct Hostile {
     // Whether the case also runs the real programs: only where the real
     // sweep's own output is what it proves.
     bool realPrograms = false;
+    // The program the case runs in place of the stand-in.
+    const ProgramCase* only = nullptr;
 };
 
 void PrintTo(const Hostile& h, std::ostream* os) { *os << h.name; }
@@ -181,10 +186,24 @@ bool waitsForAFlock(pid_t pid, ino_t inode = 0)
     return false;
 }
 
+// Whether `done` came true within the run's limit, waiting on after the
+// child has closed its outputs (they may be the log itself).
+template <class Done> bool waitOn(Running& child, Done done)
+{
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(runLimitMs());
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        if (!child.waitUntil([&](const Outcome&) { return done(); }, 20))
+            poll(nullptr, 0, 20);
+    }
+    return true;
+}
+
 Outcome releaseTheLockWhenItBlocks(Running& child, Prepared& s)
 {
-    EXPECT_TRUE(
-        child.waitUntil([&](const Outcome&) { return waitsForAFlock(child.pid()); }, runLimitMs()))
+    EXPECT_TRUE(waitOn(child, [&] { return waitsForAFlock(child.pid()); }))
         << "the program did not wait for the lock";
     EXPECT_EQ(s.log(), s.before) << "the program wrote to a log that another run holds";
     close(s.heldLock);
@@ -258,10 +277,39 @@ void stdoutTruncatesTheLog(Prepared& s)
     s.before.clear();
 }
 
-void logOnFullDisk(Prepared& s)
+// "program >> FFT-tests.txt 2>&1" while another run holds the log: the line
+// that says it waits would land inside that run.
+void stdoutAndStderrAppendToTheLockedLog(Prepared& s)
+{
+    holdTheLock(s);
+    s.command.stdoutPath = s.scratch.path(logName);
+    s.command.stderrToStdout = true;
+}
+// "program > FFT-tests.txt 2>&1" with a wrong pass: the last line, written
+// at the shell's offset, would land over the start of the run.
+void stdoutAndStderrTruncateTheLog(Prepared& s)
+{
+    stdoutTruncatesTheLog(s);
+    s.command.stderrToStdout = true;
+}
+
+// A log that is not a regular file keeps nothing of what is written to it.
+void logIsADevice(Prepared& s)
 {
     ASSERT_EQ(symlink("/dev/full", s.scratch.path(logName).c_str()), 0);
-    s.sharedLog = true;
+    s.command.input = "\n";
+}
+void logIsAFifo(Prepared& s)
+{
+    ASSERT_EQ(mkfifo(s.scratch.path(logName).c_str(), 0644), 0);
+    s.command.input = "\n";
+}
+// The earlier text fits under the limit, the header does not.
+void fileSizeLimitAtTheHeader(Prepared& s)
+{
+    s.before = "text of an earlier run\n";
+    writeFile(s.scratch.path(logName), s.before);
+    s.command.fileSizeLimit = static_cast<long long>(s.before.size() + halfReport / 10);
 }
 // The header fits under the limit, the report does not.
 void fileSizeLimitAtTheReport(Prepared& s)
@@ -307,6 +355,7 @@ const char* const noLines = "";
 const char* const cannotOpen = "{program}: FFT-tests.txt: cannot open: {reason}\n";
 const char* const stdoutIsTheLog =
     "{program}: standard output is FFT-tests.txt: the run goes to it once, as the log\n";
+const char* const notRegular = "{program}: FFT-tests.txt: cannot open: not a regular file\n";
 
 const Hostile hostiles[] = {
     {"LockedLogAndStalledConsole", lockedLogAndStalledConsole, releaseTheLockWhenItWaits,
@@ -322,9 +371,13 @@ const Hostile hostiles[] = {
     // stderr is closed: the test sees no line, and none may land in the log.
     {"StdinAndStderrClosedLockedLog", stdinAndStderrClosedLockedLog, releaseTheLockWhenItBlocks,
      harness::statusOk, noLines, 0, Console::report, Log::oneRun},
-    {"LogOnFullDisk", logOnFullDisk, nullptr, harness::statusWriteFailed,
-     "{program}: FFT-tests.txt: cannot write the header: {reason}\n", ENOSPC, Console::report,
+    {"LogIsADevice", logIsADevice, nullptr, harness::statusLogUnopened, notRegular, 0,
+     Console::prompt, Log::unchecked},
+    {"LogIsAFifo", logIsAFifo, nullptr, harness::statusLogUnopened, notRegular, 0, Console::prompt,
      Log::unchecked},
+    {"FileSizeLimitAtTheHeader", fileSizeLimitAtTheHeader, nullptr, harness::statusWriteFailed,
+     "{program}: FFT-tests.txt: cannot write the header: {reason}\n", EFBIG, Console::report,
+     Log::cutAtLimit},
     {"FileSizeLimitAtTheReport", fileSizeLimitAtTheReport, nullptr, harness::statusWriteFailed,
      "{program}: FFT-tests.txt: cannot write the report: {reason}\n", EFBIG, Console::report,
      Log::cutAtLimit},
@@ -344,6 +397,15 @@ const Hostile hostiles[] = {
      Console::unchecked, Log::oneRun},
     {"StdoutTruncatesTheLog", stdoutTruncatesTheLog, nullptr, harness::statusOk, stdoutIsTheLog, 0,
      Console::unchecked, Log::oneRun},
+    {"StdoutAndStderrAppendToTheLockedLog", stdoutAndStderrAppendToTheLockedLog,
+     releaseTheLockWhenItBlocks, harness::statusOk, stdoutIsTheLog, 0, Console::unchecked,
+     Log::oneRunAmidErr},
+    {"StdoutAndStderrTruncateTheLogWrongPass", stdoutAndStderrTruncateTheLog, nullptr,
+     harness::statusWrongResult,
+     "{program}: standard output is FFT-tests.txt: the run goes to it once, as the log\n"
+     "{program}: wrong results: 1 size and precision with a check outside the limits, named "
+     "after the report\n",
+     0, Console::unchecked, Log::oneRunAmidErr, false, &wrongBench},
 };
 
 class HostileTest : public ::testing::TestWithParam<std::tuple<ProgramCase, Hostile>> {};
@@ -353,7 +415,7 @@ TEST_P(HostileTest, NoRunLostNoFailureSilent)
     const auto& [program, hostile] = GetParam();
     Scratch scratch;
     ASSERT_FALSE(scratch.dir().empty());
-    Prepared s{program, scratch, {}, {}, -1, false, nullptr};
+    Prepared s{program, scratch, {}, {}, -1, nullptr};
     s.command.argv = programWords(program.path);
     s.command.cwd = scratch.dir();
     hostile.prepare(s);
@@ -371,10 +433,9 @@ TEST_P(HostileTest, NoRunLostNoFailureSilent)
 
     EXPECT_EQ(r.signal, 0) << "ended by signal " << r.signal << " (" << strsignal(r.signal) << ")";
     EXPECT_EQ(r.status, hostile.status);
-    std::string err = besideConditionsPointer(r.err, program.name);
-    if (s.sharedLog && err.rfind(waitsLine(program), 0) == 0)
-        err.erase(0, waitsLine(program).size());
-    EXPECT_EQ(err, expand(hostile.err, program.name, hostile.error));
+    const std::string err = expand(hostile.err, program.name, hostile.error);
+    EXPECT_EQ(besideConditionsPointer(r.err, program.name),
+              hostile.log == Log::oneRunAmidErr ? "" : err);
 
     std::string expectedLog;
     switch (hostile.console) {
@@ -402,6 +463,17 @@ TEST_P(HostileTest, NoRunLostNoFailureSilent)
             EXPECT_EQ(pos, log.size()) << "more than one run in the log:\n" << log.substr(pos);
         }
         break;
+    case Log::oneRunAmidErr: {
+        ASSERT_EQ(log.substr(0, s.before.size()), s.before);
+        std::size_t pos = log.find(rule + "\n", s.before.size());
+        ASSERT_NE(pos, std::string::npos) << log;
+        std::string lines = log.substr(s.before.size(), pos - s.before.size());
+        checkLogRun(log, pos, program.title, checksOf(program),
+                    hostile.only == &wrongBench ? wrongBenchVerdict() : "");
+        EXPECT_EQ(besideConditionsPointer(lines + log.substr(pos), program.name), err)
+            << "stderr's lines in the log, outside the run";
+        break;
+    }
     case Log::cutAtLimit:
         ASSERT_FALSE(expectedLog.empty());
         EXPECT_EQ(log, expectedLog.substr(0, static_cast<std::size_t>(s.command.fileSizeLimit)));
@@ -424,7 +496,7 @@ std::vector<std::tuple<ProgramCase, Hostile>> hostileRuns()
 {
     std::vector<std::tuple<ProgramCase, Hostile>> runs;
     for (const Hostile& h : hostiles) {
-        runs.emplace_back(standIn, h);
+        runs.emplace_back(h.only != nullptr ? *h.only : standIn, h);
         if (h.realPrograms && !emulated())
             for (const ProgramCase& p : programs)
                 runs.emplace_back(p, h);

@@ -93,7 +93,11 @@ TEST(ProcFiles, MissingEmptyOrLong)
     const std::string longCpu = pattern(3000, 'c');
     const std::string longVersion = pattern(1500, 'v');
     const std::vector<ProcCase> cases = {
-        {"missing", {}, " Cannot open /proc/cpuinfo\n", ""},
+        {"missing", {}, " Cannot open /proc/cpuinfo\n", " Cannot open /proc/version\n"},
+        {"version only",
+         {{"version", "version text\n"}},
+         " Cannot open /proc/cpuinfo\n",
+         "version text\n"},
         {"cpuinfo only", {{"cpuinfo", "cpu text\n"}}, "cpu text\n", " Cannot open /proc/version\n"},
         {"empty",
          {{"cpuinfo", ""}, {"version", ""}},
@@ -136,11 +140,9 @@ TEST(Verdict, AWrongPassIsNamedOnTheConsoleAndInTheLog)
     EXPECT_EQ(besideConditionsPointer(r.err, "wrongbench"),
               "wrongbench: wrong results: 1 size and precision with a check outside the "
               "limits, named after the report\n");
-    char verdict[160];
-    std::snprintf(verdict, sizeof verdict, logformat::verdictFormat, 16, "SP", 2, 0.25, 0.0, 0.0);
     const std::string log =
         checkConsole(r.console, logformat::basebenchTitle, printedCpuinfo(r.console),
-                     hostFile("/proc/version"), exactChecks, verdict);
+                     hostFile("/proc/version"), exactChecks, wrongBenchVerdict());
     EXPECT_EQ(r.log, log);
 }
 

@@ -227,7 +227,7 @@ inline std::string printedCpuinfo(const std::string& console)
 // One whole run in the log at text[pos...] (the host texts it holds being
 // this machine's), checked line by line; pos moves past it.
 inline void checkLogRun(const std::string& text, std::size_t& pos, const std::string& title,
-                        const Checks& checks = expectedChecks())
+                        const Checks& checks = expectedChecks(), const std::string& verdict = "")
 {
     const std::string open = rule + "\n";
     const std::string close = std::string(" \n") + logformat::versionHeading;
@@ -244,7 +244,7 @@ inline void checkLogRun(const std::string& text, std::size_t& pos, const std::st
     const std::string date = takeLine(text, pos);
     EXPECT_TRUE(isDateLine(date)) << date;
     EXPECT_EQ(takeLine(text, pos), "\n");
-    checkReport(text, pos, checks);
+    checkReport(text, pos, checks, verdict);
     EXPECT_EQ(takeLine(text, pos), "\n");
 }
 
@@ -258,6 +258,18 @@ inline const ProgramCase programs[] = {
 #ifdef FFTBENCH_STANDINBENCH
 inline const ProgramCase standIn{"standinbench", FFTBENCH_STANDINBENCH, logformat::basebenchTitle,
                                  true};
+#endif
+
+#ifdef FFTBENCH_WRONGBENCH
+// The stand-in whose second SP pass at 16K is wrong, and its verdict line.
+inline const ProgramCase wrongBench{"wrongbench", FFTBENCH_WRONGBENCH, logformat::basebenchTitle,
+                                    true};
+inline std::string wrongBenchVerdict()
+{
+    char verdict[160];
+    std::snprintf(verdict, sizeof verdict, logformat::verdictFormat, 16, "SP", 2, 0.25, 0.0, 0.0);
+    return verdict;
+}
 #endif
 
 // The check lines that a run of the program prints.

@@ -108,8 +108,9 @@ struct Command {
     // Standard output opened as the shell's ">" opens it (emptied, written
     // from the start) rather than as ">>" does (appended to).
     bool stdoutTruncates = false;
-    bool closeStdout = false; // start with descriptor 1 closed
-    bool closeStdin = false;  // start with descriptor 0 closed
+    bool stderrToStdout = false; // "2>&1": standard error shares standard output's file
+    bool closeStdout = false;    // start with descriptor 1 closed
+    bool closeStdin = false;     // start with descriptor 0 closed
     // When set, the child's address space in bytes (RLIMIT_AS).
     std::size_t memoryLimit = 0;
     bool closeStderr = false; // start with descriptor 2 closed
@@ -120,8 +121,9 @@ struct Command {
     // bytes, and nothing is read from it before finish(): a console that
     // stalls.  A write (of at most 4096 bytes) that does not fit waits.
     std::size_t stdoutRoom = 0;
-    long long fileSizeLimit = -1; // when set, RLIMIT_FSIZE in bytes (ulimit -f)
-    bool unprivileged = false;    // run as nobody (65534) when the runner is root
+    long long fileSizeLimit = -1;  // when set, RLIMIT_FSIZE in bytes (ulimit -f)
+    long long openFilesLimit = -1; // when set, RLIMIT_NOFILE, soft and hard (ulimit -n)
+    bool unprivileged = false;     // run as nobody (65534) when the runner is root
 };
 
 struct Outcome {
@@ -256,12 +258,19 @@ private:
             dup2(fd, 1);
             close(fd);
         }
+        if (c.stderrToStdout)
+            dup2(1, 2);
         if (chdir(c.cwd.c_str()) != 0)
             _exit(126);
         if (c.fileSizeLimit >= 0) {
             const rlimit limit{static_cast<rlim_t>(c.fileSizeLimit),
                                static_cast<rlim_t>(c.fileSizeLimit)};
             setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        if (c.openFilesLimit >= 0) {
+            const rlimit limit{static_cast<rlim_t>(c.openFilesLimit),
+                               static_cast<rlim_t>(c.openFilesLimit)};
+            setrlimit(RLIMIT_NOFILE, &limit);
         }
         if (c.unprivileged && geteuid() == 0 &&
             (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))

@@ -81,12 +81,13 @@ TEST_F(Details, HalvesFromFiles)
         {"empty cpuinfo", "", version, 0, noCpu, version},
         {"empty version", cpu, "", 0, cpu, noVersion},
         {"both empty", "", "", 0, noCpu, noVersion},
-        // The version file is there but is not read: its half stays empty.
-        {"missing cpuinfo", std::nullopt, version, 1, cannotCpu, ""},
+        // Each file is read on its own: one that cannot be opened costs only
+        // its own half.
+        {"missing cpuinfo", std::nullopt, version, 1, cannotCpu, version},
         {"missing version", cpu, std::nullopt, 1, cpu, cannotVersion},
         {"missing version, long cpuinfo", longCpu, std::nullopt, 1, longCpu.substr(0, 1024),
          cannotVersion},
-        {"both missing", std::nullopt, std::nullopt, 1, cannotCpu, ""},
+        {"both missing", std::nullopt, std::nullopt, 1, cannotCpu, cannotVersion},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -125,9 +126,10 @@ std::tm makeTm(int year, int mon, int mday, int hour, int min, int sec, int wday
     return t;
 }
 
-// The asctime text when it fits; a longer one is cut to 28 characters and
-// keeps its closing newline; no text at all gives "Unknown date\n".  The
-// stamp is always zero-terminated inside timeday and ends in a newline.
+// The asctime text of every year that a tm holds, whole; a longer text
+// (fields out of their ranges) is cut to 31 characters and keeps its closing
+// newline; no text at all gives "Unknown date\n".  The stamp is always
+// zero-terminated inside timeday and ends in a newline.
 TEST(Timeday, StampTexts)
 {
     struct Case {
@@ -141,10 +143,12 @@ TEST(Timeday, StampTexts)
         {"10000", makeTm(8100, 0, 1, 0, 0, 0, 6), "Sat Jan  1 00:00:00 10000\n"},
         {"28 characters", makeTm(1000000 - 1900, 0, 1, 0, 0, 0, 6),
          "Sat Jan  1 00:00:00 1000000\n"},
-        {"29 characters fill timeday", makeTm(10000000 - 1900, 0, 1, 0, 0, 0, 6),
-         "Sat Jan  1 00:00:00 10000000\n"},
         {"year INT_MAX", makeTm(INT_MAX - 1900, 0, 2, 3, 4, 5, 1),
-         "Mon Jan  2 03:04:05 21474836\n"},
+         "Mon Jan  2 03:04:05 2147483647\n"},
+        {"the earliest year fills timeday", makeTm(INT_MIN, 0, 2, 3, 4, 5, 1),
+         "Mon Jan  2 03:04:05 -2147481748\n"},
+        {"a day out of range is cut", makeTm(INT_MIN, 0, INT_MIN, 3, 4, 5, 1),
+         "Mon Jan-2147483648 03:04:05 -21\n"},
         // asctime gives no text when the year does not fit an int.
         {"tm_year INT_MAX", makeTm(INT_MAX, 0, 2, 3, 4, 5, 1), "Unknown date\n"},
         {"no time", std::nullopt, "Unknown date\n"},

@@ -4,6 +4,7 @@
 // Beyond the sanitizers it checks what the reader promises about its
 // result, and traps when a promise is broken.
 #include "fftlog/compare.hpp"
+#include "fftlog/read/date.hpp"
 #include "fftlog/read/reader.hpp"
 #include "fftlog/runset.hpp"
 #include "fftlog/text/textutil.hpp"
@@ -47,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             require(log.warnings[w++].run > previous);
         require(run.number > previous);
         previous = run.number;
-        require(run.startDate.size() == 24 && run.endDate.size() == 24);
+        require(fftlog::reading::validDate(run.startDate) &&
+                fftlog::reading::validDate(run.endDate));
         for (const auto& row : run.ms)
             for (const auto& precision : row)
                 for (const double ms : precision)

@@ -7,11 +7,16 @@
 
 namespace fftlog::reading {
 
-inline constexpr std::size_t dateLength = 24;
-
 inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// asctime text without its newline: "Mon Dec 21 08:50:14 2026".
-bool validDate(std::string_view d);
+// The length of the date at the start of `text`, 0 where there is none:
+// asctime's text without its newline, "Mon Dec 21 08:50:14 2026", with a
+// year of four to ten digits (10000 and later too) or a minus and up to ten
+// (a shorter year is taken for one cut short); or "Unknown date", which the
+// programs write where the clock lies outside localtime's range.
+std::size_t dateLength(std::string_view text);
+
+// Whether `d` is a date, whole.
+inline bool validDate(std::string_view d) { return !d.empty() && dateLength(d) == d.size(); }
 
 } // namespace fftlog::reading

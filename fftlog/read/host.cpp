@@ -37,7 +37,9 @@ bool findHost(std::string_view t, std::size_t from, std::size_t a, std::size_t b
     if (a < from + ruleBlank.size() + versionHeading.size() + 1)
         return false;
     // The version headings after which the text up to the anchor is a version
-    // text, " \n" and "\n", latest first.  The version text holds no anchor.
+    // text, " \n" and "\n", latest first.  The version text holds no anchor
+    // but the one at `before`, a header with neither host details nor a
+    // report, which a host text may hold like any other text.
     struct Heading {
         std::size_t at;
         std::string_view version;
@@ -57,7 +59,8 @@ bool findHost(std::string_view t, std::size_t from, std::size_t a, std::size_t b
             ver[ver.size() - 2] != '\n')
             continue;
         ver = dropTrailer(ver.substr(0, ver.size() - 2));
-        if (ver.size() > hostLimit || (inner != std::string_view::npos && inner >= v0))
+        if (ver.size() > hostLimit ||
+            (inner != std::string_view::npos && inner >= v0 && inner != before))
             continue;
         headings[count++] = {h, ver};
     }

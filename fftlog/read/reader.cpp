@@ -417,10 +417,12 @@ private:
     {
         Line line = lines_.next();
         const std::string_view text = line.text;
-        const std::string_view endDate = text.substr(0, endPrefix.size() + dateLength);
-        if (text.substr(0, endPrefix.size()) != endPrefix ||
-            !validDate(endDate.substr(std::min(endDate.size(), endPrefix.size()))))
+        const std::size_t date = text.substr(0, endPrefix.size()) == endPrefix
+                                     ? dateLength(text.substr(endPrefix.size()))
+                                     : 0;
+        if (date == 0)
             return stop(std::move(line), "End at line");
+        const std::string_view endDate = text.substr(0, endPrefix.size() + date);
         run.endDate = std::string(endDate.substr(endPrefix.size()));
         if (text.size() > endDate.size()) {
             Line after;

@@ -52,7 +52,7 @@ struct Run {
     std::size_t line = 0;  // line of the header ("... Version 1.0 <date>"), from 1
     std::string version;   // "1.0", "3c.0", ...
     std::string program;   // "basebench", "blockbench" or "unknown"
-    std::string startDate; // asctime text, 24 characters
+    std::string startDate; // asctime text (24 characters up to the year 9999), or "Unknown date"
     std::string endDate;   // the date after "End at"
     std::string cpu;       // machineCpuName() of the cpuinfo text (cpuname.hpp)
     std::string kernel;    // kernelLine() of the /proc/version text

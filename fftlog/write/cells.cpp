@@ -5,6 +5,7 @@
 #include "support/logformat.hpp"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace fftlog {
 
@@ -45,6 +46,44 @@ std::string sideWhat(const RunSet& set, const std::vector<std::size_t>& side)
 std::string plural(std::size_t n, const char* one, const char* many)
 {
     return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// "3", or "2 to 3" where the least and the most differ.
+std::string range(const std::string& least, const std::string& most)
+{
+    return least == most ? least : least + " to " + most;
+}
+
+// The rows where the samples are too small for the test to reach the level:
+// named (or "every size and precision"), with the range of their passes and
+// of the smallest p the test can give there.  Empty where there is none.
+std::string tooFewNote(const Comparison& c)
+{
+    std::vector<std::string> where;
+    std::size_t fewestA = SIZE_MAX, mostA = 0, fewestB = SIZE_MAX, mostB = 0;
+    double lowest = 1, highest = 0;
+    for (const CompareRow& r : c.rows) {
+        if (r.finding != Finding::tooFew)
+            continue;
+        where.push_back(sizeLabel(r.row) + " " + logformat::precisionName(r.precision));
+        fewestA = std::min(fewestA, r.passesA);
+        mostA = std::max(mostA, r.passesA);
+        fewestB = std::min(fewestB, r.passesB);
+        mostB = std::max(mostB, r.passesB);
+        lowest = std::min(lowest, r.test.smallestP);
+        highest = std::max(highest, r.test.smallestP);
+    }
+    if (where.empty())
+        return {};
+    const auto count = [](std::size_t n) { return std::to_string(n); };
+    return "Note: at " +
+           (where.size() == c.rows.size() ? "every size and precision" : joined(where)) +
+           ", with " + range(count(fewestA), count(mostA)) + (mostA == 1 ? " pass" : " passes") +
+           " of A and " + range(count(fewestB), count(mostB)) +
+           " of B, the smallest p the test can give is " +
+           range(pValueText(lowest), pValueText(highest)) +
+           ", above alpha = " + formatted("%g", significanceLevel) +
+           ": it cannot tell a difference there; select more runs on each side.";
 }
 
 constexpr char conditionsNote[] =
@@ -151,17 +190,8 @@ std::string geomeanLine(const Comparison& c)
 std::vector<std::string> comparisonNotes(const RunSet& set, const Comparison& c)
 {
     std::vector<std::string> notes;
-    // Samples too small for the test to reach the level.
-    for (const CompareRow& r : c.rows)
-        if (r.finding == Finding::tooFew) {
-            notes.push_back("Note: with " + plural(r.passesA, "pass", "passes") + " of A and " +
-                            std::to_string(r.passesB) +
-                            " of B the smallest p the test can give is " +
-                            pValueText(r.test.smallestP) +
-                            ", above alpha = " + formatted("%g", significanceLevel) +
-                            ": it cannot tell a difference; select more runs on each side.");
-            break;
-        }
+    if (const std::string few = tooFewNote(c); !few.empty())
+        notes.push_back(few);
     std::vector<std::size_t> both;
     for (const std::size_t i : c.a)
         if (std::find(c.b.begin(), c.b.end(), i) != c.b.end())

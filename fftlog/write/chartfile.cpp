@@ -3,52 +3,255 @@
 #include "fftlog/text/textutil.hpp"
 
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <iterator>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace fftlog {
 
-std::string chartTarget(const std::string& path)
-{
-    struct stat link {};
-    if (lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode))
-        return path;
-    char* real = realpath(path.c_str(), nullptr);
-    if (real == nullptr)
-        return path;
-    std::string target = real;
-    std::free(real);
-    return target;
-}
+namespace {
 
-bool writeChart(const std::string& path, const std::string& text)
+// The folder of `path`, ending in '/' ("./" for a bare name).
+std::string folderOf(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string temp = folder + (slash == std::string::npos ? "/" : "") + "." + base + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd < 0)
+    return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
+}
+
+// The protected_symlinks rule: a link in a sticky world-writable folder is
+// followed only by its owner, or when the folder's owner owns it too.
+bool mayFollow(const struct stat& link, const std::string& folder)
+{
+    struct stat dir {};
+    return stat(folder.c_str(), &dir) != 0 || (dir.st_mode & S_ISVTX) == 0 ||
+           (dir.st_mode & S_IWOTH) == 0 || link.st_uid == geteuid() || link.st_uid == dir.st_uid;
+}
+
+// Follows the symbolic links at `path` (not those of the folders on the way,
+// which the system follows) to the name they end at; `refusal` names a link
+// that must not be followed.
+std::string followLinks(std::string path, std::string& refusal)
+{
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat link {};
+        if (lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode))
+            return path;
+        const std::string folder = folderOf(path);
+        if (!mayFollow(link, folder)) {
+            refusal = "is a symbolic link in a sticky folder, owned neither by you nor by the "
+                      "folder's owner: not followed; name the file itself";
+            return path;
+        }
+        char to[PATH_MAX];
+        const ssize_t n = readlink(path.c_str(), to, sizeof to);
+        if (n <= 0 || static_cast<std::size_t>(n) == sizeof to)
+            return path;
+        path = to[0] == '/' ? std::string(to, static_cast<std::size_t>(n))
+                            : folder + std::string(to, static_cast<std::size_t>(n));
+    }
+    refusal = "is a chain of too many symbolic links";
+    return path;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether this user can give a new file the owner and group of `old`.
+bool canKeepOwner(const struct stat& old)
+{
+    if (geteuid() == 0)
+        return true;
+    if (old.st_uid != geteuid())
         return false;
-    const mode_t mask = umask(0);
-    umask(mask);
-    bool ok = fchmod(fd, 0666 & ~mask) == 0;
-    for (std::size_t done = 0; ok && done < text.size();) {
+    if (old.st_gid == getegid())
+        return true;
+    const int count = getgroups(0, nullptr);
+    std::vector<gid_t> groups(count > 0 ? static_cast<std::size_t>(count) : 0);
+    if (count > 0 && getgroups(count, groups.data()) == count)
+        for (const gid_t group : groups)
+            if (group == old.st_gid)
+                return true;
+    return false;
+}
+
+// Why the file already at `path` is not a chart to replace, if it is not.
+std::string notAChart(const std::string& path)
+{
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr)
+        return std::string("cannot be read to see whether it is a chart: ") + std::strerror(errno);
+    char start[4096];
+    const std::size_t n = std::fread(start, 1, sizeof start, f);
+    std::fclose(f);
+    if (n == 0 || rootIsSvg(std::string_view(start, n)))
+        return {};
+    return "exists and is not an SVG chart; name another file, or remove it first";
+}
+
+constexpr std::size_t none = std::string_view::npos;
+
+// Where the text after the first `close` from `from` begins; none when there
+// is no `close`.
+std::size_t after(std::string_view s, std::size_t from, std::string_view close)
+{
+    const std::size_t at = from == none ? none : s.find(close, from);
+    return at == none ? none : at + close.size();
+}
+
+// Skips what may stand before the root element from `at`: white space, an
+// XML declaration and other processing instructions, comments and a
+// document type (with its internal subset).  none when one is not closed.
+std::size_t skipProlog(std::string_view s, std::size_t at)
+{
+    for (;;) {
+        at = s.find_first_not_of(" \t\r\n", at);
+        if (at == none)
+            return none;
+        if (s.compare(at, 4, "<!--") == 0) {
+            at = after(s, at + 4, "-->");
+        } else if (s.compare(at, 2, "<?") == 0) {
+            at = after(s, at + 2, "?>");
+        } else if (s.compare(at, 9, "<!DOCTYPE") == 0) {
+            const std::size_t subset = s.find_first_of("[>", at);
+            at = subset != none && s[subset] == '[' ? after(s, after(s, subset, "]"), ">")
+                                                    : after(s, subset, ">");
+        } else {
+            return at;
+        }
+    }
+}
+
+// The temporary file of the chart being written, for the signal handler.
+char pendingName[PATH_MAX];
+volatile std::sig_atomic_t pending = 0;
+constexpr int endingSignals[] = {SIGINT, SIGTERM};
+
+extern "C" void removePending(int signal)
+{
+    if (pending != 0)
+        unlink(pendingName);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal); // ends the program once the handler returns
+}
+
+// While it lives, SIGINT and SIGTERM (unless they are ignored) remove the
+// temporary file that make() created before they end the program.
+class PendingFile {
+public:
+    PendingFile()
+    {
+        for (std::size_t k = 0; k < std::size(endingSignals); ++k) {
+            sigaction(endingSignals[k], nullptr, &old_[k]);
+            struct sigaction remove {};
+            remove.sa_handler = removePending;
+            sigemptyset(&remove.sa_mask);
+            if (old_[k].sa_handler != SIG_IGN)
+                sigaction(endingSignals[k], &remove, nullptr);
+        }
+    }
+    ~PendingFile()
+    {
+        hold(SIG_BLOCK);
+        pending = 0;
+        for (std::size_t k = 0; k < std::size(endingSignals); ++k)
+            sigaction(endingSignals[k], &old_[k], nullptr);
+        hold(SIG_UNBLOCK);
+    }
+    PendingFile(const PendingFile&) = delete;
+    PendingFile& operator=(const PendingFile&) = delete;
+
+    // mkstemp of `temp`, with the signals held until the handler knows the
+    // name.
+    int make(std::string& temp)
+    {
+        hold(SIG_BLOCK);
+        const int fd = mkstemp(temp.data());
+        if (fd >= 0 && temp.size() < sizeof pendingName) {
+            std::memcpy(pendingName, temp.c_str(), temp.size() + 1);
+            pending = 1;
+        }
+        hold(SIG_UNBLOCK);
+        return fd;
+    }
+
+private:
+    static void hold(int how)
+    {
+        sigset_t set;
+        sigemptyset(&set);
+        for (const int signal : endingSignals)
+            sigaddset(&set, signal);
+        sigprocmask(how, &set, nullptr);
+    }
+
+    struct sigaction old_[std::size(endingSignals)]{};
+};
+
+// A mkstemp template beside `path`: "." and the name, cut so that the whole
+// stays within the folder's limit on a name, then ".XXXXXX".
+std::string temporaryName(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    const long limit = pathconf(folderOf(path).c_str(), _PC_NAME_MAX);
+    const std::size_t room = limit > 16 ? static_cast<std::size_t>(limit) - 8 : 8;
+    return path.substr(0, path.size() - base.size()) + "." + base.substr(0, room) + ".XXXXXX";
+}
+
+// The mode and owner of the chart replaced (`old`), or a new file's mode.
+bool takeOwnerAndMode(int fd, const struct stat* old)
+{
+    if (old == nullptr) {
+        const mode_t mask = umask(0);
+        umask(mask);
+        return fchmod(fd, 0666 & ~mask) == 0;
+    }
+    struct stat made {};
+    if (fstat(fd, &made) != 0)
+        return false;
+    if ((made.st_uid != old->st_uid || made.st_gid != old->st_gid) &&
+        fchown(fd, old->st_uid, old->st_gid) != 0)
+        return false;
+    return fchmod(fd, old->st_mode & 07777) == 0;
+}
+
+bool writeAll(int fd, const std::string& text)
+{
+    for (std::size_t done = 0; done < text.size();) {
         const ssize_t n = write(fd, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
-        ok = n > 0;
-        if (ok)
-            done += static_cast<std::size_t>(n);
-        else if (n == 0)
-            errno = ENOSPC;
+        if (n <= 0) {
+            if (n == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
     }
-    ok = ok && fsync(fd) == 0;
+    return true;
+}
+
+} // namespace
+
+bool writeChart(const std::string& path, const std::string& text)
+{
+    struct stat old {};
+    const bool replacing = stat(path.c_str(), &old) == 0;
+    std::string temp = temporaryName(path);
+    PendingFile pendingFile;
+    const int fd = pendingFile.make(temp);
+    if (fd < 0)
+        return false;
+    bool ok =
+        takeOwnerAndMode(fd, replacing ? &old : nullptr) && writeAll(fd, text) && fsync(fd) == 0;
     int error = errno;
     if (close(fd) != 0 && ok) {
         ok = false;
@@ -63,30 +266,46 @@ bool writeChart(const std::string& path, const std::string& text)
     return false;
 }
 
+bool rootIsSvg(std::string_view text)
+{
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") // a byte order mark
+        text.remove_prefix(3);
+    const std::size_t root = skipProlog(text, 0);
+    return root != none && text.compare(root, 4, "<svg") == 0 && root + 4 < text.size() &&
+           std::strchr(" \t\r\n/>", text[root + 4]) != nullptr;
+}
+
+std::string chartTarget(const std::string& path)
+{
+    std::string refusal;
+    return followLinks(path, refusal);
+}
+
 std::string chartRefusal(const std::string& path, const std::vector<std::string>& files)
 {
-    struct stat target {};
-    if (stat(path.c_str(), &target) != 0)
+    std::string refusal;
+    const std::string target = followLinks(path, refusal);
+    if (!refusal.empty())
+        return refusal;
+    struct stat named {
+    }, out{}, found{};
+    if (fstat(1, &out) == 0 && ((stat(path.c_str(), &named) == 0 && sameFile(named, out)) ||
+                                (stat(target.c_str(), &named) == 0 && sameFile(named, out))))
+        return "is standard output, which takes the table: name a file of its own";
+    if (stat(target.c_str(), &found) != 0)
         return {}; // a new file, or one that the write will name the failure of
     for (const std::string& file : files) {
         struct stat input {};
-        if (stat(file.c_str(), &input) == 0 && input.st_dev == target.st_dev &&
-            input.st_ino == target.st_ino)
+        if (stat(file.c_str(), &input) == 0 && sameFile(input, found))
             return "is the log " + printable(file) +
                    ", which fftlog reads; the chart never replaces a log: name another file";
     }
-    if (!S_ISREG(target.st_mode))
+    if (!S_ISREG(found.st_mode))
         return "is not a regular file; the chart goes to a new file or over an SVG chart";
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr)
-        return std::string("cannot be read to see whether it is a chart: ") + std::strerror(errno);
-    char start[8] = {};
-    const std::size_t n = std::fread(start, 1, sizeof start, f);
-    std::fclose(f);
-    const std::string_view head(start, n);
-    if (n == 0 || head.substr(0, 5) == "<?xml" || head.substr(0, 4) == "<svg")
-        return {};
-    return "exists and is not an SVG chart; name another file, or remove it first";
+    if (!canKeepOwner(found))
+        return "belongs to another user or group, which a new chart could not keep: name "
+               "another file";
+    return notAChart(target);
 }
 
 } // namespace fftlog

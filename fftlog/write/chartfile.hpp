@@ -2,22 +2,34 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fftlog {
 
-// Where a chart named `path` goes: the file that a symbolic link points
-// to, so that the link stays; else `path`.
+// Where a chart named `path` goes: through symbolic links to the file that
+// they name, made when it is missing, so that the links stay; else `path`.
 std::string chartTarget(const std::string& path);
 
-// Whether the chart may go to `path`: it must not be one of the logs read
-// (the same file by any name), and a file already there must be a chart
-// (an empty file holds nothing to lose).  Returns the reason when it may not.
+// Whether the chart named `path` may go where it points: not through a
+// symbolic link that the protected_symlinks rule forbids following (one in
+// a sticky world-writable folder, owned neither by this user nor by the
+// folder's owner); not to standard output, nor to one of the logs read (the
+// same file by any name); and a file already there must be a regular file
+// whose root element is <svg (an empty file holds nothing to lose), whose
+// owner the new chart can keep.  Returns the reason when it may not.
 std::string chartRefusal(const std::string& path, const std::vector<std::string>& files);
+
+// Whether `text`, the start of a file, is an SVG document: after an XML
+// declaration, comments, processing instructions, a document type and
+// white space, its root element is <svg.
+bool rootIsSvg(std::string_view text);
 
 // Writes a chart: into a new file beside `path`, flushed to the disk, then
 // renamed into place, so that a full disk or a failure half-way leaves the
-// old file (or none) and never a part of a chart.  False with errno set.
+// old file (or none) and never a part of a chart.  A chart it replaces
+// keeps its mode and owner.  SIGINT or SIGTERM on the way remove the new
+// file before they end the program.  False with errno set.
 bool writeChart(const std::string& path, const std::string& text);
 
 } // namespace fftlog

@@ -166,6 +166,8 @@ public:
         put_("],\n" + text.substr(1) + "\n");
     }
 
+    void noRun(const RunSet& set) override { end(set, nullptr); }
+
 private:
     Put put_;
     bool first_ = true;

@@ -4,30 +4,59 @@
 #include "fftlog/write/columns.hpp"
 #include "fftlog/write/writer.hpp"
 
+#include <cctype>
+#include <string_view>
+
 namespace fftlog {
 
 namespace {
+
+// Whether text[at] is the '.' of "www." that would begin a link.
+bool wwwDot(std::string_view text, std::size_t at)
+{
+    if (at < 3 || text[at] != '.')
+        return false;
+    for (std::size_t k = at - 3; k < at; ++k)
+        if ((text[k] | 0x20) != 'w')
+            return false;
+    return at == 3 || std::isalnum(static_cast<unsigned char>(text[at - 4])) == 0;
+}
+
+// The text as Markdown that reads as the text itself, within a line: a
+// backslash before every character to which GFM (and GitHub) give a
+// meaning there (emphasis, code, strikethrough, links and images, HTML and
+// entities, math; in a table's cell the '|' that would end it), and before
+// the ':' of "scheme://" and the '.' of "www." that would begin a link.  An
+// '@' would begin a mention or end the name of an e-mail link whatever
+// escapes it ("debian-kernel@lists.debian.org" in Debian's kernel line): an
+// empty comment after it, which shows as nothing, keeps it plain text.
+std::string plain(std::string_view text, bool inCell = false)
+{
+    static constexpr std::string_view marks = "\\`*_~<>[]&!$";
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (marks.find(c) != std::string_view::npos || (inCell && c == '|') ||
+            (c == ':' && text.substr(i + 1, 2) == "//") || wwwDot(text, i))
+            out += '\\';
+        out += c;
+        if (c == '@')
+            out += "<!-- -->";
+    }
+    return out;
+}
 
 // A line of its own: Markdown runs lines that no blank line parts into one
 // paragraph.
 void paragraph(std::string& out, const std::string& text)
 {
     out.push_back('\n');
-    out.append(text);
+    out.append(plain(text));
     out.push_back('\n');
 }
 
-// A pipe-table cell: a '|' would end it.
-std::string cell(const std::string& text)
-{
-    std::string out;
-    for (const char c : text) {
-        if (c == '|')
-            out += '\\';
-        out += c;
-    }
-    return out;
-}
+// A pipe-table cell.
+std::string cell(const std::string& text) { return plain(text, true); }
 
 std::string tableLine(const std::vector<std::string>& cells)
 {
@@ -79,7 +108,7 @@ public:
                 paragraph(out, note);
             out += "\n";
             for (const std::string& line : machineLines(set))
-                out += "- " + line + "\n";
+                out += "- " + plain(line) + "\n";
             put_(out);
         } else if (comparison != nullptr) {
             put_(compared(set, *comparison));
@@ -93,7 +122,7 @@ private:
         for (const std::string& side :
              {sideLine(set, "A", c.selectorA, c.a), sideLine(set, "B", c.selectorB, c.b)}) {
             out += "- ";
-            out += side;
+            out += plain(side);
             out.push_back('\n');
         }
         for (const std::string& line : methodLines())

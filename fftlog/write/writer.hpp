@@ -50,6 +50,9 @@ public:
     // After the last run.  `comparison` is null without --compare, and where
     // the comparison could not be made (a writer then closes what it began).
     virtual void end(const RunSet& set, const Comparison* comparison) = 0;
+    // In place of the end when no log held a complete run: a format that is
+    // one document (JSON) writes it all the same; the others write nothing.
+    virtual void noRun(const RunSet&) {}
 };
 
 using MakeWriter = std::unique_ptr<Writer> (*)(Put put, const WriterOptions& options);
