@@ -400,9 +400,8 @@ TEST(FftlogConditions, FlaggedInEveryFormat)
     ASSERT_EQ(csv.size(), 1u + 3 * logformat::passesPerRun);
     for (int run = 0; run < 3; ++run)
         EXPECT_EQ(
-            csvFields(csv[1 + static_cast<std::size_t>(run) * logformat::passesPerRun]).back(),
-            (std::vector<std::string>{"", "slow clock;busy",
-                                      "hot"}[static_cast<std::size_t>(run)]));
+            csvFields(csv[1 + static_cast<std::size_t>(run * logformat::passesPerRun)]).back(),
+            (std::vector<std::string>{"", "slow clock;busy", "hot"}[static_cast<std::size_t>(run)]));
 
     const std::string json = fftlog::written("json", set);
     EXPECT_NE(json.find("\"conditions\":[]"), std::string::npos);
