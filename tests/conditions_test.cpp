@@ -251,7 +251,7 @@ harness::SweepConditions steadySweep()
     for (int i = 0; i < harness::snapshotsPerRun; ++i) {
         const long long micros = 2'000'000LL * i / (harness::snapshotsPerRun - 1);
         s.shots[i].at = {static_cast<time_t>(100 + micros / 1'000'000),
-                         (micros % 1'000'000) * 1000};
+                         static_cast<long>((micros % 1'000'000) * 1000)};
         s.shots[i].cpuMicros = micros;
         s.shots[i].totalTicks = 1000LL * i;
     }
