@@ -31,6 +31,7 @@ struct Options {
     std::vector<std::string> files;
     std::vector<std::string> sides; // --compare A B
     std::string svg;
+    bool machineByFolder = false;
     fftlog::MakeWriter make = fftlog::formats().front().make;
 };
 
@@ -91,6 +92,10 @@ int parseCommandLine(int argc, char** argv, Options& options)
         ->check([](const std::string& name) {
             return name.empty() ? std::string("the chart's file name is empty") : std::string();
         });
+    app.add_flag("--machine-by-folder", options.machineByFolder,
+                 "name each run's machine by the folder its log is in (logs/pi2-a/FFT-tests.txt: "
+                 "pi2-a) instead of by its CPU and kernel, so that identical boards stay apart; "
+                 "machine:TEXT then also matches that name");
     app.add_option("--compare", options.sides,
                    "compare runs A with runs B; each side is comma-separated run numbers and "
                    "ranges (1-3,7), file:PATH, program:NAME and machine:TEXT (a part of the CPU "
@@ -254,6 +259,7 @@ int writeOutputs(const Options& options, const std::vector<fftlog::Selector>& si
     Outputs o;
     openOutputs(options, o);
     fftlog::RunSet set;
+    set.machineByFolder = options.machineByFolder;
     bool readFailed = false;
     if (readInputs(options.files, set, o.all, sides, charting && !comparing, readFailed) == 0) {
         if (!readFailed)

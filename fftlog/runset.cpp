@@ -3,6 +3,8 @@
 #include "support/logformat.hpp"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 namespace fftlog {
 
@@ -20,6 +22,22 @@ std::string conditionsOf(const RunSet& set, const std::vector<std::size_t>& entr
     return out;
 }
 
+namespace {
+
+// The name of the folder that holds `file`: "pi2-a" for fleet-logs/pi2-a/FFT-tests.txt, this
+// folder's name for FFT-tests.txt.
+std::string folderName(const std::string& file)
+{
+    std::error_code error;
+    std::filesystem::path path = std::filesystem::absolute(file, error);
+    if (error)
+        path = file;
+    const std::string name = path.lexically_normal().parent_path().filename().string();
+    return name.empty() ? "/" : name;
+}
+
+} // namespace
+
 std::size_t addFile(RunSet& set, const std::string& file)
 {
     set.files.push_back(file);
@@ -31,12 +49,14 @@ Entry place(RunSet& set, Run&& run)
     Entry e;
     e.id = set.runsFound + run.number;
     e.file = set.files.empty() ? 0 : set.files.size() - 1;
+    const std::string folder = set.machineByFolder ? folderName(set.files[e.file]) : "";
     auto m = std::find_if(set.machines.begin(), set.machines.end(), [&](const Machine& x) {
-        return x.cpu == run.cpu && x.kernel == run.kernel;
+        return set.machineByFolder ? x.label == folder : x.cpu == run.cpu && x.kernel == run.kernel;
     });
     if (m == set.machines.end()) {
-        std::string label = "m";
-        label += std::to_string(set.machines.size() + 1);
+        std::string label = folder;
+        if (!set.machineByFolder)
+            label = std::string("m").append(std::to_string(set.machines.size() + 1));
         set.machines.push_back({label, run.cpu, run.kernel});
         m = set.machines.end() - 1;
     }

@@ -10,9 +10,10 @@
 
 namespace fftlog {
 
-// A machine: the CPU name and the kernel line of the runs made on it.
+// A machine: the CPU name and the kernel line of the runs made on it (by folder: those of its
+// first run).
 struct Machine {
-    std::string label;  // "m1", "m2", ... in the order of first appearance
+    std::string label;  // "m1", "m2", ... in the order of first appearance; by folder its name
     std::string cpu;    // Run::cpu
     std::string kernel; // Run::kernel
 };
@@ -41,6 +42,10 @@ struct RunSet {
     std::vector<FileWarning> warnings; // the first warningsKept
     std::size_t warningsLeftOut = 0;   // and how many more there were
     int runsFound = 0;                 // complete and incomplete, over the files finished
+    // A machine is the folder its runs' log is in (fleet-logs/pi2-a/FFT-tests.txt: pi2-a), named
+    // so, instead of a pair of CPU name and kernel line: identical boards stay apart
+    // (--machine-by-folder).  Set before the first file is added.
+    bool machineByFolder = false;
 };
 
 // Keeps a warning, or counts it when warningsKept are kept already.

@@ -148,7 +148,8 @@ bool Matcher::operator()(const RunSet& set, const Entry& e)
         machine = sel.machines.empty();
         for (const std::string& text : sel.machines)
             machine = machine || machineKey(m.cpu).find(text) != std::string::npos ||
-                      machineKey(m.kernel).find(text) != std::string::npos;
+                      machineKey(m.kernel).find(text) != std::string::npos ||
+                      (set.machineByFolder && machineKey(m.label).find(text) != std::string::npos);
     }
     const bool inRange =
         sel.ranges.empty() ||

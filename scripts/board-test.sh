@@ -43,7 +43,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 work="$root/build/board"
 chroot="$work/chroot"
 logs="$root/build/board-logs"
-binfmt=/proc/sys/fs/binfmt_misc
+. "$root/scripts/armhf-system.sh"
 # This run's binfmt_misc entry: one of its own, so that board tests that run
 # at the same time (two CI runs) leave each other's alone.
 entry=fftbench-board-arm-$$
@@ -87,41 +87,17 @@ step() { # name command...
 # Whether the test can run here: root, and binfmt_misc mounted and enabled
 # or mountable.  Else sets whyNot and returns 1.  Mounts binfmt_misc where
 # it can (mountedBinfmt=1); with "probe", unmounts it again at once.
-mountedBinfmt=0
 whyNot=""
 canRun() { # [probe]
     if [ "$(id -u)" -ne 0 ]; then
         whyNot="needs root (debootstrap, chroot and binfmt_misc)"
         return 1
     fi
-    if [ ! -e "$binfmt/status" ]; then
-        error=$(mount -t binfmt_misc binfmt_misc "$binfmt" 2>&1) || {
-            whyNot="binfmt_misc cannot be mounted here: $(printf '%s\n' "${error:-mount failed}" | head -n 1)"
-            return 1
-        }
-        mountedBinfmt=1
-    fi
-    if [ "$(cat "$binfmt/status")" != enabled ]; then
-        whyNot="binfmt_misc is disabled on this machine"
-        return 1
-    fi
-    if [ "${1:-}" = probe ] && [ $mountedBinfmt -eq 1 ]; then
-        unmountBinfmt || say "could not unmount binfmt_misc after looking at it" >&2
+    binfmtUsable || return 1
+    if [ "${1:-}" = probe ]; then
+        binfmtUnmount || say "could not unmount binfmt_misc after looking at it" >&2
     fi
     return 0
-}
-# Unmounts binfmt_misc, which this run mounted, unless another board test
-# has entries there.
-unmountBinfmt() {
-    others=""
-    for other in "$binfmt"/fftbench-board-arm*; do
-        [ ! -e "$other" ] || others="$others ${other##*/}"
-    done
-    if [ -n "$others" ]; then
-        say "binfmt_misc stays mounted: another board test uses it (${others# })"
-    else
-        umount "$binfmt"
-    fi
 }
 
 if [ "${1:-}" = "--check" ]; then
@@ -135,15 +111,6 @@ ensurePackages board-test board || die "the board suite's packages are not all i
 qemu=$(command -v qemu-arm-static)
 
 # The processors of the board: within this script's own affinity.
-cpuList() { # taskset list -> one processor number a line
-    echo "$1" | awk -F, '{
-        for (i = 1; i <= NF; i++) {
-            n = split($i, r, "-")
-            for (c = r[1] + 0; c <= (n > 1 ? r[2] : r[1]) + 0; c++)
-                print c
-        }
-    }'
-}
 allowed=$(awk '/^Cpus_allowed_list:/ { print $2 }' /proc/self/status)
 [ -n "$allowed" ] || die "cannot read this process's processors (Cpus_allowed_list in /proc/self/status)"
 if [ -n "${FFTBENCH_BOARD_CPUS:-}" ]; then
@@ -162,96 +129,14 @@ for line in "sudo apt-get install cmake g++ make" "scripts/benchmark.sh"; do
     grep -qxF "$line" "$root/docs/building.md" || die "docs/building.md no longer has the line '$line'"
 done
 
-# The first Debian 12 entry of apt's sources with the main component: its
-# URI and keyring (Signed-By), one-line (sources.list, *.list) or deb822
-# (*.sources) format.
-aptMirror() {
-    for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-        [ -f "$file" ] || continue
-        sed -e 's/#.*//' "$file" | awk -v suite="$suite" '
-            $1 == "deb" {
-                keyring = ""
-                i = 2
-                if ($2 ~ /^\[/) {
-                    while (i <= NF) {
-                        if ($i ~ /^\[?signed-by=/) {
-                            keyring = $i
-                            sub(/^\[?signed-by=/, "", keyring)
-                            sub(/\]$/, "", keyring)
-                        }
-                        if ($i ~ /\]$/)
-                            break
-                        i++
-                    }
-                    i++
-                }
-                if ($(i + 1) != suite)
-                    next
-                for (c = i + 2; c <= NF; c++)
-                    if ($c == "main") {
-                        print $i, keyring
-                        exit
-                    }
-            }'
-    done
-    for file in /etc/apt/sources.list.d/*.sources; do
-        [ -f "$file" ] || continue
-        awk -v suite="$suite" '
-            function stanza() {
-                if (types ~ /(^| )deb( |$)/ && (" " suites " ") ~ (" " suite " ") &&
-                    (" " components " ") ~ / main / && enabled != "no" && uris != "") {
-                    split(uris, u, " ")
-                    print u[1], keyring
-                    found = 1
-                    exit
-                }
-                types = uris = suites = components = keyring = enabled = ""
-            }
-            /^#/ { next }
-            /^[ \t]*$/ { stanza(); next }
-            {
-                key = tolower($1)
-                value = $0
-                sub(/^[^:]*:[ \t]*/, "", value)
-                if (key == "types:") types = value
-                else if (key == "uris:") uris = value
-                else if (key == "suites:") suites = value
-                else if (key == "components:") components = value
-                else if (key == "signed-by:") keyring = value
-                else if (key == "enabled:") enabled = tolower(value)
-            }
-            END { if (!found) stanza() }' "$file"
-    done
-}
-set -- $(aptMirror | head -n 1)
-mirror=${1:-}
-keyring=${2:-}
-[ -n "$mirror" ] || die "no Debian 12 ($suite) entry with 'main' in apt's sources (/etc/apt/sources.list, /etc/apt/sources.list.d/)"
-case $mirror in
-http://* | https://* | file:/*) ;;
-*) die "apt's $suite mirror $mirror is not one that debootstrap can use" ;;
-esac
-keyringOption=""
-if [ -n "$keyring" ]; then
-    [ -f "$keyring" ] || die "the keyring $keyring that apt's sources name does not exist"
-    keyringOption="--keyring=$keyring"
-fi
+debianMirror "$suite" || die "$mirrorProblem"
+keyringOption=$mirrorKeyring
 
 registered=0
 
-# Unmounts whatever is mounted below the work folder, deepest first; returns
-# non-zero when something stays mounted.
-unmountBelow() {
-    awk -v dir="$work/" 'index($2 "/", dir) == 1 { print $2 }' /proc/mounts | sort -r |
-        while read -r point; do
-            umount "$point" 2>/dev/null || umount -l "$point"
-        done
-    ! awk -v dir="$work/" 'index($2 "/", dir) == 1 { found = 1 } END { exit !found }' /proc/mounts
-}
-
 removeWork() {
     [ -e "$work" ] || return 0
-    if unmountBelow; then
+    if unmountBelow "$work"; then
         rm -rf --one-file-system "$work"
     else
         say "could not unmount everything below $work; left it there" >&2
@@ -272,16 +157,8 @@ cleanUp() {
     fi
     [ -z "$newTarball" ] || rm -f "$newTarball"
     removeWork || status=1
-    # (Gone already when another process unmounted binfmt_misc, which takes
-    # its entries with it.)
-    if [ $registered -eq 1 ] && [ -e "$binfmt/$entry" ]; then
-        echo -1 >"$binfmt/$entry" || status=1
-    fi
-    # Unmounting would end the entries of another board test that is still
-    # running: then it stays mounted.
-    if [ $mountedBinfmt -eq 1 ] && [ -e "$binfmt/status" ]; then
-        unmountBinfmt || status=1
-    fi
+    [ $registered -eq 0 ] || armUnregister fftbench-board-arm || status=1
+    binfmtUnmount || status=1
     exit $status
 }
 trap cleanUp EXIT
@@ -294,19 +171,12 @@ mkdir -p "$work"
 # binfmt_misc: armhf programs start under qemu-arm-static, which the kernel
 # opens now (flag F), so that it needs no copy inside the new system.
 canRun || skip "$whyNot"
-# Entries of earlier runs that were killed before their clean-up.
-for stale in "$binfmt"/fftbench-board-arm-*; do
-    [ -e "$stale" ] || continue
-    kill -0 "${stale##*-}" 2>/dev/null || echo -1 >"$stale"
-done
-magic='\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x28\x00'
-mask='\xff\xff\xff\xff\xff\xff\xff\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
-error=$({ printf ':%s:M::%s:%s:%s:F\n' "$entry" "$magic" "$mask" "$qemu" >"$binfmt/register"; } 2>&1) ||
-    skip "cannot register qemu-arm-static with binfmt_misc here: $error"
+armRegister fftbench-board-arm F ||
+    skip "cannot register qemu-arm-static with binfmt_misc here: $armError"
 registered=1
 say "binfmt_misc: armhf programs run under $qemu"
 
-say "mirror from apt's sources: $mirror ($suite)${keyring:+, keyring $keyring}"
+say "mirror from apt's sources: $mirror ($suite)${keyringOption:+, ${keyringOption#--}}"
 say "phases and their times:"
 
 # The armhf package, cross-built meanwhile in a session of its own (which

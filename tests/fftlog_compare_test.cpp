@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <sstream>
@@ -308,6 +309,34 @@ TEST(FftlogRunSet, RunsKeepTheirFileAndPlaceAndGroupByMachine)
     const fftlog::RunSet again = setOf({{"x", sample::logOf(2)}, {"y", sample::logOf(2)}});
     EXPECT_EQ(again.machines.size(), 1u);
     EXPECT_EQ(ids(again, {0, 1, 2, 3}), (std::vector<int>{1, 2, 3, 4}));
+}
+
+// Boards of one kind give the same CPU name and kernel line; collected
+// into a folder each, they stay one machine a folder by its name.
+TEST(FftlogRunSet, MachinesByFolderKeepIdenticalBoardsApart)
+{
+    const std::vector<std::pair<std::string, std::string>> logs = {
+        {"logs/pi2-a/FFT-tests.txt", sample::logOf(2)},
+        {"logs/pi2-b/FFT-tests.txt", sample::logOf(2)},
+        {"logs/pi2-a/FFT-tests.before-20261224T000000Z.txt", sample::logOf(2)}};
+    EXPECT_EQ(setOf(logs).machines.size(), 1u);
+
+    fftlog::RunSet set;
+    set.machineByFolder = true;
+    for (const auto& [name, text] : logs)
+        fftlog::addLog(set, fftlog::parseLog(text), name);
+    ASSERT_EQ(set.machines.size(), 2u);
+    EXPECT_EQ(set.machines[0].label, "pi2-a");
+    EXPECT_EQ(set.machines[1].label, "pi2-b");
+    std::vector<std::size_t> machine;
+    for (const fftlog::Entry& e : set.entries)
+        machine.push_back(e.machine);
+    EXPECT_EQ(machine, (std::vector<std::size_t>{0, 0, 1, 1, 0, 0}));
+    EXPECT_EQ(ids(set, fftlog::select(selector("machine:PI2-B"), set)), (std::vector<int>{3, 4}));
+    EXPECT_EQ(ids(set, fftlog::select(selector("machine:pi2-a"), set)),
+              (std::vector<int>{1, 2, 5, 6}));
+    const std::string table = fftlog::written("table", set, nullptr);
+    EXPECT_NE(table.find("pi2-b: "), std::string::npos) << table;
 }
 
 TEST(FftlogSelector, SelectsRunsByNumberFileProgramAndMachine)
@@ -996,6 +1025,13 @@ TEST(FftlogCli, ManyLogsAndCompare)
         EXPECT_NE(r.out.find(c.outHas), std::string::npos) << r.out;
         EXPECT_NE(r.err.find(c.errHas), std::string::npos) << r.err;
     }
+
+    // Machines named by the folder of their log.
+    const Outcome byFolder =
+        runTool(scratch.dir(), {FFTLOG_EXE, "--machine-by-folder", "a.txt"}, true);
+    EXPECT_EQ(byFolder.status, 0) << byFolder.err;
+    const std::string folder = std::filesystem::path(scratch.dir()).filename().string();
+    EXPECT_NE(byFolder.out.find("\n" + folder + ": "), std::string::npos) << byFolder.out;
 
     // The comparison chart, written beside the text.
     const Outcome chart = runTool(

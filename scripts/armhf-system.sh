@@ -1,0 +1,174 @@
+# Sourced by the tests that make an armhf Debian system with debootstrap
+# and run it under qemu-user (scripts/board-test.sh, scripts/fleet-test.sh):
+#
+#   debianMirror SUITE    sets mirror (its URI) and mirrorKeyring (the
+#                         --keyring=FILE option for debootstrap, or empty)
+#                         from the first entry of apt's sources for SUITE
+#                         with the main component, in one-line
+#                         (sources.list, *.list) or deb822 (*.sources)
+#                         format; else sets mirrorProblem and returns 1
+#   binfmtUsable          binfmt_misc mounted (mounts it where it can:
+#                         mountedBinfmt=1) and enabled; else sets whyNot
+#                         and returns 1
+#   armRegister NAME FLAGS  registers qemu-arm-static for armhf programs
+#                         under NAME-<this process> (FLAGS: F, FC, ...),
+#                         after removing the NAME entries of runs that are
+#                         gone; else sets armError and returns 1
+#   armUnregister NAME    removes this process's NAME entry, where it is
+#                         still there (binfmt_misc unmounted by another
+#                         process takes its entries with it)
+#   binfmtUnmount         unmounts binfmt_misc when this run mounted it and
+#                         no test of ours (fftbench-*) has an entry there
+#   unmountBelow DIR      unmounts all below DIR, deepest first; returns 1
+#                         when something stays mounted
+#   cpuList LIST          a taskset list, one processor number a line
+binfmt=/proc/sys/fs/binfmt_misc
+mountedBinfmt=0
+
+# The URI and keyring (Signed-By) of that entry, one line.
+aptMirror() { # suite
+    for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+        [ -f "$file" ] || continue
+        sed -e 's/#.*//' "$file" | awk -v suite="$1" '
+            $1 == "deb" {
+                keyring = ""
+                i = 2
+                if ($2 ~ /^\[/) {
+                    while (i <= NF) {
+                        if ($i ~ /^\[?signed-by=/) {
+                            keyring = $i
+                            sub(/^\[?signed-by=/, "", keyring)
+                            sub(/\]$/, "", keyring)
+                        }
+                        if ($i ~ /\]$/)
+                            break
+                        i++
+                    }
+                    i++
+                }
+                if ($(i + 1) != suite)
+                    next
+                for (c = i + 2; c <= NF; c++)
+                    if ($c == "main") {
+                        print $i, keyring
+                        exit
+                    }
+            }'
+    done
+    for file in /etc/apt/sources.list.d/*.sources; do
+        [ -f "$file" ] || continue
+        awk -v suite="$1" '
+            function stanza() {
+                if (types ~ /(^| )deb( |$)/ && (" " suites " ") ~ (" " suite " ") &&
+                    (" " components " ") ~ / main / && enabled != "no" && uris != "") {
+                    split(uris, u, " ")
+                    print u[1], keyring
+                    found = 1
+                    exit
+                }
+                types = uris = suites = components = keyring = enabled = ""
+            }
+            /^#/ { next }
+            /^[ \t]*$/ { stanza(); next }
+            {
+                key = tolower($1)
+                value = $0
+                sub(/^[^:]*:[ \t]*/, "", value)
+                if (key == "types:") types = value
+                else if (key == "uris:") uris = value
+                else if (key == "suites:") suites = value
+                else if (key == "components:") components = value
+                else if (key == "signed-by:") keyring = value
+                else if (key == "enabled:") enabled = tolower(value)
+            }
+            END { if (!found) stanza() }' "$file"
+    done
+}
+
+debianMirror() { # suite
+    dmSuite=$1
+    # shellcheck disable=SC2046 # the URI and the keyring are words
+    set -- $(aptMirror "$dmSuite" | head -n 1)
+    mirror=${1:-}
+    mirrorKeyring=""
+    mirrorProblem=""
+    if [ -z "$mirror" ]; then
+        mirrorProblem="no Debian entry for $dmSuite with 'main' in apt's sources (/etc/apt/sources.list, /etc/apt/sources.list.d/)"
+        return 1
+    fi
+    case $mirror in
+    http://* | https://* | file:/*) ;;
+    *)
+        mirrorProblem="apt's $dmSuite mirror $mirror is not one that debootstrap can use"
+        return 1
+        ;;
+    esac
+    if [ -n "${2:-}" ]; then
+        if [ ! -f "$2" ]; then
+            mirrorProblem="the keyring $2 that apt's sources name does not exist"
+            return 1
+        fi
+        mirrorKeyring="--keyring=$2"
+    fi
+}
+
+binfmtUsable() {
+    if [ ! -e "$binfmt/status" ]; then
+        bfError=$(mount -t binfmt_misc binfmt_misc "$binfmt" 2>&1) || {
+            whyNot="binfmt_misc cannot be mounted here: $(printf '%s\n' "${bfError:-mount failed}" | head -n 1)"
+            return 1
+        }
+        mountedBinfmt=1
+    fi
+    if [ "$(cat "$binfmt/status")" != enabled ]; then
+        whyNot="binfmt_misc is disabled on this machine"
+        return 1
+    fi
+}
+
+armRegister() { # name flags
+    for bfStale in "$binfmt/$1"-*; do
+        [ -e "$bfStale" ] || continue
+        kill -0 "${bfStale##*-}" 2>/dev/null || echo -1 >"$bfStale"
+    done
+    bfMagic='\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x28\x00'
+    bfMask='\xff\xff\xff\xff\xff\xff\xff\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
+    armError=$({ printf ':%s:M::%s:%s:%s:%s\n' "$1-$$" "$bfMagic" "$bfMask" \
+        "$(command -v qemu-arm-static)" "$2" >"$binfmt/register"; } 2>&1)
+}
+
+armUnregister() { # name
+    [ ! -e "$binfmt/$1-$$" ] || echo -1 >"$binfmt/$1-$$"
+}
+
+# (Unmounting would end the entries of another test that is still running.)
+binfmtUnmount() {
+    [ $mountedBinfmt -eq 1 ] && [ -e "$binfmt/status" ] || return 0
+    bfOthers=""
+    for bfOther in "$binfmt"/fftbench-*; do
+        [ ! -e "$bfOther" ] || bfOthers="$bfOthers ${bfOther##*/}"
+    done
+    if [ -n "$bfOthers" ]; then
+        echo "binfmt_misc stays mounted: another test uses it (${bfOthers# })"
+    else
+        umount "$binfmt"
+    fi
+}
+
+unmountBelow() { # dir
+    awk -v dir="$1/" 'index($2 "/", dir) == 1 { print $2 }' /proc/mounts | sort -r |
+        while read -r point; do
+            umount "$point" 2>/dev/null || umount -l "$point"
+        done
+    ! awk -v dir="$1/" 'index($2 "/", dir) == 1 { found = 1 } END { exit !found }' /proc/mounts
+}
+
+cpuList() { # list
+    echo "$1" | awk -F, '{
+        for (i = 1; i <= NF; i++) {
+            n = split($i, r, "-")
+            for (c = r[1] + 0; c <= (n > 1 ? r[2] : r[1]) + 0; c++)
+                print c
+        }
+    }'
+}
