@@ -109,6 +109,47 @@ TEST(FftlogTable, OneLinePerRunWithBestTimesAndVerdict)
     EXPECT_EQ(table[4].rfind("BAD:", 0), 0u);
 }
 
+// The column groups of the run table: the times and the rates each under a
+// title centred in a rule over exactly their columns, and set off from their
+// neighbours by three blanks where columns within a group have two.  The
+// headings named here are as wide as their columns, so the blanks between
+// them are the gaps themselves.
+TEST(FftlogTable, GroupsTitledAndSetOff)
+{
+    const std::vector<std::string> table =
+        lines(fftlog::written("table", fftlog::runSetOf(fftlog::parseLog(runText(0)))));
+    ASSERT_GE(table.size(), 2u);
+    const std::string& titles = table[0];
+    const std::string& head = table[1];
+    const std::string last = "1024K";
+    const std::size_t firstTime = head.find("1K SP");
+    const std::size_t lastTime = head.find(last + " DP");
+    const std::size_t firstRate = head.find(last + " SP", lastTime);
+    const std::size_t lastRate = head.find(last + " DP", firstRate);
+    const std::size_t spread = head.find("spread");
+    ASSERT_NE(lastRate, std::string::npos) << head;
+    const struct {
+        std::size_t leftEnd;
+        std::size_t rightStart;
+        std::size_t gap;
+    } gaps[] = {
+        {firstTime + 5, head.find("1K DP"), 2}, // within the times
+        {lastTime + 8, firstRate, 3},           // times | rates
+        {firstRate + 8, lastRate, 2},           // within the rates
+        {lastRate + 8, spread, 3},              // rates | spread
+    };
+    for (const auto& g : gaps)
+        EXPECT_EQ(g.rightStart - g.leftEnd, g.gap) << head;
+    // Each rule spans its group's columns exactly.
+    const std::string trace = titles + "\n" + head;
+    EXPECT_EQ(titles.find('-'), firstTime) << trace;
+    EXPECT_EQ(titles.substr(lastTime + 7, 2), "- ") << trace;
+    EXPECT_EQ(titles.find('-', lastTime + 8), firstRate) << trace;
+    EXPECT_EQ(titles.size(), lastRate + 8) << trace;
+    EXPECT_NE(titles.find(" best of 3 passes, ms "), std::string::npos) << trace;
+    EXPECT_NE(titles.find(" MFLOPS "), std::string::npos) << trace;
+}
+
 // Markdown: pipe tables that a forum, an issue or a wiki shows as tables;
 // a '|' in a cell is escaped.
 TEST(FftlogMarkdown, RunTableAndComparisonAsPipeTables)
