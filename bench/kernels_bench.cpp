@@ -7,14 +7,17 @@
 //   blocked::fftSP / fftDP        from 16K      (blockbench, blocked sizes)
 //   fftw_simd::SP / DP            every size    FFTW_MEASURE, in place
 //   fftw_nosimd::SP / DP          every size    the same with FFTW_NO_SIMD
-//   run::basebench, run::blockbench             one whole sweep, no output
+//   run::basebench, run::blockbench             one whole sweep (harness::runIt),
+//                                               no machine files to read
 //   run::basebench/conditions, .../conditions   the same with the machine's
 //                                               conditions read where the
 //                                               sweep reads them
+//   run::snapshots                              the snapshots of one sweep
 //   machine::stores                             stores a cycle (x86-64)
 //
-// Every case is prepared the way the sweep prepares a pass: the tables are
-// built for the size with sign -1, and the sweep's test signal (n/16 turns)
+// Every case is prepared the way the sweep prepares a pass: the program's
+// own set-up and table hooks (harness::Program) build the tables for the
+// size, and the sweep's test signal (n/16 turns)
 // is written into the input array before every timed call, so the reference
 // transform and FFTW, which work in place, always transform the same input
 // and find it freshly written in the cache, as in the programs.  Only the
@@ -37,6 +40,7 @@
 #include "blocked/blocked.hpp"
 #include "harness/conditions.hpp"
 #include "harness/harness.hpp"
+#include "programs/basebench.hpp"
 #include "programs/blockbench.hpp"
 #include "reference/reference.hpp"
 #include "support/logformat.hpp"
@@ -110,10 +114,10 @@ double caseGHz() { return estimateCoreGHz(2000, 4); }
 // The precisions: test signal, arrays, and a check that the result is the
 // spectrum of the test signal.
 
-// cycles = n / 16, formed in single precision for both precisions.
-float sweepCycles(int n) { return static_cast<float>(n) * 0.0625f; }
-
-template <class Real> void signal(int n) { harness::ops<Real>::createRealData(n, sweepCycles(n)); }
+template <class Real> void signal(int n)
+{
+    harness::ops<Real>::createRealData(n, harness::signalCycles(n));
+}
 
 // Binds the arrays of one precision; the other's stay unbound.
 template <class Real> void bind(Complex<Real>* input, Complex<Real>* result)
@@ -124,14 +128,14 @@ template <class Real> void bind(Complex<Real>* input, Complex<Real>* result)
         harness::bindArrays({nullptr, nullptr}, {input, result});
 }
 
-// The spectrum of the test signal is `peak` at bin n/16 and 0 elsewhere; a
+// The spectrum of the test signal is `peak` at its bin and 0 elsewhere; a
 // case whose result is far from it reports an error instead of a time.  The
 // margin is wide: in single precision the signal's own angles are rounded
 // to a few hundredths of a radian at 1024K points.
 template <class Real> bool spectrumOk(const Complex<Real>* x, int n, double peak)
 {
     const double tolerance = 0.05 * peak;
-    const Complex<Real>& s = x[n / 16];
+    const Complex<Real>& s = x[harness::toneBin(n)];
     const Complex<Real>& z = x[0];
     return std::fabs(static_cast<double>(s.re) - peak) < tolerance &&
            std::fabs(static_cast<double>(s.im)) < tolerance &&
@@ -167,36 +171,36 @@ template <class Real> void kernelCase(benchmark::State& state, Kind kind, int p)
     using B = blocked::ops<Real>;
     const int n = 1 << p;
     const double sample = sizeof(Complex<Real>);
+    // The program's own set-up and tables, in its sweep's order: at a size
+    // the single-precision tables come first (basebench builds the
+    // bit-reversal table there).
+    const harness::Program& program =
+        kind == Kind::reference ? programs::basebench : programs::blockbench;
+    program.setup();
+    program.prepareSP(p, n);
+    if constexpr (harness::ops<Real>::precision == 1)
+        program.prepareDP(p, n);
     void (*transform)(int, int) = nullptr;
     const Complex<Real>* result = nullptr;
     double bytes = 0;
-
-    blocked::setupArena();
     switch (kind) {
     case Kind::reference:
         // In place: the signal goes into the data array itself.
-        bind<Real>(R::data(), R::data());
-        reference::bitrev(p, n);
-        R::createExpTable(n, -1);
         transform = R::fft;
         result = R::data();
         bytes = n * sample + n * 4.0 + n / 2 * sample; // data, table, twiddles
         break;
     case Kind::blockedSmall:
-    case Kind::blockedLarge:
-        bind<Real>(B::source(), B::data());
-        blocked::bitrev(p);
-        B::createExpTable(n, -1);
+        transform = B::fft2;
         result = B::data();
-        if (kind == Kind::blockedSmall) {
-            transform = B::fft2;
-            bytes = 2 * n * sample + n * 4.0 + n / 2 * sample; // source, data, tables
-        } else {
-            transform = B::fft;
-            // source, data, one block's bit-reversal table and twiddles, full twiddles
-            bytes = 2 * n * sample + blocked::blockPoints * 4.0 +
-                    blocked::blockPoints / 2 * sample + n / 2 * sample;
-        }
+        bytes = 2 * n * sample + n * 4.0 + n / 2 * sample; // source, data, tables
+        break;
+    case Kind::blockedLarge:
+        transform = B::fft;
+        result = B::data();
+        // source, data, one block's bit-reversal table and twiddles, full twiddles
+        bytes = 2 * n * sample + blocked::blockPoints * 4.0 + blocked::blockPoints / 2 * sample +
+                n / 2 * sample;
         break;
     }
 
@@ -335,21 +339,22 @@ void storesCase(benchmark::State& state, bool fromFloatRegister)
 #endif
 
 // ---------------------------------------------------------------------------
-// One whole sweep of a program without its frame and report: where a run's
-// wall time goes.  Counters (milliseconds a run): the timed transform calls
-// (logformat::passesPerRun), the test signals, the table builds and the
-// checks; in the .../conditions cases also the snapshots of the machine's
-// conditions (harness::snapshotsPerRun, where the sweep takes them) and
-// their share of the run's wall time in per cent.  The transform times of
-// the two cases of a program show that the snapshots add nothing to them.
+// One whole sweep of a program without its frame: where a run's wall time
+// goes.  The program's own description (harness::Program) is run by the
+// harness's sweep, its hooks wrapped in clocks.  Counters (milliseconds a
+// run): the set-up (blockbench: the arena and its prefault), the timed
+// transform calls (logformat::passesPerRun), the table builds, and the rest
+// of the sweep, which is the harness's own work: the test signals, the
+// checks, the report and the snapshots of the machine's conditions.  The
+// plain cases give the sweep a machine root with no files, the
+// .../conditions cases the machine itself: their transform times show that
+// the snapshots add nothing to the passes; run::snapshots times the
+// snapshots of one sweep (harness::snapshotsPerRun) on their own.
 
 struct RunParts {
-    bool withConditions = false;
+    double setup = 0;
     double transform = 0;
-    double signal = 0;
     double tables = 0;
-    double check = 0;
-    double conditions = 0;
 };
 
 template <class F> void timed(double& into, F&& f)
@@ -359,115 +364,73 @@ template <class F> void timed(double& into, F&& f)
     into += seconds(t0, Clock::now());
 }
 
+// The program whose sweep runs, and where its parts' times go: a Program's
+// hooks are plain functions.
+const harness::Program* running = nullptr;
+RunParts* runParts = nullptr;
+
+void timedSetup()
+{
+    timed(runParts->setup, [] { running->setup(); });
+}
+void timedPrepareSP(int p, int n)
+{
+    timed(runParts->tables, [=] { running->prepareSP(p, n); });
+}
+void timedPrepareDP(int p, int n)
+{
+    timed(runParts->tables, [=] { running->prepareDP(p, n); });
+}
+void timedTransformSP(int p, int n)
+{
+    timed(runParts->transform, [=] { running->transformSP(p, n); });
+}
+void timedTransformDP(int p, int n)
+{
+    timed(runParts->transform, [=] { running->transformDP(p, n); });
+}
+
+// A machine root under which no file of the conditions exists.
+constexpr char noMachine[] = "/nonexistent-machine-root";
+
+void runCase(benchmark::State& state, const harness::Program* program, bool withConditions)
+{
+    harness::Program clocked = *program;
+    clocked.setup = timedSetup;
+    clocked.prepareSP = timedPrepareSP;
+    clocked.prepareDP = timedPrepareDP;
+    clocked.transformSP = timedTransformSP;
+    clocked.transformDP = timedTransformDP;
+    running = program;
+    RunParts sum;
+    double total = 0;
+    for (auto _ : state) {
+        runParts = &sum;
+        const Clock::time_point t0 = Clock::now();
+        harness::runIt(clocked, withConditions ? "" : noMachine);
+        const double s = seconds(t0, Clock::now());
+        state.SetIterationTime(s);
+        total += s;
+    }
+    const double ms = 1e3 / static_cast<double>(state.iterations());
+    state.counters["setup_ms"] = sum.setup * ms;
+    state.counters["transform_ms"] = sum.transform * ms;
+    state.counters["tables_ms"] = sum.tables * ms;
+    state.counters["rest_ms"] = (total - sum.setup - sum.transform - sum.tables) * ms;
+}
+
 support::Zones benchZones;
 support::Snapshot benchShot;
 
-void snapshot(RunParts& parts)
+// The snapshots of one sweep: the zones read once, then every snapshot.
+void snapshotsCase(benchmark::State& state)
 {
-    if (parts.withConditions)
-        timed(parts.conditions, [] { support::takeSnapshot("", benchZones, benchShot); });
-}
-
-void beforeSweep(RunParts& parts)
-{
-    if (parts.withConditions)
-        timed(parts.conditions, [] { support::readZones("", benchZones); });
-    snapshot(parts);
-}
-
-template <class Real> void passes3(RunParts& parts, void (*transform)(int, int), int p, int n)
-{
-    for (int i = 0; i < logformat::passes; ++i) {
-        timed(parts.signal, [n] { signal<Real>(n); });
-        timed(parts.transform, [=] { transform(p, n); });
-        if constexpr (sizeof(Real) == sizeof(float))
-            timed(parts.check, [] { harness::checkNoiseSP(); });
-        else
-            timed(parts.check, [] { harness::checkNoiseDP(); });
-    }
-}
-
-void basebenchRun(RunParts& parts)
-{
-    harness::bindArrays({reference::cDataSP, reference::cDataSP},
-                        {reference::cDataDP, reference::cDataDP});
-    beforeSweep(parts);
-    for (int p = firstP; p <= lastP; ++p) {
-        const int n = 1 << p;
-        harness::nSP = n;
-        harness::nDP = n;
-        snapshot(parts);
-        timed(parts.tables, [=] {
-            reference::bitrev(p, n);
-            reference::createExpTableSP(n, -1);
-        });
-        passes3<float>(parts, reference::fftSP, p, n);
-        snapshot(parts);
-        snapshot(parts);
-        timed(parts.tables, [=] { reference::createExpTableDP(n, -1); });
-        passes3<double>(parts, reference::fftDP, p, n);
-        snapshot(parts);
-    }
-    snapshot(parts);
-}
-
-void blockbenchRun(RunParts& parts)
-{
-    blocked::setupArena();
-    harness::bindArrays({blocked::cSourceSP, blocked::cDataSP},
-                        {blocked::cSourceDP, blocked::cDataDP});
-    beforeSweep(parts);
-    for (int p = firstP; p <= lastP; ++p) {
-        const int n = 1 << p;
-        harness::nSP = n;
-        snapshot(parts);
-        timed(parts.tables, [=] {
-            blocked::bitrev(p);
-            blocked::createExpTableSP(n, -1);
-        });
-        passes3<float>(parts, programs::blockbench.transformSP, p, n);
-        snapshot(parts);
-    }
-    for (int p = firstP; p <= lastP; ++p) {
-        const int n = 1 << p;
-        harness::nDP = n;
-        snapshot(parts);
-        timed(parts.tables, [=] {
-            blocked::bitrev(p);
-            blocked::createExpTableDP(n, -1);
-        });
-        passes3<double>(parts, programs::blockbench.transformDP, p, n);
-        snapshot(parts);
-    }
-    snapshot(parts);
-}
-
-void runCase(benchmark::State& state, void (*run)(RunParts&), bool withConditions)
-{
-    RunParts sum;
-    double wall = 0;
     for (auto _ : state) {
-        RunParts parts;
-        parts.withConditions = withConditions;
         const Clock::time_point t0 = Clock::now();
-        run(parts);
-        const double took = seconds(t0, Clock::now());
-        state.SetIterationTime(took);
-        wall += took;
-        sum.transform += parts.transform;
-        sum.signal += parts.signal;
-        sum.tables += parts.tables;
-        sum.check += parts.check;
-        sum.conditions += parts.conditions;
-    }
-    const double runs = static_cast<double>(state.iterations());
-    state.counters["transform_ms"] = sum.transform * 1e3 / runs;
-    state.counters["signal_ms"] = sum.signal * 1e3 / runs;
-    state.counters["tables_ms"] = sum.tables * 1e3 / runs;
-    state.counters["check_ms"] = sum.check * 1e3 / runs;
-    if (withConditions) {
-        state.counters["conditions_ms"] = sum.conditions * 1e3 / runs;
-        state.counters["conditions_pct"] = wall > 0 ? sum.conditions * 100 / wall : 0;
+        support::readZones("", benchZones);
+        for (int k = 0; k < harness::snapshotsPerRun; ++k)
+            support::takeSnapshot("", benchZones, benchShot);
+        state.SetIterationTime(seconds(t0, Clock::now()));
     }
 }
 
@@ -507,16 +470,18 @@ void registerAll()
 {
     registerPrecision<float>();
     registerPrecision<double>();
-    using Run = void (*)(RunParts&);
-    const std::pair<const char*, Run> runs[] = {{"run::basebench", basebenchRun},
-                                                {"run::blockbench", blockbenchRun}};
+    const std::pair<const char*, const harness::Program*> runs[] = {
+        {"run::basebench", &programs::basebench}, {"run::blockbench", &programs::blockbench}};
     for (const bool withConditions : {false, true})
-        for (const auto& [name, run] : runs)
+        for (const auto& [name, program] : runs)
             benchmark::RegisterBenchmark(
-                (std::string(name) + (withConditions ? "/conditions" : "")).c_str(), runCase, run,
-                withConditions)
+                (std::string(name) + (withConditions ? "/conditions" : "")).c_str(), runCase,
+                program, withConditions)
                 ->UseManualTime()
                 ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("run::snapshots", snapshotsCase)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
 #if defined(__x86_64__)
     benchmark::RegisterBenchmark("machine::stores/float_register", storesCase, true)
         ->UseManualTime()

@@ -54,8 +54,9 @@ Entry place(RunSet& set, Run&& run)
         return set.machineByFolder ? x.label == folder : x.cpu == run.cpu && x.kernel == run.kernel;
     });
     if (m == set.machines.end()) {
-        const std::string label =
-            set.machineByFolder ? folder : "m" + std::to_string(set.machines.size() + 1);
+        std::string label = folder;
+        if (!set.machineByFolder)
+            label = std::string("m").append(std::to_string(set.machines.size() + 1));
         set.machines.push_back({label, run.cpu, run.kernel});
         m = set.machines.end() - 1;
     }

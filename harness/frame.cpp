@@ -12,6 +12,71 @@ namespace harness {
 
 using logformat::rule;
 
+namespace {
+
+enum class Copy { log, console };
+
+// The host details and the header line of the run, as the log or the
+// console has them: the log starts with a rule and ends each host text with
+// a blank; the console heads the cpuinfo text instead.
+void writeHeader(std::FILE* out, Copy copy, const char* title)
+{
+    const char* trailer = copy == Copy::log ? " " : "";
+    if (copy == Copy::log)
+        std::fprintf(out, "%s\n", rule);
+    else
+        std::fprintf(out, "%s", logformat::cpuinfoHeading);
+    std::fprintf(out, "%.*s%s\n", support::detailsLength(0), support::detailsText(0), trailer);
+    std::fprintf(out, "%s", logformat::versionHeading);
+    std::fprintf(out, "%.*s%s\n", support::detailsLength(1), support::detailsText(1), trailer);
+    std::fprintf(out, "\n%s\n", rule);
+    std::fprintf(out, logformat::headerFormat, title, support::timeday);
+}
+
+// The report, then the verdict and the conditions that can have moved the
+// times (both empty after a correct, steady run), to the log first: a
+// console that fails or stalls (a pager quit or not read) never costs the
+// log its report.  `console` is null where it gets no copy.
+void writeReport(std::FILE* log, std::FILE* console, Output& logOutput, Output& consoleOutput)
+{
+    std::fprintf(log, "%s%s%s\n", resultchars, verdictchars, conditionchars);
+    logOutput.flush("write the report");
+    if (console != nullptr)
+        std::fprintf(console, "%s%s%s\n", resultchars, verdictchars, conditionchars);
+    consoleOutput.flush("write the report");
+}
+
+// Where the results log cannot be opened: the prompt, and a key to end.
+void promptUnopened()
+{
+    std::printf("Cannot open results file \n\n");
+    std::printf(" Press Enter\n");
+    std::fflush(stdout);
+    std::getchar();
+}
+
+// The line on stderr after a run with a check outside the limits.
+void sayWrongResults(const Program& program)
+{
+    if (verdictLines > 0)
+        std::fprintf(messages(),
+                     "%s: wrong results: %d size%s and precision%s with a check outside the "
+                     "limits, named after the report\n",
+                     program.name, verdictLines, verdictLines == 1 ? "" : "s",
+                     verdictLines == 1 ? "" : "s");
+}
+
+// The status of a finished run: a wrong result outranks an output that
+// failed.
+int endStatus(bool written)
+{
+    if (verdictLines > 0)
+        return statusWrongResult;
+    return written ? statusOk : statusWriteFailed;
+}
+
+} // namespace
+
 int frame(const Program& program, const char* cpuinfoPath, const char* versionPath)
 {
     if (!guardStandardStreams(program.name))
@@ -25,10 +90,7 @@ int frame(const Program& program, const char* cpuinfoPath, const char* versionPa
 
     std::FILE* log = openLog(program.name, logformat::logName);
     if (log == nullptr) {
-        std::printf("Cannot open results file \n\n");
-        std::printf(" Press Enter\n");
-        std::fflush(stdout);
-        std::getchar();
+        promptUnopened();
         return statusLogUnopened;
     }
     // The sweep starts once this run has the log to itself: runs in one
@@ -42,33 +104,9 @@ int frame(const Program& program, const char* cpuinfoPath, const char* versionPa
 
     support::getDetails(cpuinfoPath, versionPath);
     support::local_time();
-    const int cpuLength = support::detailsLength(0);
-    const char* cpu = support::detailsText(0);
-    const int versionLength = support::detailsLength(1);
-    const char* version = support::detailsText(1);
-
-    std::fprintf(log, "%s\n", rule);
-
-    if (consoleCopy) {
-        std::printf("%s", logformat::cpuinfoHeading);
-        std::printf("%.*s\n", cpuLength, cpu);
-        std::printf("%s", logformat::versionHeading);
-        std::printf("%.*s\n", versionLength, version);
-    }
-
-    std::fprintf(log, "%.*s \n", cpuLength, cpu);
-    std::fprintf(log, "%s", logformat::versionHeading);
-    std::fprintf(log, "%.*s \n", versionLength, version);
-
-    if (consoleCopy) {
-        std::printf("\n");
-        std::printf("%s\n", rule);
-        std::printf(logformat::headerFormat, title, support::timeday);
-    }
-
-    std::fprintf(log, "\n");
-    std::fprintf(log, "%s\n", rule);
-    std::fprintf(log, logformat::headerFormat, title, support::timeday);
+    writeHeader(log, Copy::log, title);
+    if (consoleCopy)
+        writeHeader(stdout, Copy::console, title);
 
     // The header is out before the silent sweep starts; a run stopped during
     // the sweep leaves it in the log.
@@ -77,31 +115,16 @@ int frame(const Program& program, const char* cpuinfoPath, const char* versionPa
 
     runIt(program);
 
-    // The log first: a console that fails or stalls (a pager quit or not
-    // read) never costs the log its report.  After the report, the verdict
-    // and the conditions that can have moved the times: both empty after a
-    // correct, steady run.
-    std::fprintf(log, "%s%s%s\n", resultchars, verdictchars, conditionchars);
-    logOutput.flush("write the report");
-    if (consoleCopy)
-        std::printf("%s%s%s\n", resultchars, verdictchars, conditionchars);
-    console.flush("write the report");
+    writeReport(log, consoleCopy ? stdout : nullptr, logOutput, console);
 
     // A log or console that could not be written (a full disk) must not
     // look like a good run; a wrong result outranks that.  Every line for
     // stderr is out before the log is closed (stderr may be the log).
     console.finish();
     pointToConditions(program.name);
-    if (verdictLines > 0)
-        std::fprintf(messages(),
-                     "%s: wrong results: %d size%s and precision%s with a check outside the "
-                     "limits, named after the report\n",
-                     program.name, verdictLines, verdictLines == 1 ? "" : "s",
-                     verdictLines == 1 ? "" : "s");
+    sayWrongResults(program);
     logOutput.close();
-    if (verdictLines > 0)
-        return statusWrongResult;
-    return !locked || logOutput.failed() || console.failed() ? statusWriteFailed : statusOk;
+    return endStatus(locked && !logOutput.failed() && !console.failed());
 }
 
 } // namespace harness

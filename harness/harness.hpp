@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <limits>
+#include <string>
 
 namespace harness {
 
@@ -69,13 +70,35 @@ namespace widest {
 template <std::size_t size> constexpr std::size_t line(const char (&)[size]) { return size - 1; }
 inline constexpr std::size_t sizeK = 1 + std::numeric_limits<int>::digits10 + 1;
 inline constexpr std::size_t ms = 1 + (std::numeric_limits<double>::max_exponent10 + 1) + 1 + 3;
-inline constexpr std::size_t report =
-    line(logformat::sizeHeading) + 1 + line(logformat::precisionHeading) + 1 +
-    sizeCount * (sizeK + columns * ms + 1) + 1 + line(logformat::checkHeading) + 1 +
-    2 * (line(logformat::checkIndent) + line(checkSP) + 1) + 1 + line(logformat::endPrefix) +
-    line(support::timeday);
+constexpr std::size_t reportLength()
+{
+    std::size_t length = 0;
+    for (const logformat::ReportLine& l : logformat::reportLines)
+        switch (l.kind) {
+        case logformat::ReportLine::fixed:
+            length += std::char_traits<char>::length(l.text) + 1;
+            break;
+        case logformat::ReportLine::rows:
+            length += sizeCount * (sizeK + columns * ms + 1);
+            break;
+        case logformat::ReportLine::checks:
+            length += 2 * (line(logformat::checkIndent) + line(checkSP) + 1);
+            break;
+        case logformat::ReportLine::end:
+            length += line(logformat::endPrefix) + line(support::timeday);
+            break;
+        }
+    return length;
+}
+inline constexpr std::size_t report = reportLength();
 } // namespace widest
 extern char resultchars[widest::report + 1];
+
+// The test signal turns n / 16 times over its n samples, so that its
+// spectrum is 1 at bin n / 16 and 0 elsewhere.  The cycles are formed in
+// single precision for both precisions.
+inline int toneBin(int n) { return n / 16; }
+inline float signalCycles(int n) { return static_cast<float>(n) * 0.0625f; }
 
 // Test signal of n samples turning `cycles` times: x[j] = (cos, sin) of
 // step * j with step = ((2 pi) * cycles) / n, into the bound input array.
@@ -90,7 +113,7 @@ int checkNoiseDP();
 
 // The harness's calls and check state of one precision under one name, for
 // code written once for both (ops<float>, ops<double>).  cycles is formed in
-// single precision for both precisions, as the sweep forms it.
+// single precision for both precisions (signalCycles).
 template <class Real> struct ops;
 template <> struct ops<float> {
     static constexpr int precision = 0;
@@ -165,11 +188,11 @@ void formatVerdict(const int (&sizeK)[sizeCount],
 // Exit statuses of the programs.  Where more than one applies, the highest
 // in this list wins (a wrong result is the one a user most needs to see).
 enum Status : int {
-    statusOk = 0,           // a normal run, every check within its limits
-    statusWriteFailed = 1,  // the log (or the console) could not be written or closed
-    statusLogUnopened = 2,  // the log could not be opened: nothing was measured
-    statusWrongResult = 3,  // a pass's check lay outside its limits
-    statusNoProcessor = 4,  // the processor lacks the fused multiply-add the build needs
+    statusOk = 0,          // a normal run, every check within its limits
+    statusWriteFailed = 1, // the log (or the console) could not be written or closed
+    statusLogUnopened = 2, // the log could not be opened: nothing was measured
+    statusWrongResult = 3, // a pass's check lay outside its limits
+    statusNoProcessor = 4, // the processor lacks the fused multiply-add the build needs
 };
 
 // The program's entry: opens and locks the log, writes the host details,

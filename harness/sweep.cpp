@@ -53,7 +53,7 @@ template <class Real> inline Real magnitude2(const Complex<Real>& x)
 
 template <class Real> Noise<Real> measureNoise(const Complex<Real>* __restrict x, int n)
 {
-    const int e = n / 16;
+    const int e = toneBin(n);
     Real maximum = 0;
     Real sum = 0;
     for (int k = 1; k < n; ++k) {
@@ -96,8 +96,7 @@ void judge(int precision, int r, int passNumber)
 template <class Real>
 void measure(const Program& program, int p, int n, int r, double (&row)[columns])
 {
-    // cycles = n / 16, formed in single precision for both precisions.
-    const float cycles = static_cast<float>(n) * 0.0625f;
+    const float cycles = signalCycles(n);
     constexpr int precision = ops<Real>::precision;
     conditionsBeforeTables(r, precision);
     ops<Real>::setSize(n);
@@ -209,16 +208,26 @@ void formatReport(const int (&k)[sizeCount], const double (&t)[sizeCount][column
         append(resultchars, used, format, values...);
     };
     using namespace logformat;
-    line("%s\n", sizeHeading);
-    line("%s\n", precisionHeading);
-    for (int r = 0; r < sizeCount; ++r) {
-        line(rowFormat, k[r], t[r][0], t[r][1], t[r][2], t[r][3], t[r][4], t[r][5]);
-        line("%s", "\n");
-    }
-    line("\n%s\n", checkHeading);
-    line("%s%s\n", checkIndent, checkSP);
-    line("%s%s\n", checkIndent, checkDP);
-    line("\n%s%s", endPrefix, support::timeday);
+    for (const ReportLine& l : reportLines)
+        switch (l.kind) {
+        case ReportLine::fixed:
+            line("%s\n", l.text);
+            break;
+        case ReportLine::rows:
+            for (int r = 0; r < sizeCount; ++r) {
+                advance(sizeof resultchars, used,
+                        printRow(resultchars + used, sizeof resultchars - used, k[r], t[r]));
+                line("%s", "\n");
+            }
+            break;
+        case ReportLine::checks:
+            line("%s%s\n", checkIndent, checkSP);
+            line("%s%s\n", checkIndent, checkDP);
+            break;
+        case ReportLine::end:
+            line("%s%s", endPrefix, support::timeday);
+            break;
+        }
 }
 
 } // namespace harness

@@ -29,8 +29,6 @@ const char missing[] = "this one has no FMA (CPUID)";
 
 } // namespace
 
-bool processorSupported() { return hasFusedMultiplyAdd(); }
-
 bool checkProcessor(const char* program)
 {
     if (hasFusedMultiplyAdd())
@@ -39,7 +37,6 @@ bool checkProcessor(const char* program)
     return false;
 }
 #else
-bool processorSupported() { return true; }
 bool checkProcessor(const char*) { return true; }
 #endif
 

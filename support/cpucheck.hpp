@@ -6,15 +6,13 @@
 
 namespace support {
 
-// True when this processor has the fused multiply-add instruction that this
-// build's kernels use: VFPv4 on 32-bit ARM (HWCAP_VFPv4 in AT_HWCAP), FMA on
-// x86-64 builds with -mfma.  Always true where the instruction belongs to
-// the base instruction set (64-bit ARM) or the build does not use one.
-bool processorSupported();
-
-// Returns true when the processor is supported.  Otherwise prints one line
-// on stderr that names the program and the processor it needs, and returns
-// false; the caller then exits with a non-zero status.
+// Returns true when this processor has the fused multiply-add instruction
+// that this build's kernels use: VFPv4 on 32-bit ARM (HWCAP_VFPv4 in
+// AT_HWCAP), FMA on x86-64 builds with -mfma; always where the instruction
+// belongs to the base instruction set (64-bit ARM) or the build does not use
+// one.  Otherwise prints one line on stderr that names the program and the
+// processor it needs, and returns false; the caller then exits with a
+// non-zero status.
 bool checkProcessor(const char* program);
 
 } // namespace support

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 
 namespace logformat {
 
@@ -63,11 +64,41 @@ inline constexpr char sizeHeading[] = "  Size                     milliseconds";
 inline constexpr char precisionHeading[] =
     "    K     Single Precision              Double Precision";
 inline constexpr char rowFormat[] = "%5d%10.3f%10.3f%10.3f%10.3f%10.3f%10.3f";
+// Prints a row (snprintf's contract: at most `size` bytes with the NUL,
+// returns the length the whole row takes); `ms` holds the `columns` times.
+template <class Times> int printRow(char* out, std::size_t size, int sizeK, const Times& ms)
+{
+    static_assert(columns == 6, "rowFormat has six times");
+    return std::snprintf(out, size, rowFormat, sizeK, ms[0], ms[1], ms[2], ms[3], ms[4], ms[5]);
+}
 inline constexpr char checkHeading[] = "        1024 Square Check Maximum Noise Average Noise";
 inline constexpr char checkIndent[] = "       ";
 inline constexpr char checkFormatSP[] = " SP %14e  %10e  %10e";
 inline constexpr char checkFormatDP[] = " DP %14e  %10e  %10e";
 inline constexpr char endPrefix[] = "               End at ";
+
+// The report's lines in order, from this one list: the sweep writes them,
+// fftlog reads them and the sample logs rebuild them.  A line is a fixed
+// text, or one of the parts that hold figures: the rows (rowFormat, one per
+// size), the check lines (checkIndent and checkFormatSP, then DP) and the
+// end (endPrefix and the date, after which the verdict and condition lines
+// follow).  `item` names a fixed line in fftlog's warning where it is not
+// what the program writes.
+struct ReportLine {
+    enum Kind { fixed, rows, checks, end } kind;
+    const char* text; // a fixed line, without its newline
+    const char* item;
+};
+inline constexpr ReportLine reportLines[] = {
+    {ReportLine::fixed, sizeHeading, "report heading"},
+    {ReportLine::fixed, precisionHeading, "report heading"},
+    {ReportLine::rows, "", ""},
+    {ReportLine::fixed, "", "line after the rows"},
+    {ReportLine::fixed, checkHeading, "check heading"},
+    {ReportLine::checks, "", ""},
+    {ReportLine::fixed, "", "line after the checks"},
+    {ReportLine::end, "", ""},
+};
 
 // A pass whose check lies outside the limits below.  After the report (after
 // the "End at" line, before the closing blank line) both outputs get one such

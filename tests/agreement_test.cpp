@@ -188,7 +188,7 @@ TEST_P(Wiring, SmallSizesAreTheReferenceTransform)
     c.program->setup();
     for (int p = 0; p < logformat::firstP; ++p) {
         const int n = 1 << p;
-        const float cycles = static_cast<float>(n) * 0.0625f;
+        const float cycles = harness::signalCycles(n);
         c.program->prepareSP(p, n);
         harness::ops<float>::createRealData(n, cycles);
         checkedTransform<float>(p, n);

@@ -590,6 +590,10 @@ TEST(FftlogCli, HelpAndChart)
     const Outcome chart = run(scratch.dir(), {FFTLOG_EXE, "--csv", "--svg", "chart.svg"});
     EXPECT_EQ(chart.status, 0);
     EXPECT_EQ(lines(chart.out).size(), 1u + 2 * logformat::passesPerRun);
+    // The help names the CSV's columns as its header line has them.  (CLI11
+    // wraps nothing: the option's text is one line.)
+    ASSERT_FALSE(lines(chart.out).empty());
+    EXPECT_NE(help.out.find("(" + lines(chart.out)[0] + ")"), std::string::npos) << help.out;
     EXPECT_EQ(readFile(scratch.path("chart.svg")),
               fftlog::formatSvg(fftlog::runSetOf(fftlog::parseLog(runText(0) + runText(1))),
                                 "FFT-tests.txt"));

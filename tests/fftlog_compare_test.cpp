@@ -462,6 +462,95 @@ TEST(FftlogCompare, KnownDifferences)
     }
 }
 
+// Every format puts each figure of the comparison under its own heading:
+// the text table and Markdown by heading, CSV by its header, JSON by member.
+std::map<std::string, std::string> cellsByHeading(const std::vector<std::string>& headings,
+                                                  const std::vector<std::string>& cells)
+{
+    std::map<std::string, std::string> byHeading;
+    for (std::size_t i = 0; i < headings.size() && i < cells.size(); ++i)
+        byHeading[headings[i]] = cells[i];
+    return byHeading;
+}
+
+std::vector<std::string> splitOn(const std::string& line, const std::string& separator)
+{
+    std::vector<std::string> parts;
+    for (std::size_t at = 0; at <= line.size();) {
+        const std::size_t end = std::min(line.find(separator, at), line.size());
+        if (end > at)
+            parts.push_back(line.substr(at, end - at));
+        at = end + separator.size();
+    }
+    return parts;
+}
+
+// The text table's cells: columns are two or more blanks apart, cells hold
+// at most one blank in a row.
+std::vector<std::string> textCells(const std::string& line)
+{
+    std::vector<std::string> cells;
+    for (std::string& part : splitOn(line, "  "))
+        if (part.find_first_not_of(' ') != std::string::npos)
+            cells.push_back(part.substr(part.find_first_not_of(' ')));
+    return cells;
+}
+
+TEST(FftlogCompare, EveryFormatPutsEachFigureUnderItsHeading)
+{
+    const sample::Run r0 = sample::makeRun(0);
+    const sample::Run r2 = sample::makeRun(2);
+    const fftlog::RunSet set = setOf({{"FFT-tests.txt", logOf({r0, r2, halved(r0)})}});
+    const fftlog::Comparison cmp = fftlog::compare(set, selector("1-2"), selector("3"));
+    const fftlog::CompareRow& row = cmp.rows[0]; // 1K SP
+    ASSERT_NE(row.medianA, row.medianB);
+    ASSERT_NE(row.passesA, row.passesB);
+    const std::string medianA = fftlog::formatted("%.3f", row.medianA);
+    const std::string medianB = fftlog::formatted("%.3f", row.medianB);
+    const std::string ratio = fftlog::formatted("%.3f", row.ratio);
+
+    const std::vector<std::string> text = lines(fftlog::written("table", set, &cmp));
+    const auto head = std::find_if(text.begin(), text.end(), [](const std::string& l) {
+        return l.find("size") != std::string::npos && l.find("median A") != std::string::npos;
+    });
+    ASSERT_TRUE(head != text.end() && head + 1 != text.end());
+    const std::vector<std::string> md = lines(fftlog::written("markdown", set, &cmp));
+    const auto mdHead = std::find_if(
+        md.begin(), md.end(), [](const std::string& l) { return l.rfind("| size |", 0) == 0; });
+    ASSERT_TRUE(mdHead != md.end() && mdHead + 2 < md.end());
+    const std::vector<std::string> csv = lines(fftlog::written("csv", set, &cmp));
+    ASSERT_GE(csv.size(), 2u);
+
+    const std::map<std::string, std::string> tables[] = {
+        cellsByHeading(textCells(*head), textCells(*(head + 1))),
+        cellsByHeading(splitOn(mdHead->substr(2), " | "), splitOn((mdHead + 2)->substr(2), " | "))};
+    for (const auto& cells : tables) {
+        EXPECT_EQ(cells.at("size"), "1K");
+        EXPECT_EQ(cells.at("prec"), "SP");
+        EXPECT_EQ(cells.at("passes A"), std::to_string(row.passesA));
+        EXPECT_EQ(cells.at("passes B"), std::to_string(row.passesB));
+        EXPECT_EQ(cells.at("median A ms"), medianA);
+        EXPECT_EQ(cells.at("median B ms"), medianB);
+        EXPECT_EQ(cells.at("B/A"), ratio);
+        EXPECT_EQ(cells.at("p"), fftlog::pValueText(row.test.p));
+    }
+    const std::map<std::string, std::string> fields =
+        cellsByHeading(splitOn(csv[0], ","), splitOn(csv[1], ","));
+    EXPECT_EQ(fields.at("passes_a"), std::to_string(row.passesA));
+    EXPECT_EQ(fields.at("passes_b"), std::to_string(row.passesB));
+    EXPECT_EQ(fields.at("median_ms_a"), medianA);
+    EXPECT_EQ(fields.at("median_ms_b"), medianB);
+    EXPECT_EQ(fields.at("ratio_b_a"), fftlog::formatted("%.6f", row.ratio));
+    const nlohmann::json doc = nlohmann::json::parse(fftlog::written("json", set, &cmp));
+    const nlohmann::json& first = doc["comparison"]["rows"][0];
+    EXPECT_EQ(first["passes_a"], row.passesA);
+    EXPECT_EQ(first["passes_b"], row.passesB);
+    EXPECT_EQ(first["median_ms_a"], row.medianA);
+    EXPECT_EQ(first["median_ms_b"], row.medianB);
+    EXPECT_EQ(first["ratio_b_a"], row.ratio);
+    EXPECT_EQ(first["u"], row.test.u);
+}
+
 // The note on samples too small for the test names the rows it speaks of
 // (or every row), with the range of their passes and of the smallest p.
 TEST(FftlogCompare, TheNoteOnTooFewPassesNamesItsRows)

@@ -73,8 +73,8 @@ inline std::string rowText(const fftlog::Run& run, int r)
 {
     const auto& ms = run.ms[static_cast<std::size_t>(r)];
     char row[128];
-    std::snprintf(row, sizeof row, logformat::rowFormat, logformat::sizeK(r), ms[0][0], ms[0][1],
-                  ms[0][2], ms[1][0], ms[1][1], ms[1][2]);
+    const double times[] = {ms[0][0], ms[0][1], ms[0][2], ms[1][0], ms[1][1], ms[1][2]};
+    logformat::printRow(row, sizeof row, logformat::sizeK(r), times);
     return row;
 }
 

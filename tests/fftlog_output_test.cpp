@@ -142,6 +142,47 @@ TEST(FftlogTable, FitsATerminalOfOneHundredColumns)
     EXPECT_NE(wide[3].find("BAD: SP square, SP noise"), std::string::npos) << wide[3];
 }
 
+// The column groups of the wide run table: the times and the rates each under a
+// title centred in a rule over exactly their columns, and set off from their
+// neighbours by three blanks where columns within a group have two.  The
+// headings named here are as wide as their columns, so the blanks between
+// them are the gaps themselves.
+TEST(FftlogTable, GroupsTitledAndSetOff)
+{
+    const std::vector<std::string> table = lines(
+        fftlog::written("table", fftlog::runSetOf(fftlog::parseLog(runText(0))), nullptr, true));
+    ASSERT_GE(table.size(), 2u);
+    const std::string& titles = table[0];
+    const std::string& head = table[1];
+    const std::string last = "1024K";
+    const std::size_t firstTime = head.find("1K SP");
+    const std::size_t lastTime = head.find(last + " DP");
+    const std::size_t firstRate = head.find(last + " SP", lastTime);
+    const std::size_t lastRate = head.find(last + " DP", firstRate);
+    const std::size_t spread = head.find("spread");
+    ASSERT_NE(lastRate, std::string::npos) << head;
+    const struct {
+        std::size_t leftEnd;
+        std::size_t rightStart;
+        std::size_t gap;
+    } gaps[] = {
+        {firstTime + 5, head.find("1K DP"), 2}, // within the times
+        {lastTime + 8, firstRate, 3},           // times | rates
+        {firstRate + 8, lastRate, 2},           // within the rates
+        {lastRate + 8, spread, 3},              // rates | spread
+    };
+    for (const auto& g : gaps)
+        EXPECT_EQ(g.rightStart - g.leftEnd, g.gap) << head;
+    // Each rule spans its group's columns exactly.
+    const std::string trace = titles + "\n" + head;
+    EXPECT_EQ(titles.find('-'), firstTime) << trace;
+    EXPECT_EQ(titles.substr(lastTime + 7, 2), "- ") << trace;
+    EXPECT_EQ(titles.find('-', lastTime + 8), firstRate) << trace;
+    EXPECT_EQ(titles.size(), lastRate + 8) << trace;
+    EXPECT_NE(titles.find(" best of 3 passes, ms "), std::string::npos) << trace;
+    EXPECT_NE(titles.find(" MFLOPS "), std::string::npos) << trace;
+}
+
 // Markdown: pipe tables that a forum, an issue or a wiki shows as tables;
 // a '|' in a cell is escaped.
 TEST(FftlogMarkdown, RunTableAndComparisonAsPipeTables)
@@ -159,7 +200,8 @@ TEST(FftlogMarkdown, RunTableAndComparisonAsPipeTables)
         "| 2 | 2026-12-21 00:01:14 | blockbench | m2 | Foo \\| Bar | 0.008 | 0.010 | 0.863 | "
         "1.017 | 17.259 | 20.234 | 6075.5 | 5182.2 | 4.2% | ok |\n"
         "\n"
-        "- m1: AMD EPYC 9454P 48-Core Processor | Linux version 6.1.0-0 (builder@<!-- -->host) (gcc "
+        "- m1: AMD EPYC 9454P 48-Core Processor | Linux version 6.1.0-0 (builder@<!-- -->host) "
+        "(gcc "
         "12.2.0) #1 SMP PREEMPT\n"
         "- m2: Foo | Bar | Linux\n");
 
@@ -397,7 +439,8 @@ TEST(FftlogConditions, FlaggedInEveryFormat)
     for (int run = 0; run < 3; ++run)
         EXPECT_EQ(
             csvFields(csv[1 + static_cast<std::size_t>(run * logformat::passesPerRun)]).back(),
-            (std::vector<std::string>{"", "slow clock;busy", "hot"}[static_cast<std::size_t>(run)]));
+            (std::vector<std::string>{"", "slow clock;busy",
+                                      "hot"}[static_cast<std::size_t>(run)]));
 
     const std::string json = fftlog::written("json", set);
     EXPECT_NE(json.find("\"conditions\":[]"), std::string::npos);

@@ -458,8 +458,7 @@ TEST(FftlogRead, TakesTheFiguresAndHostOfEachRun)
             EXPECT_EQ(rowText(a, r), rowText(b, r));
             char row[128];
             const auto& ms = want.ms[r];
-            std::snprintf(row, sizeof row, logformat::rowFormat, 1 << r, ms[0], ms[1], ms[2], ms[3],
-                          ms[4], ms[5]);
+            logformat::printRow(row, sizeof row, 1 << r, ms);
             EXPECT_EQ(rowText(a, r), row);
         }
         EXPECT_EQ(a.cpu, b.cpu);

@@ -68,7 +68,7 @@ TYPED_TEST(Harness, TestSignal)
         harness::ops<Real>::createRealData(c.n, c.cycles);
         const Real step = ((Real(2) * support::pi<Real>()) * static_cast<Real>(c.cycles)) /
                           static_cast<Real>(c.n);
-        if (static_cast<float>(c.n) * 0.0625f == c.cycles) {
+        if (harness::signalCycles(c.n) == c.cycles) {
             EXPECT_EQ(step, support::pi<Real>() / Real(8));
         }
         int wrong = 0;
@@ -721,7 +721,7 @@ TEST_P(TimingPath, NothingButTheTransformIsTimed)
         double cheapest = 1e300;
         for (int i = 0; i < 3; ++i) {
             const timespec a = now();
-            harness::ops<float>::createRealData(n, static_cast<float>(n) * 0.0625f);
+            harness::ops<float>::createRealData(n, harness::signalCycles(n));
             const timespec b = now();
             harness::ops<float>::checkNoise(n);
             const timespec c = now();

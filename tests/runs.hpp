@@ -60,7 +60,7 @@ inline const Checks& expectedChecks()
                             {reference::cDataDP, reference::cDataDP});
         const int p = logformat::lastP;
         const int n = 1 << p;
-        const float cycles = static_cast<float>(n) * 0.0625f;
+        const float cycles = harness::signalCycles(n);
         harness::nSP = n;
         harness::nDP = n;
         reference::bitrev(p, n);
@@ -115,25 +115,33 @@ inline std::string checkReport(const std::string& text, std::size_t& pos,
 {
     using namespace logformat;
     const std::size_t start = pos;
-    EXPECT_EQ(takeLine(text, pos), std::string(sizeHeading) + "\n");
-    EXPECT_EQ(takeLine(text, pos), std::string(precisionHeading) + "\n");
-    for (int r = 0; r < sizeCount; ++r) {
-        const std::string line = takeLine(text, pos);
-        ReportRow row;
-        EXPECT_TRUE(parseRow(line, row)) << line;
-        EXPECT_EQ(row.k, sizeK(r));
-        for (double v : row.ms)
-            EXPECT_GE(v, 0.0) << line;
-    }
-    EXPECT_EQ(takeLine(text, pos), "\n");
-    EXPECT_EQ(takeLine(text, pos), std::string(checkHeading) + "\n");
-    EXPECT_EQ(takeLine(text, pos), checkIndent + checks.sp + "\n");
-    EXPECT_EQ(takeLine(text, pos), checkIndent + checks.dp + "\n");
-    EXPECT_EQ(takeLine(text, pos), "\n");
-    const std::string end = takeLine(text, pos);
-    const std::size_t prefix = std::strlen(endPrefix);
-    EXPECT_EQ(end.substr(0, prefix), endPrefix);
-    EXPECT_TRUE(isDateLine(end.substr(end.size() < prefix ? 0 : prefix))) << end;
+    for (const ReportLine& l : reportLines)
+        switch (l.kind) {
+        case ReportLine::fixed:
+            EXPECT_EQ(takeLine(text, pos), std::string(l.text) + "\n");
+            break;
+        case ReportLine::rows:
+            for (int r = 0; r < sizeCount; ++r) {
+                const std::string line = takeLine(text, pos);
+                ReportRow row;
+                EXPECT_TRUE(parseRow(line, row)) << line;
+                EXPECT_EQ(row.k, sizeK(r));
+                for (double v : row.ms)
+                    EXPECT_GE(v, 0.0) << line;
+            }
+            break;
+        case ReportLine::checks:
+            EXPECT_EQ(takeLine(text, pos), checkIndent + checks.sp + "\n");
+            EXPECT_EQ(takeLine(text, pos), checkIndent + checks.dp + "\n");
+            break;
+        case ReportLine::end: {
+            const std::string end = takeLine(text, pos);
+            const std::size_t prefix = std::strlen(endPrefix);
+            EXPECT_EQ(end.substr(0, prefix), endPrefix);
+            EXPECT_TRUE(isDateLine(end.substr(end.size() < prefix ? 0 : prefix))) << end;
+            break;
+        }
+        }
     EXPECT_EQ(text.substr(pos, verdict.size()), verdict);
     pos = std::min(text.size(), pos + verdict.size());
     EXPECT_EQ(text.substr(pos, conditions.size()), conditions);

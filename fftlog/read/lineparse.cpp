@@ -54,8 +54,7 @@ bool parseRow(std::string_view line, int row, std::array<double, logformat::colu
     }
     if (p != line.size())
         return false;
-    std::snprintf(expected, sizeof expected, logformat::rowFormat, logformat::sizeK(row), ms[0],
-                  ms[1], ms[2], ms[3], ms[4], ms[5]);
+    logformat::printRow(expected, sizeof expected, logformat::sizeK(row), ms);
     return line == expected;
 }
 

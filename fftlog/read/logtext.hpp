@@ -20,8 +20,6 @@ inline constexpr std::string_view versionHeading = logformat::versionHeading;
 inline constexpr std::string_view cpuinfoHeadingLine =
     std::string_view(logformat::cpuinfoHeading).substr(1, sizeof logformat::cpuinfoHeading - 3);
 inline constexpr std::string_view sizeHeading = logformat::sizeHeading;
-inline constexpr std::string_view precisionHeading = logformat::precisionHeading;
-inline constexpr std::string_view checkHeading = logformat::checkHeading;
 inline constexpr std::string_view checkIndent = logformat::checkIndent;
 inline constexpr std::string_view endPrefix = logformat::endPrefix;
 inline constexpr std::string_view verdictPrefix = logformat::verdictPrefix;

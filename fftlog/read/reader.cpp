@@ -332,12 +332,28 @@ private:
         }
         report_.clear();
         recording_ = consoleLine_ != 0;
-        if (!expect(sizeHeading, "report heading"))
-            return false;
-        reportStarted_ = true;
-        return expect(precisionHeading, "report heading") && readRows(run) &&
-               expect("", "line after the rows") && expect(checkHeading, "check heading") &&
-               readChecks(run) && expect("", "line after the checks") && readEnd(run);
+        for (const logformat::ReportLine& line : logformat::reportLines) {
+            if (!readReportLine(line, run))
+                return false;
+            reportStarted_ = true; // from its first line on, the report has begun
+        }
+        return true;
+    }
+
+    // One line (or part) of the report, as logformat::reportLines lists it.
+    bool readReportLine(const logformat::ReportLine& line, Run& run)
+    {
+        switch (line.kind) {
+        case logformat::ReportLine::fixed:
+            return expect(line.text, line.item);
+        case logformat::ReportLine::rows:
+            return readRows(run);
+        case logformat::ReportLine::checks:
+            return readChecks(run);
+        case logformat::ReportLine::end:
+            break;
+        }
+        return readEnd(run);
     }
 
     // "  " title date: the version and the start date.

@@ -99,6 +99,46 @@ bool writeLog(const std::string& path, int runs, int kind)
     return std::fclose(f) == 0;
 }
 
+// "no reports": one complete run, then runs stopped after their header.
+const char* const kinds[] = {"clean", "damaged heading", "mixed damage", "no reports"};
+
+// The logs of `runs` runs of every kind, one line each; returns the worst
+// status so far (1: a damaged log costs more than twice the clean one per
+// run, 2: a log could not be made or read).
+int measureSize(const std::string& fftlog, const std::string& dir, int runs, int status)
+{
+    double cleanPerRun = 0;
+    for (int kind = 0; kind < 4; ++kind) {
+        const std::string log = dir + "/log.txt";
+        if (!writeLog(log, runs, kind)) {
+            std::fprintf(stderr, "fftlog_bench: cannot write %s\n", log.c_str());
+            return 2;
+        }
+        struct stat st {};
+        stat(log.c_str(), &st);
+        const Measure table = best(fftlog, log, dir + "/out.txt");
+        const Measure csv = runOnce(fftlog, log, "/dev/null", "--csv");
+        const Measure json = runOnce(fftlog, log, "/dev/null", "--json");
+        if (!table.ok || !csv.ok || !json.ok) {
+            std::fprintf(stderr, "fftlog_bench: fftlog failed on the %s log of %d runs\n",
+                         kinds[kind], runs);
+            status = 2;
+            continue;
+        }
+        const double perRun = table.seconds / runs * 1e6;
+        if (kind == 0)
+            cleanPerRun = perRun;
+        const double ratio = perRun / cleanPerRun;
+        std::printf("%-16s %7d %9.1f %11.1f %9.2f %10.2f %10.1f %10.1f %11.1f %11.1f\n",
+                    kinds[kind], runs, mib(static_cast<double>(st.st_size)), table.seconds * 1e3,
+                    perRun, ratio, table.peakMiB, table.outMiB, csv.peakMiB, json.peakMiB);
+        std::fflush(stdout);
+        if (ratio > 2.0 && status == 0)
+            status = 1;
+    }
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -120,44 +160,11 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string dir = name;
-    // "no reports": one complete run, then runs stopped after their header.
-    const char* kinds[] = {"clean", "damaged heading", "mixed damage", "no reports"};
     int status = 0;
     std::printf("%-16s %7s %9s %11s %9s %10s %10s %10s %11s %11s\n", "log", "runs", "log MiB",
                 "table ms", "us/run", "ratio", "peak MiB", "table MiB", "csv peak", "json peak");
-    for (const int runs : counts) {
-        double cleanPerRun = 0;
-        for (int kind = 0; kind < 4; ++kind) {
-            const std::string log = dir + "/log.txt";
-            if (!writeLog(log, runs, kind)) {
-                std::fprintf(stderr, "fftlog_bench: cannot write %s\n", log.c_str());
-                status = 2;
-                break;
-            }
-            struct stat st {};
-            stat(log.c_str(), &st);
-            const Measure table = best(fftlog, log, dir + "/out.txt");
-            const Measure csv = runOnce(fftlog, log, "/dev/null", "--csv");
-            const Measure json = runOnce(fftlog, log, "/dev/null", "--json");
-            if (!table.ok || !csv.ok || !json.ok) {
-                std::fprintf(stderr, "fftlog_bench: fftlog failed on the %s log of %d runs\n",
-                             kinds[kind], runs);
-                status = 2;
-                continue;
-            }
-            const double perRun = table.seconds / runs * 1e6;
-            if (kind == 0)
-                cleanPerRun = perRun;
-            const double ratio = perRun / cleanPerRun;
-            std::printf("%-16s %7d %9.1f %11.1f %9.2f %10.2f %10.1f %10.1f %11.1f %11.1f\n",
-                        kinds[kind], runs, mib(static_cast<double>(st.st_size)),
-                        table.seconds * 1e3, perRun, ratio, table.peakMiB, table.outMiB,
-                        csv.peakMiB, json.peakMiB);
-            std::fflush(stdout);
-            if (ratio > 2.0 && status == 0)
-                status = 1;
-        }
-    }
+    for (const int runs : counts)
+        status = measureSize(fftlog, dir, runs, status);
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);
     if (status == 1)

@@ -12,7 +12,8 @@
 namespace fftlog::sample {
 
 struct Run {
-    std::string cpuinfo;     // the host text as read (the program keeps at most logformat::hostLimit bytes)
+    std::string
+        cpuinfo; // the host text as read (the program keeps at most logformat::hostLimit bytes)
     std::string versionText; // likewise
     std::string title;       // " Velk FFT 32 Bit Benchmark Version 1.0 "
     std::string start;       // asctime text without its newline
@@ -120,6 +121,40 @@ inline Run makeRun(int seed)
 }
 
 // The log text of one run, byte for byte what the frame appends.
+// The report of a run, without the newline after its end date.
+inline std::string reportText(const Run& run)
+{
+    using logformat::ReportLine;
+    std::string s;
+    for (const ReportLine& l : logformat::reportLines)
+        switch (l.kind) {
+        case ReportLine::fixed:
+            s += l.text;
+            s += "\n";
+            break;
+        case ReportLine::rows:
+            for (int r = 0; r < logformat::sizeCount; ++r) {
+                char row[128];
+                logformat::printRow(row, sizeof row, logformat::sizeK(r), run.ms[r]);
+                s += row;
+                s += "\n";
+            }
+            break;
+        case ReportLine::checks:
+            for (const std::string* check : {&run.checkSP, &run.checkDP}) {
+                s += logformat::checkIndent;
+                s += *check;
+                s += "\n";
+            }
+            break;
+        case ReportLine::end:
+            s += logformat::endPrefix;
+            s += run.end;
+            break;
+        }
+    return s;
+}
+
 inline std::string logText(const Run& run)
 {
     std::string s = rule;
@@ -134,28 +169,7 @@ inline std::string logText(const Run& run)
     s += run.title;
     s += run.start;
     s += "\n\n";
-    s += logformat::sizeHeading;
-    s += "\n";
-    s += logformat::precisionHeading;
-    s += "\n";
-    for (int r = 0; r < logformat::sizeCount; ++r) {
-        char row[128];
-        std::snprintf(row, sizeof row, logformat::rowFormat, logformat::sizeK(r), run.ms[r][0],
-                      run.ms[r][1], run.ms[r][2], run.ms[r][3], run.ms[r][4], run.ms[r][5]);
-        s += row;
-        s += "\n";
-    }
-    s += "\n";
-    s += logformat::checkHeading;
-    s += "\n";
-    for (const std::string* check : {&run.checkSP, &run.checkDP}) {
-        s += logformat::checkIndent;
-        s += *check;
-        s += "\n";
-    }
-    s += "\n";
-    s += logformat::endPrefix;
-    s += run.end;
+    s += reportText(run);
     s += "\n";
     s += run.verdict;
     s += run.conditions;

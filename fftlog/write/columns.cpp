@@ -111,22 +111,6 @@ Value text(std::string s) { return {Value::text, 0, std::move(s)}; }
 
 bool hasData(const CompareRow& r) { return r.finding != Finding::noData; }
 
-CompareColumn compareColumn(const char* key, const char* heading, const char* unit, Align align,
-                            unsigned shows, const char* tableFormat, const char* csvFormat,
-                            Value (*value)(const CompareRow&))
-{
-    CompareColumn c;
-    c.heading = heading;
-    c.unit = unit;
-    c.align = align;
-    c.key = key;
-    c.shows = shows;
-    c.tableFormat = tableFormat;
-    c.csvFormat = csvFormat;
-    c.value = value;
-    return c;
-}
-
 std::string printed(const char* format, const Value& v, const char* noneText)
 {
     switch (v.kind) {
@@ -238,38 +222,39 @@ const std::vector<CompareColumn>& compareColumns()
     constexpr unsigned all = inTables | inCsv | inJson;
     constexpr Align R = Align::right;
     constexpr Align L = Align::left;
+    using Row = const CompareRow&;
+    // One row a column: heading, unit, alignment, group; key, where shown,
+    // number formats of the tables and of CSV; the value.
+    // clang-format off
     static const std::vector<CompareColumn> columns = {
-        compareColumn("size_k", "size", "", R, all, "%.0fK", "%.0f",
-                      [](const CompareRow& r) { return whole(logformat::sizeK(r.row)); }),
-        compareColumn(
-            "precision", "prec", "", L, all, "", "",
-            [](const CompareRow& r) { return text(logformat::precisionName(r.precision)); }),
-        compareColumn("passes_a", "passes A", "", R, all, "%.0f", "%.0f",
-                      [](const CompareRow& r) { return whole(static_cast<double>(r.passesA)); }),
-        compareColumn("passes_b", "passes B", "", R, all, "%.0f", "%.0f",
-                      [](const CompareRow& r) { return whole(static_cast<double>(r.passesB)); }),
-        compareColumn("median_ms_a", "median A", "ms", R, all, "%.3f", "%.3f",
-                      [](const CompareRow& r) { return r.passesA > 0 ? real(r.medianA) : none(); }),
-        compareColumn("median_ms_b", "median B", "ms", R, all, "%.3f", "%.3f",
-                      [](const CompareRow& r) { return r.passesB > 0 ? real(r.medianB) : none(); }),
-        compareColumn("ratio_b_a", "B/A", "", R, all, "%.3f", "%.6f",
-                      [](const CompareRow& r) { return hasData(r) ? real(r.ratio) : none(); }),
-        compareColumn("u", "", "", R, inJson, "", "",
-                      [](const CompareRow& r) { return hasData(r) ? real(r.test.u) : none(); }),
-        compareColumn("p", "p", "", R, all, pValueFormat, pValueFormat,
-                      [](const CompareRow& r) { return hasData(r) ? real(r.test.p) : none(); }),
-        compareColumn("alpha", "", "", R, inCsv, "", "%g",
-                      [](const CompareRow&) { return real(significanceLevel); }),
-        compareColumn(
-            "smallest_p", "", "", R, inJson, "", "",
-            [](const CompareRow& r) { return hasData(r) ? real(r.test.smallestP) : none(); }),
-        compareColumn("exact", "", "", L, inJson, "", "",
-                      [](const CompareRow& r) {
-                          return Value{Value::truth, r.test.exact ? 1.0 : 0.0, {}};
-                      }),
-        compareColumn("finding", "finding", "", L, all, "", "",
-                      [](const CompareRow& r) { return text(findingText(r.finding)); }),
+        {{"size", "", R, ""}, "size_k", all, "%.0fK", "%.0f",
+         [](Row r) { return whole(logformat::sizeK(r.row)); }},
+        {{"prec", "", L, ""}, "precision", all, "", "",
+         [](Row r) { return text(logformat::precisionName(r.precision)); }},
+        {{"passes A", "", R, ""}, "passes_a", all, "%.0f", "%.0f",
+         [](Row r) { return whole(static_cast<double>(r.passesA)); }},
+        {{"passes B", "", R, ""}, "passes_b", all, "%.0f", "%.0f",
+         [](Row r) { return whole(static_cast<double>(r.passesB)); }},
+        {{"median A", "ms", R, ""}, "median_ms_a", all, "%.3f", "%.3f",
+         [](Row r) { return r.passesA > 0 ? real(r.medianA) : none(); }},
+        {{"median B", "ms", R, ""}, "median_ms_b", all, "%.3f", "%.3f",
+         [](Row r) { return r.passesB > 0 ? real(r.medianB) : none(); }},
+        {{"B/A", "", R, ""}, "ratio_b_a", all, "%.3f", "%.6f",
+         [](Row r) { return hasData(r) ? real(r.ratio) : none(); }},
+        {{"", "", R, ""}, "u", inJson, "", "",
+         [](Row r) { return hasData(r) ? real(r.test.u) : none(); }},
+        {{"p", "", R, ""}, "p", all, pValueFormat, pValueFormat,
+         [](Row r) { return hasData(r) ? real(r.test.p) : none(); }},
+        {{"", "", R, ""}, "alpha", inCsv, "", "%g",
+         [](Row) { return real(significanceLevel); }},
+        {{"", "", R, ""}, "smallest_p", inJson, "", "",
+         [](Row r) { return hasData(r) ? real(r.test.smallestP) : none(); }},
+        {{"", "", L, ""}, "exact", inJson, "", "",
+         [](Row r) { return Value{Value::truth, r.test.exact ? 1.0 : 0.0, {}}; }},
+        {{"finding", "", L, ""}, "finding", all, "", "",
+         [](Row r) { return text(findingText(r.finding)); }},
     };
+    // clang-format on
     return columns;
 }
 

@@ -80,8 +80,7 @@ inline bool parseRow(const std::string& line, ReportRow& row)
         return false;
     }
     char again[512];
-    std::snprintf(again, sizeof again, logformat::rowFormat, row.k, t[0], t[1], t[2], t[3], t[4],
-                  t[5]);
+    logformat::printRow(again, sizeof again, row.k, t);
     return line == std::string(again) + "\n";
 }
 
