@@ -1,6 +1,7 @@
 // fftlog: reads the results logs that basebench and blockbench append to,
 // prints one line per run (or CSV rows, JSON or Markdown), compares two
-// selections of runs, and draws the runs or the comparison as an SVG chart.
+// selections of runs, draws the runs or the comparison as an SVG chart, and
+// writes all of it as one HTML page.
 // The exit statuses are listed in docs/fftlog.md.
 #include "fftlog/read/input.hpp"
 #include "fftlog/read/reader.hpp"
@@ -30,9 +31,11 @@ namespace {
 struct Options {
     std::vector<std::string> files;
     std::vector<std::string> sides; // --compare A B
-    std::string svg;
+    // The file of each of fftlog::fileFormats(), "" where none is asked for.
+    std::vector<std::string> toFiles = std::vector<std::string>(fftlog::fileFormats().size());
     bool machineByFolder = false;
     fftlog::MakeWriter make = fftlog::formats().front().make;
+    bool wide = false;
 };
 
 // Standard input and standard error, when closed, are opened on /dev/null,
@@ -60,6 +63,22 @@ int cannotWriteStdout(int error)
     return 1;
 }
 
+// --wide, and the file of each format written to a file (--svg, --html).
+void addOutputOptions(CLI::App& app, Options& options)
+{
+    app.add_flag("--wide", options.wide,
+                 "the table with every column (start, CPU, file:line, MFLOPS), as wide as they "
+                 "are; by default it fits 100 columns");
+    for (std::size_t k = 0; k < fftlog::fileFormats().size(); ++k) {
+        const fftlog::FileFormat& f = fftlog::fileFormats()[k];
+        app.add_option(f.flag, options.toFiles[k], f.help)
+            ->type_name("FILE")
+            ->check([&f](const std::string& name) {
+                return name.empty() ? "the " + f.what + "'s file name is empty" : std::string();
+            });
+    }
+}
+
 // Parses the command line into `options`; returns -1 to go on, else the
 // status to end with (0 after --help, 2 for a bad command line).
 int parseCommandLine(int argc, char** argv, Options& options)
@@ -67,8 +86,9 @@ int parseCommandLine(int argc, char** argv, Options& options)
     const std::string last = fftlog::sizeLabel(logformat::lastRow);
     CLI::App app{"Reads the results logs of basebench and blockbench and compares the runs: one "
                  "line per run with the best pass times at 1K, 64K and " +
-                     last + ", MFLOPS at " + last +
-                     " (5 n log2 n / us) and a verdict on the checks; or, with --compare, two "
+                     last + ", the spread and a verdict on the checks (--wide: also MFLOPS at " +
+                     last +
+                     ", 5 n log2 n / us); or, with --compare, two "
                      "selections of runs size by size with a Mann-Whitney U test over the passes.",
                  "fftlog"};
     app.add_option("FILE", options.files,
@@ -85,13 +105,7 @@ int parseCommandLine(int argc, char** argv, Options& options)
             flag->excludes(other);
         flags.push_back(flag);
     }
-    app.add_option("--svg", options.svg,
-                   "also draw MFLOPS against size (with --compare: the ratio B/A against size); "
-                   "never over a log read or a file that is not a chart")
-        ->type_name("FILE")
-        ->check([](const std::string& name) {
-            return name.empty() ? std::string("the chart's file name is empty") : std::string();
-        });
+    addOutputOptions(app, options);
     app.add_flag("--machine-by-folder", options.machineByFolder,
                  "name each run's machine by the folder its log is in (logs/pi2-a/FFT-tests.txt: "
                  "pi2-a) instead of by its CPU and kernel, so that identical boards stay apart; "
@@ -188,17 +202,24 @@ bool parseSides(const Options& options, std::vector<fftlog::Selector>& sides)
     return true;
 }
 
-// The chart never replaces a log read or a file that is not a chart.
-bool chartAllowed(Options& options)
+// A chart or page never replaces a log read or a file that is not its own
+// kind.
+bool filesAllowed(Options& options)
 {
-    if (options.svg.empty())
-        return true;
-    const std::string refusal = fftlog::chartRefusal(options.svg, options.files);
-    if (!refusal.empty())
-        std::fprintf(stderr, "fftlog: --svg %s: %s\n", fftlog::printable(options.svg).c_str(),
-                     refusal.c_str());
-    options.svg = fftlog::chartTarget(options.svg);
-    return refusal.empty();
+    for (std::size_t k = 0; k < options.toFiles.size(); ++k) {
+        std::string& path = options.toFiles[k];
+        if (path.empty())
+            continue;
+        const fftlog::FileFormat& f = fftlog::fileFormats()[k];
+        const std::string refusal = fftlog::chartRefusal(path, options.files, f.own());
+        if (!refusal.empty()) {
+            std::fprintf(stderr, "fftlog: %s %s: %s\n", f.flag.c_str(),
+                         fftlog::printable(path).c_str(), refusal.c_str());
+            return false;
+        }
+        path = fftlog::chartTarget(path);
+    }
+    return true;
 }
 
 // Whether every log can be opened, each opened and closed again: a missing
@@ -215,24 +236,48 @@ bool openInputs(const std::vector<std::string>& files)
 }
 
 // Where the output goes: the chosen format's writer on standard output
-// and, with --svg, the chart's writer into memory.
+// and, with --svg or --html, their writers into memory.
 struct Outputs {
     fftlog::CheckedStream out{stdout};
-    std::string chart;
     std::unique_ptr<fftlog::Writer> writer;
-    std::unique_ptr<fftlog::Writer> drawer;
+    std::vector<std::string> texts; // of each file format
+    std::vector<std::unique_ptr<fftlog::Writer>> fileWriters;
     std::vector<fftlog::Writer*> all;
+    bool keepAll = false; // the set keeps every run, not only those compared
 };
 
 void openOutputs(const Options& options, Outputs& o)
 {
-    const fftlog::WriterOptions writing{options.files.size() > 1, !options.sides.empty(),
-                                        fftlog::joined(options.files)};
+    const bool comparing = !options.sides.empty();
+    fftlog::WriterOptions writing{options.files.size() > 1, comparing,
+                                  fftlog::joined(options.files)};
+    writing.wide = options.wide;
     o.writer = options.make([&o](std::string_view s) { o.out.write(s); }, writing);
-    o.drawer = fftlog::chartWriter([&o](std::string_view s) { o.chart += s; }, writing);
     o.all = {o.writer.get()};
-    if (!options.svg.empty())
-        o.all.push_back(o.drawer.get());
+    o.texts.resize(options.toFiles.size());
+    for (std::size_t k = 0; k < options.toFiles.size(); ++k) {
+        if (options.toFiles[k].empty())
+            continue;
+        const fftlog::FileFormat& f = fftlog::fileFormats()[k];
+        std::string& text = o.texts[k];
+        o.fileWriters.push_back(f.make([&text](std::string_view s) { text += s; }, writing));
+        o.all.push_back(o.fileWriters.back().get());
+        o.keepAll = o.keepAll || !comparing || f.everyRun;
+    }
+}
+
+// Each file asked for, written whole or not at all.
+bool writeFiles(const Options& options, const Outputs& o)
+{
+    for (std::size_t k = 0; k < options.toFiles.size(); ++k) {
+        const std::string& path = options.toFiles[k];
+        if (!path.empty() && !fftlog::writeChart(path, o.texts[k])) {
+            std::fprintf(stderr, "fftlog: cannot write %s: %s\n", fftlog::printable(path).c_str(),
+                         std::strerror(errno));
+            return false;
+        }
+    }
+    return true;
 }
 
 // A side that selects no run ends the comparison: the writer closes what
@@ -255,13 +300,12 @@ bool sidesSelect(const Options& options, const fftlog::Comparison& comparison,
 int writeOutputs(const Options& options, const std::vector<fftlog::Selector>& sides)
 {
     const bool comparing = !options.sides.empty();
-    const bool charting = !options.svg.empty();
     Outputs o;
     openOutputs(options, o);
     fftlog::RunSet set;
     set.machineByFolder = options.machineByFolder;
     bool readFailed = false;
-    if (readInputs(options.files, set, o.all, sides, charting && !comparing, readFailed) == 0) {
+    if (readInputs(options.files, set, o.all, sides, o.keepAll, readFailed) == 0) {
         if (!readFailed)
             std::fprintf(stderr, "fftlog: %s: no complete run found\n",
                          fftlog::printable(fftlog::joined(options.files)).c_str());
@@ -278,11 +322,8 @@ int writeOutputs(const Options& options, const std::vector<fftlog::Selector>& si
         w->end(set, comparing ? &comparison : nullptr);
     if (!o.out.flush())
         return cannotWriteStdout(o.out.error());
-    if (charting && !fftlog::writeChart(options.svg, o.chart)) {
-        std::fprintf(stderr, "fftlog: cannot write %s: %s\n",
-                     fftlog::printable(options.svg).c_str(), std::strerror(errno));
+    if (!writeFiles(options, o))
         return 1;
-    }
     return readFailed ? 1 : 0;
 }
 
@@ -295,7 +336,7 @@ int fftlogMain(int argc, char** argv)
     if (!stdoutOpen)
         return cannotWriteStdout(EBADF);
     std::vector<fftlog::Selector> sides(options.sides.size());
-    if (!parseSides(options, sides) || !chartAllowed(options))
+    if (!parseSides(options, sides) || !filesAllowed(options))
         return 2;
     // Every log is opened before anything is written.
     if (!openInputs(options.files))

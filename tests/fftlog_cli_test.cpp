@@ -4,6 +4,7 @@
 #include "fftlog/write/chart.hpp"
 #include "fftlog/write/chartfile.hpp"
 #include "fftlog/write/formats.hpp"
+#include "fftlog/write/html.hpp"
 #include "fftlog_fixture.hpp"
 #include "kit/skip.hpp"
 
@@ -135,6 +136,7 @@ TEST(FftlogCli, StatusOutputAndErrors)
     const std::string midBad = runText(0) + headerOnly(runText(1)) + runText(2);
     const std::string noneComplete = headerOnly(runText(0));
     const std::string oldChart = "<?xml version=\"1.0\"?>\n<svg/>\n";
+    const std::string oldPage = std::string(fftlog::htmlPageStart) + "\n<html></html>\n";
     const std::size_t table = 5;                             // two runs
     const std::size_t csv = 1 + 2 * logformat::passesPerRun; // two runs
     const std::string log = logformat::logName;
@@ -160,6 +162,16 @@ TEST(FftlogCli, StatusOutputAndErrors)
         {"json, an empty file", {"--json"}, {{{log, ""}}}, 1, 0, 1, "no complete run", Out::json},
         {"40 logs, 16 open files", manyNames, manyLogs, 0, 1 + 40 * logformat::passesPerRun, 0, ""},
         {"no complete run", {}, {{{log, noneComplete}}}, 1, 0, 2, "no complete run"},
+        // The formats for benchmarking tools are one document each: written
+        // all the same, empty ("{}", "[]").
+        {"bmf, no complete run", {"--bmf"}, {{{log, noneComplete}}}, 1, 1, 2, "no complete run"},
+        {"github-action-benchmark, no complete run",
+         {"--github-action-benchmark"},
+         {{{log, noneComplete}}},
+         1,
+         1,
+         2,
+         "no complete run"},
         {"a damaged run beside a good one", {}, {{{log, oneBad}}}, 0, 4, 1, "run 2: cut short"},
         {"unknown option", {"--bogus"}, theLog, 2, 0, 2, "--bogus"},
         // Every log is opened before anything is written.
@@ -255,6 +267,43 @@ TEST(FftlogCli, StatusOutputAndErrors)
          0,
          1,
          "--svg /dev/null: is not a regular file"},
+        // The page likewise, and the chart and the page never over each other.
+        {"the page over the log",
+         {"--html", log},
+         theLog,
+         2,
+         0,
+         1,
+         "--html FFT-tests.txt: is the log FFT-tests.txt"},
+        {"the page over a page of someone else's",
+         {"--html", "notes.html"},
+         {{{log, good}, {"notes.html", "<!DOCTYPE html>\n<p>mine</p>\n"}}},
+         2,
+         0,
+         1,
+         "--html notes.html: exists and is not an fftlog page"},
+        {"the page over a chart",
+         {"--html", "chart.svg"},
+         {{{log, good}, {"chart.svg", oldChart}}},
+         2,
+         0,
+         1,
+         "--html chart.svg: exists and is not an fftlog page"},
+        {"the chart over a page",
+         {"--svg", "page.html"},
+         {{{log, good}, {"page.html", oldPage}}},
+         2,
+         0,
+         1,
+         "--svg page.html: exists and is not an SVG chart"},
+        {"the page over an old page",
+         {"--html", "page.html"},
+         {{{log, good}, {"page.html", oldPage}}},
+         0,
+         table,
+         0,
+         ""},
+        {"the page without a file", {"--html", ""}, theLog, 2, 0, 2, "file name is empty"},
         {"the chart over an old chart",
          {"--svg", "chart.svg"},
          {{{log, good}, {"chart.svg", oldChart}}},
@@ -399,13 +448,18 @@ TEST(FftlogCli, StatusOutputAndErrors)
         EXPECT_EQ(lines(r.err).size(), c.errLines) << r.err;
         EXPECT_NE(r.err.find(c.errHas), std::string::npos) << r.err;
         for (const auto& [name, text] : c.prepared.files)
-            if (!(name == "chart.svg" && c.status == 0)) {
+            if (!((name == "chart.svg" || name == "page.html") && c.status == 0)) {
                 EXPECT_EQ(readFile(scratch.path(name)), text) << name;
             }
         if (c.status == 0 && std::filesystem::exists(scratch.path("chart.svg"))) {
             const std::string chart = readFile(scratch.path("chart.svg"));
             EXPECT_EQ(chart.rfind("<?xml", 0), 0u);
             EXPECT_NE(chart, oldChart);
+        }
+        if (c.status == 0 && std::filesystem::exists(scratch.path("page.html"))) {
+            const std::string page = readFile(scratch.path("page.html"));
+            EXPECT_EQ(page.rfind(fftlog::htmlPageStart, 0), 0u);
+            EXPECT_NE(page, oldPage);
         }
         for (const auto& [name, to] : c.prepared.symlinks)
             EXPECT_TRUE(std::filesystem::is_symlink(scratch.path(name))) << name;
@@ -528,7 +582,9 @@ TEST(FftlogCli, HelpAndChart)
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--csv"), std::string::npos);
     EXPECT_NE(help.out.find("--svg"), std::string::npos);
-    EXPECT_NE(help.out.find("--markdown"), std::string::npos);
+    for (const char* flag :
+         {"--markdown", "--bmf", "--github-action-benchmark", "--html", "--wide"})
+        EXPECT_NE(help.out.find(flag), std::string::npos) << flag;
 
     writeFile(scratch.path("FFT-tests.txt"), runText(0) + runText(1));
     const Outcome chart = run(scratch.dir(), {FFTLOG_EXE, "--csv", "--svg", "chart.svg"});
@@ -541,6 +597,91 @@ TEST(FftlogCli, HelpAndChart)
     EXPECT_EQ(readFile(scratch.path("chart.svg")),
               fftlog::formatSvg(fftlog::runSetOf(fftlog::parseLog(runText(0) + runText(1))),
                                 "FFT-tests.txt"));
+}
+
+// ------------------------------------------------------------ the page
+
+std::size_t count(const std::string& text, const std::string& what)
+{
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+// Debian's headless chromium on a file, with a profile of its own in
+// `dir` and nothing to fetch; bounded in time.
+Outcome chromium(const std::string& dir, const std::vector<std::string>& what)
+{
+    std::vector<std::string> argv = {"env",
+                                     "HOME=" + dir,
+                                     "timeout",
+                                     "-k",
+                                     "5",
+                                     "60",
+                                     FFTBENCH_CHROMIUM,
+                                     "--headless",
+                                     "--no-sandbox",
+                                     "--disable-gpu",
+                                     "--no-first-run",
+                                     "--disable-background-networking",
+                                     "--disable-component-update",
+                                     "--disable-extensions",
+                                     "--disable-sync",
+                                     "--user-data-dir=" + dir + "/profile"};
+    argv.insert(argv.end(), what.begin(), what.end());
+    return run(dir, argv, Where::host);
+}
+
+// One self-contained page: the tables, the machines and both charts inline,
+// no reference to anything outside it; a browser shows them.
+TEST(FftlogHtml, OneSelfContainedPageThatABrowserShows)
+{
+    Scratch scratch;
+    writeFile(scratch.path("FFT-tests.txt"), runText(0) + runText(1) + runText(2) + runText(3));
+    const Outcome r = run(scratch.dir(), {FFTLOG_EXE, "--html", "page.html", "--compare",
+                                          "program:basebench", "program:blockbench"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string page = readFile(scratch.path("page.html"));
+    EXPECT_EQ(page.rfind(fftlog::htmlPageStart, 0), 0u);
+    for (const char* outside :
+         {"http:", "https:", "src=", "href=", "url(", "<script", "<link", "@import", "@font-face"})
+        EXPECT_EQ(page.find(outside), std::string::npos) << outside;
+    if (!FFTBENCH_BROWSER_TEST)
+        FFTBENCH_SKIP(testing_support::Lack::build,
+                      "the browser test runs in the host suite (FFTBENCH_BROWSER_TEST)");
+    if (std::string(FFTBENCH_CHROMIUM).empty())
+        FFTBENCH_SKIP(testing_support::Lack::tool,
+                      "chromium was not found when the build was configured");
+    // A screenshot of an empty page first: where the browser cannot start
+    // at all (no /proc, no /dev/shm in a chroot) it is the machine that
+    // lacks it, not the page.
+    writeFile(scratch.path("blank.html"), "<!DOCTYPE html>\n<html><body></body></html>\n");
+    const auto screenshot = [&](const std::string& name) {
+        return chromium(scratch.dir(), {"--window-size=1280,1600", "--screenshot=" + name + ".png",
+                                        "file://" + scratch.path(name + ".html")});
+    };
+    if (const Outcome blank = screenshot("blank"); blank.status != 0)
+        FFTBENCH_SKIP(testing_support::Lack::tool,
+                      "chromium cannot run here: " << lines(blank.err + "\n").front());
+    const Outcome dom =
+        chromium(scratch.dir(), {"--dump-dom", "file://" + scratch.path("page.html")});
+    ASSERT_EQ(dom.status, 0) << dom.err;
+    EXPECT_EQ(count(dom.out, "<table class=\"runs\">"), 1u);
+    EXPECT_EQ(count(dom.out, "<table class=\"comparison\">"), 1u);
+    EXPECT_EQ(count(dom.out, "<tr>"), 1u + 4 + 1 + logformat::sizeCount * logformat::precisions);
+    EXPECT_EQ(count(dom.out, "<svg "), 2u);
+    EXPECT_EQ(count(dom.out, "class=\"series\""), 8u + 2);
+    EXPECT_EQ(count(dom.out, "<p class=\"machine\">"), 2u);
+    // The screenshot of the page: its charts and tables make it many times
+    // larger than the blank one.
+    const Outcome shot = screenshot("page");
+    ASSERT_EQ(shot.status, 0) << shot.err;
+    const std::string png = readFile(scratch.path("page.png"));
+    const std::string blank = readFile(scratch.path("blank.png"));
+    ASSERT_EQ(png.compare(1, 3, "PNG"), 0);
+    ASSERT_EQ(blank.compare(1, 3, "PNG"), 0);
+    EXPECT_GT(png.size(), 10 * blank.size()) << png.size() << " against " << blank.size();
 }
 
 } // namespace

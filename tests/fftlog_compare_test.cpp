@@ -9,6 +9,7 @@
 #include "fftlog/write/cells.hpp"
 #include "fftlog/write/chart.hpp"
 #include "fftlog/write/formats.hpp"
+#include "fftlog/write/svg.hpp"
 #include "kit/skip.hpp"
 #include "scratch.hpp"
 
@@ -663,22 +664,24 @@ TEST(FftlogTable, ColumnsNeverFuse)
         wild.ms[logformat::lastRow][5] = 0.001;
     const fftlog::RunSet set =
         setOf({{"FFT-tests.txt", sample::logText(sample::makeRun(1)) + sample::logText(wild)}});
-    const std::vector<std::string> table = lines(fftlog::written("table", set));
-    ASSERT_GE(table.size(), 4u);
-    const std::vector<std::string> head = words(table[1]);
-    for (const std::size_t r : {2u, 3u}) {
-        SCOPED_TRACE(table[r]);
-        EXPECT_EQ(words(table[r]).size(), 20u);
-        // Each right-aligned time column ends where its heading ends.
-        for (const std::string& h :
-             {std::string("1K SP"), std::to_string(logformat::lastK) + "K DP"}) {
-            const std::size_t end = table[1].find(h) + h.size();
-            ASSERT_LE(end, table[r].size());
-            EXPECT_NE(table[r][end - 1], ' ');
-            EXPECT_EQ(table[r][end], ' ');
+    for (const bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "--wide" : "narrow");
+        const std::vector<std::string> table = lines(fftlog::written("table", set, nullptr, wide));
+        ASSERT_GE(table.size(), 4u);
+        for (const std::size_t r : {2u, 3u}) {
+            SCOPED_TRACE(table[r]);
+            EXPECT_EQ(words(table[r]).size(), wide ? 20u : 11u);
+            // Each right-aligned time column ends where its heading ends.
+            for (const std::string& h :
+                 {std::string("1K SP"), std::to_string(logformat::lastK) + "K DP"}) {
+                const std::size_t end = table[1].find(h) + h.size();
+                ASSERT_LE(end, table[r].size());
+                EXPECT_NE(table[r][end - 1], ' ');
+                EXPECT_EQ(table[r][end], ' ');
+            }
         }
+        EXPECT_NE(table[3].find("123456789.125"), std::string::npos);
     }
-    EXPECT_NE(table[3].find("123456789.125"), std::string::npos);
 }
 
 // ------------------------------------------------------------ the charts
@@ -740,38 +743,91 @@ std::string manyRuns(int count)
     return s;
 }
 
-TEST(FftlogChart, SizeAndLinesFollowTheNumberOfRuns)
+TEST(FftlogChart, APanelPerMachineAndALinePerProgramAndPrecision)
 {
     struct Case {
         int runs;
+        std::size_t panels;
         std::size_t series; // lines drawn
-        bool perRun;        // one line per run and precision
+        bool bands;         // a machine with more than one run of a program
     };
-    // sample runs cycle over 3 machines and 2 programs: 6 groups at most.
-    const std::vector<Case> cases = {
-        {1, 2, true}, {6, 12, true}, {7, 12, false}, {40, 12, false}, {1000, 12, false}};
+    // sample runs cycle over 3 machines and 2 programs: 6 lines of each precision at most.
+    const std::vector<Case> cases = {{1, 1, 2, false},
+                                     {2, 1, 4, false},
+                                     {6, 3, 12, false},
+                                     {7, 3, 12, true},
+                                     {1000, 3, 12, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.runs) + " runs");
         const fftlog::RunSet set = setOf({{"FFT-tests.txt", manyRuns(c.runs)}});
         const Svg svg = svgOf(fftlog::formatSvg(set, "FFT-tests.txt"));
         EXPECT_LE(svg.width, 1400);
-        EXPECT_LE(svg.height, 800);
+        EXPECT_LE(svg.height, 1000);
         EXPECT_LE(svg.text.size(), 64u * 1024);
         const std::vector<std::string> series = seriesTags(svg.text);
         EXPECT_EQ(series.size(), c.series);
-        // Colours: one per run or group, never repeated between them.
-        std::set<std::string> colours;
+        std::set<std::string> machines;
         for (const std::string& tag : series)
-            colours.insert(attribute(tag, "stroke"));
-        EXPECT_EQ(colours.size(), c.series / 2);
-        EXPECT_EQ(!attribute(series[0], "data-run").empty(), c.perRun);
-        EXPECT_EQ(svg.text.find("class=\"band\"") != std::string::npos, !c.perRun);
+            machines.insert(attribute(tag, "data-machine"));
+        EXPECT_EQ(machines.size(), c.panels);
+        EXPECT_EQ(svg.text.find("class=\"band\"") != std::string::npos, c.bands);
+        // "1 run", never "1 runs".
+        EXPECT_EQ(svg.text.find("1 runs"), std::string::npos);
+        EXPECT_EQ(svg.text.find(" 1 run<") != std::string::npos ||
+                      svg.text.find(" 1 run,") != std::string::npos,
+                  c.runs <= 7);
     }
 }
 
-TEST(FftlogChart, ManyGroupsKeepALegendOfBoundedSize)
+// Colour tells the program, in every panel alike, and the dash the
+// precision; no two programs share a colour.
+TEST(FftlogChart, ColourFollowsProgramAndDashFollowsPrecision)
 {
-    // 30 machines, both programs: 60 groups, of which the largest are drawn.
+    const fftlog::RunSet set = setOf({{"FFT-tests.txt", manyRuns(12)}});
+    const std::vector<std::string> series = seriesTags(fftlog::formatSvg(set, "x"));
+    ASSERT_EQ(series.size(), 12u);
+    std::map<std::string, std::set<std::string>> colours; // by program
+    std::set<std::string> all;
+    for (const std::string& tag : series) {
+        colours[attribute(tag, "data-program")].insert(attribute(tag, "stroke"));
+        all.insert(attribute(tag, "stroke"));
+        EXPECT_EQ(attribute(tag, "data-precision") == "DP",
+                  !attribute(tag, "stroke-dasharray").empty())
+            << tag;
+    }
+    ASSERT_EQ(colours.size(), 2u);
+    EXPECT_EQ(colours["basebench"].size(), 1u);
+    EXPECT_EQ(colours["blockbench"].size(), 1u);
+    EXPECT_EQ(all.size(), 2u);
+}
+
+// What blocking wins is the ratio of the medians that the lines plot, not
+// of the best runs: one blockbench run twice as fast as the others does not
+// move it.
+TEST(FftlogChart, GainIsTheRatioOfTheMediansThatTheLinesPlot)
+{
+    // Machine 0: basebench seeds 0, 6, 12; blockbench 1, 7, 13, one of them fast.
+    const fftlog::RunSet set =
+        setOf({{"FFT-tests.txt",
+                logOf({sample::makeRun(0), sample::makeRun(1), sample::makeRun(6),
+                       halved(sample::makeRun(7)), sample::makeRun(12), sample::makeRun(13)})}});
+    std::string expected = "blockbench / basebench at 1024K (medians):";
+    for (int p = 0; p < logformat::precisions; ++p) {
+        std::vector<double> base;
+        std::vector<double> block;
+        for (const fftlog::Entry& e : set.entries)
+            (e.run.program == "basebench" ? base : block)
+                .push_back(e.figures.mflops[logformat::lastRow][static_cast<std::size_t>(p)]);
+        expected += fftlog::formatted("%s %s %.2fx", p == 0 ? "" : ",", logformat::precisionName(p),
+                                      fftlog::median(block) / fftlog::median(base));
+    }
+    const std::string svg = fftlog::formatSvg(set, "x");
+    EXPECT_NE(svg.find(">" + expected + "<"), std::string::npos) << expected;
+}
+
+TEST(FftlogChart, ManyMachinesKeepTheChartOfBoundedSize)
+{
+    // 30 machines, both programs: 6 panels, those with the most runs.
     std::string log;
     for (int i = 0; i < 60; ++i) {
         sample::Run run = sample::makeRun(i);
@@ -780,9 +836,93 @@ TEST(FftlogChart, ManyGroupsKeepALegendOfBoundedSize)
     }
     const fftlog::RunSet set = setOf({{"FFT-tests.txt", log}});
     const Svg svg = svgOf(fftlog::formatSvg(set, "FFT-tests.txt"));
-    EXPECT_EQ(seriesTags(svg.text).size(), 2 * fftlog::chartGroupLimit);
-    EXPECT_LE(svg.height, 800);
-    EXPECT_NE(svg.text.find("50 more machine and program groups (50 runs)"), std::string::npos);
+    EXPECT_EQ(seriesTags(svg.text).size(), 4 * fftlog::chartPanelLimit);
+    EXPECT_LE(svg.height, 1000);
+    EXPECT_NE(svg.text.find("24 more machines (48 runs) not drawn"), std::string::npos);
+}
+
+// The texts of a chart as drawn: where each begins and ends with the
+// charts' font metrics.
+struct DrawnText {
+    std::string text;
+    std::string cls;
+    double left = 0;
+    double right = 0;
+};
+
+std::string unescaped(std::string s)
+{
+    for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+             {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&amp;", "&"}})
+        for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + 1))
+            s.replace(at, from.size(), to);
+    return s;
+}
+
+std::vector<DrawnText> drawnTexts(const std::string& svg)
+{
+    std::vector<DrawnText> found;
+    for (std::size_t at = svg.find("<text "); at != std::string::npos;
+         at = svg.find("<text ", at + 1)) {
+        const std::string tag = svg.substr(at, svg.find('>', at) - at);
+        if (!attribute(tag, "transform").empty())
+            continue; // the rotated axis title
+        const std::size_t start = svg.find('>', at) + 1;
+        DrawnText t{unescaped(svg.substr(start, svg.find("</text>", start) - start)),
+                    attribute(tag, "class")};
+        const std::string size = attribute(tag, "font-size");
+        const double width =
+            fftlog::pixelWidth(t.text, size.empty() ? fftlog::fontSize : std::stod(size),
+                               attribute(tag, "font-weight") == "bold");
+        const std::string anchor = attribute(tag, "text-anchor");
+        const double x = std::stod(attribute(tag, "x"));
+        t.left = anchor == "end" ? x - width : anchor == "middle" ? x - width / 2 : x;
+        t.right = t.left + width;
+        found.push_back(t);
+    }
+    return found;
+}
+
+// No text runs past the chart's edges, whatever the lengths of the log
+// names, CPU names and selectors: they are wrapped, never cut.
+TEST(FftlogChart, NoTextRunsPastTheEdge)
+{
+    const std::string longName(300, 'x');
+    const std::string paths = "/home/someone/boards/orange-pi-zero/results/FFT-tests.txt, "
+                              "/home/someone/boards/raspberry-pi-4b/results/FFT-tests.txt";
+    const std::string cpu = "Cortex-A7 (ARMv7 Processor rev 5 (v7l)) WWWWWWWWWW " + longName;
+    std::string log = manyRuns(4);
+    log += fftlog::sample::logText([&] {
+        sample::Run run = sample::makeRun(7);
+        run.cpuinfo = "model name\t: " + cpu + "\n";
+        run.versionText = "Linux version 9\n";
+        return run;
+    }());
+    const fftlog::RunSet set = setOf({{"FFT-tests.txt", log}});
+    const fftlog::Comparison cmp =
+        fftlog::compare(set, selector("machine:" + longName), selector("1-4"));
+    for (const std::string& svg :
+         {fftlog::formatSvg(set, paths), fftlog::formatSvg(setOf({{"a", manyRuns(1)}}), paths),
+          fftlog::formatSvg(setOf({{"a", manyRuns(60)}}), longName),
+          fftlog::formatCompareSvg(cmp, paths)}) {
+        const double width = svgOf(svg).width;
+        for (const DrawnText& t : drawnTexts(svg)) {
+            EXPECT_GE(t.left, 0) << t.text;
+            EXPECT_LE(t.right, width) << t.text;
+        }
+    }
+    // The whole CPU name (as the reader keeps it) is there, over as many
+    // lines as it takes.
+    ASSERT_EQ(set.machines.size(), 3u);
+    ASSERT_GT(set.machines[2].cpu.size(), 60u);
+    std::string title;
+    for (const DrawnText& t : drawnTexts(fftlog::formatSvg(set, paths)))
+        if (t.cls == "panel-title")
+            title += t.text;
+    std::string expected = "m3: " + set.machines[2].cpu;
+    for (std::string* s : {&title, &expected})
+        s->erase(std::remove(s->begin(), s->end(), ' '), s->end());
+    EXPECT_NE(title.find(expected), std::string::npos) << title;
 }
 
 TEST(FftlogChart, AnOutlierIsNamedNotPlotted)
@@ -837,7 +977,7 @@ TEST(FftlogChart, RendersAndIsWellFormed)
         const Svg svg = svgOf(text);
         EXPECT_EQ(w, static_cast<unsigned>(svg.width));
         EXPECT_EQ(h, static_cast<unsigned>(svg.height));
-        EXPECT_LE(h, 800u);
+        EXPECT_LE(h, 1000u);
     }
 }
 
@@ -859,6 +999,86 @@ TEST(FftlogChart, ComparisonMarksTheFindings)
             ++marks;
         EXPECT_EQ(marks, static_cast<std::size_t>(logformat::sizeCount * logformat::precisions))
             << b;
+    }
+}
+
+// ------------------------------------- formats for benchmarking tools
+
+// Goldens of the sample log, written with
+//   fftlog --bmf fftlog/fuzz/corpus/sample-four-runs.txt
+//   fftlog --github-action-benchmark fftlog/fuzz/corpus/sample-four-runs.txt
+TEST(FftlogBenchmarkFormats, GoldensOfTheSampleLog)
+{
+    const std::string dir = FFTBENCH_SOURCE_DIR;
+    const fftlog::RunSet set =
+        setOf({{"FFT-tests.txt", readFile(dir + "/fftlog/fuzz/corpus/sample-four-runs.txt")}});
+    for (const std::string format : {"bmf", "github-action-benchmark"}) {
+        SCOPED_TRACE(format);
+        EXPECT_EQ(fftlog::written(format, set),
+                  readFile(dir + "/tests/golden/sample-four-runs." + format + ".json"));
+    }
+}
+
+// One value per machine, program, precision and size, over every pass of
+// its runs: the median, the best and the worst; a pass timed below zero
+// does not count.  The name says the machine by its CPU, which stays
+// whatever else the logs hold, and by its kernel where two share a CPU.
+TEST(FftlogBenchmarkFormats, MedianOfEveryPassWithBestAndWorst)
+{
+    sample::Run a = sample::makeRun(0); // basebench on machine 0
+    sample::Run b = sample::makeRun(6); // and again
+    const double passesA[] = {1, 2, 3};
+    const double passesB[] = {4, -1, 60};
+    for (int k = 0; k < logformat::passes; ++k) {
+        a.ms[0][k] = passesA[k];
+        b.ms[0][k] = passesB[k];
+    }
+    sample::Run other = sample::makeRun(0);
+    other.versionText = "Linux version 6.9.9 (builder@host)\n";
+    const std::string name = "AMD EPYC 9454P 48-Core Processor (6.1.0-0)/basebench/SP/1K";
+    for (const std::string& log :
+         {logOf({a, b, other}), logOf({sample::makeRun(2), other, a, b})}) {
+        const fftlog::RunSet set = setOf({{"FFT-tests.txt", log}});
+        const nlohmann::json bmf = nlohmann::json::parse(fftlog::written("bmf", set));
+        const std::size_t groups = set.machines.size() == 2 ? 2 : 3;
+        EXPECT_EQ(bmf.size(), groups * logformat::sizeCount * logformat::precisions);
+        ASSERT_TRUE(bmf.contains(name)) << bmf.dump(1).substr(0, 300);
+        EXPECT_EQ(bmf[name]["pass_ms"],
+                  nlohmann::json({{"value", 3.0}, {"lower_value", 1.0}, {"upper_value", 60.0}}));
+        EXPECT_TRUE(bmf.contains("AMD EPYC 9454P 48-Core Processor (6.9.9)/basebench/DP/1024K"));
+        const nlohmann::json gab =
+            nlohmann::json::parse(fftlog::written("github-action-benchmark", set));
+        ASSERT_EQ(gab.size(), bmf.size());
+        const auto it = std::find_if(gab.begin(), gab.end(),
+                                     [&](const nlohmann::json& j) { return j["name"] == name; });
+        ASSERT_NE(it, gab.end());
+        EXPECT_EQ(*it, nlohmann::json({{"name", name},
+                                       {"unit", "ms"},
+                                       {"value", 3.0},
+                                       {"range", "1.000 to 60.000"},
+                                       {"extra", "median of 5 passes over 2 runs; best 1.000 ms, "
+                                                 "worst 60.000 ms"}}));
+    }
+}
+
+// Identical boards told apart by their folders (--machine-by-folder) keep
+// them in their names; so do two kernels of one release.
+TEST(FftlogBenchmarkFormats, NamesStayApartWhereMachinesLookAlike)
+{
+    fftlog::RunSet boards;
+    boards.machineByFolder = true;
+    for (const char* file : {"logs/pi2-a/FFT-tests.txt", "logs/pi2-b/FFT-tests.txt"})
+        fftlog::addLog(boards, fftlog::parseLog(logOf({sample::makeRun(2)})), file);
+    sample::Run rebuilt = sample::makeRun(0);
+    rebuilt.versionText = "Linux version 6.1.0-0 (other@host) (gcc 12.2.0) #2 SMP PREEMPT\n";
+    const fftlog::RunSet kernels = setOf({{"FFT-tests.txt", logOf({sample::makeRun(0), rebuilt})}});
+    for (const auto& [set, name] : std::vector<std::pair<const fftlog::RunSet*, std::string>>{
+             {&boards, "pi2-b/basebench/SP/1K"},
+             {&kernels, "AMD EPYC 9454P 48-Core Processor (Linux version 6.1.0-0 (other@host) "
+                        "(gcc 12.2.0) #2 SMP PREEMPT)/basebench/SP/1K"}}) {
+        const nlohmann::json bmf = nlohmann::json::parse(fftlog::written("bmf", *set));
+        EXPECT_EQ(bmf.size(), 2u * logformat::sizeCount * logformat::precisions);
+        EXPECT_TRUE(bmf.contains(name)) << bmf.dump(1).substr(0, 400);
     }
 }
 
@@ -956,7 +1176,7 @@ TEST(FftlogText, ValidUtf8IsKeptInEveryFormat)
     EXPECT_EQ(set.entries[0].run.cpu, cafe + "?");
 
     // The table's columns line up in characters, not bytes.
-    const std::vector<std::string> table = lines(fftlog::written("table", set));
+    const std::vector<std::string> table = lines(fftlog::written("table", set, nullptr, true));
     ASSERT_GE(table.size(), 4u);
     EXPECT_NE(table[2].find(cafe + "?"), std::string::npos) << table[2];
     EXPECT_EQ(fftlog::textWidth(table[2].substr(0, table[2].rfind(" ok"))),
@@ -990,7 +1210,7 @@ TEST(FftlogCli, ManyLogsAndCompare)
         const char* errHas;
     };
     const std::vector<Case> cases = {
-        {"two logs", {"a.txt", "b.txt"}, 0, "b.txt:", ""},
+        {"two logs", {"a.txt", "b.txt", "--wide"}, 0, "b.txt:", ""},
         {"compare",
          {"a.txt", "b.txt", "--compare", "file:a.txt", "file:b.txt"},
          0,

@@ -3,6 +3,7 @@
 #include "fftlog/read/reader.hpp"
 #include "fftlog/runset.hpp"
 #include "fftlog/select.hpp"
+#include "fftlog/text/textutil.hpp"
 #include "fftlog/write/chart.hpp"
 #include "fftlog/write/formats.hpp"
 #include "fftlog_fixture.hpp"
@@ -73,13 +74,14 @@ TEST(FftlogCsv, OneRowPerRunSizePrecisionAndPass)
     EXPECT_EQ(csvFields(rows[1])[4], "AMD EPYC 9454P 48-Core Processor");
 }
 
+// --wide: every column, as wide as its cells.
 TEST(FftlogTable, OneLinePerRunWithBestTimesAndVerdict)
 {
     sample::Run bad = sample::makeRun(1);
     bad.checkSP = checkLine("SP", 0, 1, 1e-6);
     const std::string text = runText(0) + sample::logText(bad);
     const std::vector<std::string> table =
-        lines(fftlog::written("table", fftlog::runSetOf(fftlog::parseLog(text))));
+        lines(fftlog::written("table", fftlog::runSetOf(fftlog::parseLog(text)), nullptr, true));
     // two heading lines, two runs, the note on BAD, the machine
     ASSERT_EQ(table.size(), 2u + 2 + 1 + 1);
     std::stringstream first(table[2]);
@@ -109,15 +111,46 @@ TEST(FftlogTable, OneLinePerRunWithBestTimesAndVerdict)
     EXPECT_EQ(table[4].rfind("BAD:", 0), 0u);
 }
 
-// The column groups of the run table: the times and the rates each under a
+// By default the table fits a terminal of 100 columns, slow boards, long
+// CPU names, several logs and BAD runs included: the problems and the
+// notes go under it, wrapped; the CPU with its machine.
+TEST(FftlogTable, FitsATerminalOfOneHundredColumns)
+{
+    sample::Run bad = sample::makeRun(3); // the Cortex-A7, ten times slower
+    bad.checkSP = checkLine("SP", 0, 1, 1e-6);
+    for (double& ms : bad.ms[logformat::lastRow])
+        ms *= 12; // past 10 s at 1024K
+    sample::Run noisy = sample::makeRun(0);
+    noisy.ms[logformat::lastRow][0] *= 2;
+    const std::string text = runText(0) + sample::logText(bad) + sample::logText(noisy);
+    fftlog::RunSet set;
+    fftlog::addLog(set, fftlog::parseLog(text), "a-rather-long-folder-name/FFT-tests.txt");
+    fftlog::addLog(set, fftlog::parseLog(runText(1)), "b.txt");
+    const std::vector<std::string> table = lines(fftlog::written("table", set));
+    // headings, four runs, the problems of run 2, the notes on BAD and noise
+    ASSERT_GE(table.size(), 2u + 4 + 1 + 2);
+    for (std::size_t i = 0; i + set.machines.size() < table.size(); ++i)
+        EXPECT_LE(fftlog::textWidth(table[i]), 100u) << table[i];
+    EXPECT_EQ(table[1].substr(0, 20), "run  program     mac");
+    EXPECT_NE(table[3].find(" BAD"), std::string::npos) << table[3];
+    EXPECT_EQ(table[6], "run 2: BAD: SP square, SP noise");
+    EXPECT_NE(table.back().find("Cortex-A7"), std::string::npos);
+    // --wide: today's table, with the start, the CPU and file:line.
+    const std::vector<std::string> wide = lines(fftlog::written("table", set, nullptr, true));
+    EXPECT_EQ(wide[1].substr(0, 27), "run  start                p");
+    EXPECT_NE(wide[1].find("file:line"), std::string::npos);
+    EXPECT_NE(wide[3].find("BAD: SP square, SP noise"), std::string::npos) << wide[3];
+}
+
+// The column groups of the wide run table: the times and the rates each under a
 // title centred in a rule over exactly their columns, and set off from their
 // neighbours by three blanks where columns within a group have two.  The
 // headings named here are as wide as their columns, so the blanks between
 // them are the gaps themselves.
 TEST(FftlogTable, GroupsTitledAndSetOff)
 {
-    const std::vector<std::string> table =
-        lines(fftlog::written("table", fftlog::runSetOf(fftlog::parseLog(runText(0)))));
+    const std::vector<std::string> table = lines(
+        fftlog::written("table", fftlog::runSetOf(fftlog::parseLog(runText(0))), nullptr, true));
     ASSERT_GE(table.size(), 2u);
     const std::string& titles = table[0];
     const std::string& head = table[1];
@@ -167,7 +200,8 @@ TEST(FftlogMarkdown, RunTableAndComparisonAsPipeTables)
         "| 2 | 2026-12-21 00:01:14 | blockbench | m2 | Foo \\| Bar | 0.008 | 0.010 | 0.863 | "
         "1.017 | 17.259 | 20.234 | 6075.5 | 5182.2 | 4.2% | ok |\n"
         "\n"
-        "- m1: AMD EPYC 9454P 48-Core Processor | Linux version 6.1.0-0 (builder@<!-- -->host) (gcc "
+        "- m1: AMD EPYC 9454P 48-Core Processor | Linux version 6.1.0-0 (builder@<!-- -->host) "
+        "(gcc "
         "12.2.0) #1 SMP PREEMPT\n"
         "- m2: Foo | Bar | Linux\n");
 
@@ -295,40 +329,44 @@ std::vector<std::string> texts(const std::string& svg, const std::string& cls)
     return values;
 }
 
-TEST(FftlogSvg, OneSeriesPerRunAndPrecisionOnASizeAxis)
+TEST(FftlogSvg, APanelPerMachineOnASizeAxis)
 {
     const std::string svg = fftlog::formatSvg(
         fftlog::runSetOf(fftlog::parseLog(runText(0) + runText(1) + runText(2))), "x.txt");
-    const std::vector<std::string> runs = attributes(svg, "series", "data-run");
+    const std::vector<std::string> machines = attributes(svg, "series", "data-machine");
+    const std::vector<std::string> programs = attributes(svg, "series", "data-program");
     const std::vector<std::string> precisions = attributes(svg, "series", "data-precision");
-    ASSERT_EQ(runs.size(), 6u);
-    ASSERT_EQ(precisions.size(), 6u);
-    std::set<std::string> pairs;
-    for (std::size_t i = 0; i < runs.size(); ++i)
-        pairs.insert(runs[i] + precisions[i]);
-    EXPECT_EQ(pairs, (std::set<std::string>{"1SP", "1DP", "2SP", "2DP", "3SP", "3DP"}));
-    // Every series has a point at each size.
+    ASSERT_EQ(machines.size(), 6u);
+    std::set<std::string> lines;
+    for (std::size_t i = 0; i < machines.size(); ++i)
+        lines.insert(machines[i] + " " + programs[i] + " " + precisions[i]);
+    EXPECT_EQ(lines,
+              (std::set<std::string>{"m1 basebench SP", "m1 basebench DP", "m1 blockbench SP",
+                                     "m1 blockbench DP", "m2 basebench SP", "m2 basebench DP"}));
+    // Every line has a point at each size.
     for (const std::string& d : attributes(svg, "series", "d"))
         EXPECT_EQ(std::count(d.begin(), d.end(), 'L'), logformat::sizeCount - 1) << d;
 
-    // Size labels 1K ... 1024K, evenly spaced from left to right.
+    // Size labels 1K ... 1024K under each panel, evenly spaced from left to right.
     const std::vector<std::string> labels = texts(svg, "xtick");
     std::vector<std::string> expected;
-    for (int r = 0; r < logformat::sizeCount; ++r)
-        expected.push_back(std::to_string(logformat::sizeK(r)) + "K");
+    for (int panel = 0; panel < 2; ++panel)
+        for (int r = 0; r < logformat::sizeCount; ++r)
+            expected.push_back(std::to_string(logformat::sizeK(r)) + "K");
     EXPECT_EQ(labels, expected);
     const std::vector<std::string> xs = attributes(svg, "xtick", "x");
-    ASSERT_EQ(xs.size(), static_cast<std::size_t>(logformat::sizeCount));
+    ASSERT_EQ(xs.size(), 2u * logformat::sizeCount);
     const double step = std::stod(xs[1]) - std::stod(xs[0]);
     EXPECT_GT(step, 20.0);
-    for (std::size_t i = 1; i < xs.size(); ++i)
+    for (std::size_t i = 1; i < logformat::sizeCount; ++i)
         EXPECT_NEAR(std::stod(xs[i]) - std::stod(xs[i - 1]), step, 0.11);
 
-    // The legend names run, program and CPU.
-    const std::vector<std::string> legend = texts(svg, "legend");
-    ASSERT_EQ(legend.size(), 6u);
-    EXPECT_EQ(legend[2], "run 2 blockbench SP");
-    EXPECT_NE(svg.find(">AMD EPYC 9454P 48-Core Processor<"), std::string::npos);
+    // The legend names the programs and the precisions; each panel its machine.
+    EXPECT_EQ(texts(svg, "legend"),
+              (std::vector<std::string>{"basebench", "blockbench", "SP", "DP"}));
+    EXPECT_EQ(texts(svg, "panel-title"),
+              (std::vector<std::string>{"m1: AMD EPYC 9454P 48-Core Processor",
+                                        "m2: Cortex-A7 (ARMv7 Processor rev 5 (v7l))"}));
     // Both programs on one machine: what blocking wins is spelt out.
     EXPECT_EQ(texts(svg, "gain").size(), 1u);
 }
@@ -381,7 +419,7 @@ TEST(FftlogConditions, FlaggedInEveryFormat)
 
     for (const char* format : {"table", "markdown"}) {
         SCOPED_TRACE(format);
-        const std::string out = fftlog::written(format, set);
+        const std::string out = fftlog::written(format, set, nullptr, true);
         const std::vector<std::string> rows = lines(out);
         const auto rowOf = [&](const char* start) {
             for (const std::string& row : rows)
@@ -401,17 +439,24 @@ TEST(FftlogConditions, FlaggedInEveryFormat)
     for (int run = 0; run < 3; ++run)
         EXPECT_EQ(
             csvFields(csv[1 + static_cast<std::size_t>(run * logformat::passesPerRun)]).back(),
-            (std::vector<std::string>{"", "slow clock;busy", "hot"}[static_cast<std::size_t>(run)]));
+            (std::vector<std::string>{"", "slow clock;busy",
+                                      "hot"}[static_cast<std::size_t>(run)]));
 
     const std::string json = fftlog::written("json", set);
     EXPECT_NE(json.find("\"conditions\":[]"), std::string::npos);
     EXPECT_NE(json.find("\"conditions\":[\"slow clock\",\"busy\"]"), std::string::npos);
     EXPECT_NE(json.find("\"conditions\":[\"hot\"]"), std::string::npos);
 
+    // The narrow table names them under it.
+    const std::string narrow = fftlog::written("table", set);
+    EXPECT_NE(narrow.find("\nrun 2: slow clock, busy\nrun 3: hot\n"), std::string::npos) << narrow;
+    EXPECT_EQ(narrow.find("; slow clock"), std::string::npos) << narrow;
+
+    // The chart, above each machine's panel, after the runs of a program.
     const std::string svg = fftlog::formatSvg(set, "FFT-tests.txt");
-    EXPECT_NE(svg.find("run 2 blockbench (slow clock, busy)"), std::string::npos);
-    EXPECT_NE(svg.find("run 3 basebench (hot)"), std::string::npos);
-    EXPECT_EQ(svg.find("run 1 basebench ("), std::string::npos);
+    EXPECT_NE(svg.find(">basebench 1 run, blockbench 1 run (slow clock, busy)<"),
+              std::string::npos);
+    EXPECT_NE(svg.find(">basebench 1 run (hot)<"), std::string::npos);
 }
 
 // A comparison names the runs on either side whose reports name conditions,

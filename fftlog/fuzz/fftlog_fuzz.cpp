@@ -1,6 +1,6 @@
 // libFuzzer target: any bytes through the log reader and every writer: each
-// format of the registry (formats.hpp), with and without a comparison, and
-// the chart.
+// format of the registry (formats.hpp) and each one written to a file (the
+// chart, the page), with and without a comparison.
 // Beyond the sanitizers it checks what the reader promises about its
 // result, and traps when a promise is broken.
 #include "fftlog/compare.hpp"
@@ -8,7 +8,6 @@
 #include "fftlog/read/reader.hpp"
 #include "fftlog/runset.hpp"
 #include "fftlog/text/textutil.hpp"
-#include "fftlog/write/chart.hpp"
 #include "fftlog/write/formats.hpp"
 
 #include <cmath>
@@ -74,8 +73,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(log.runs.empty() || !runs.empty());
         require(!fftlog::written(format.name, set, &c).empty());
     }
-    require(!fftlog::formatSvg(set, "fuzz").empty() &&
-            !fftlog::formatCompareSvg(c, "fuzz").empty());
+    // And every format written to a file: the chart and the page.
+    for (const fftlog::FileFormat& format : fftlog::fileFormats())
+        for (const fftlog::Comparison* with : {static_cast<const fftlog::Comparison*>(nullptr), &c})
+            require(
+                !fftlog::written(format.make, set, with, {false, with != nullptr, "fuzz"}).empty());
     for (const fftlog::Warning& warning : log.warnings)
         require(!fftlog::formatWarning(warning, "fuzz").empty());
     return 0;

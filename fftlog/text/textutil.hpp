@@ -36,6 +36,12 @@ inline std::size_t textWidth(std::string_view s)
     return n;
 }
 
+// "1 run", "3 runs".
+inline std::string counted(std::size_t n, const char* one, const char* many)
+{
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
 // At most `width` characters; a longer text ends in "...".
 std::string clip(const std::string& s, std::size_t width);
 

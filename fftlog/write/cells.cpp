@@ -43,11 +43,6 @@ std::string sideWhat(const RunSet& set, const std::vector<std::size_t>& side)
     return joined(programs) + " on " + joined(machines);
 }
 
-std::string plural(std::size_t n, const char* one, const char* many)
-{
-    return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
 // "3", or "2 to 3" where the least and the most differ.
 std::string range(const std::string& least, const std::string& most)
 {
@@ -161,7 +156,7 @@ std::string sideLine(const RunSet& set, const char* name, const std::string& sel
                      const std::vector<std::size_t>& side)
 {
     return std::string(name) + ": " + printable(selector) + ": " +
-           plural(side.size(), "run", "runs") + " (" + idList(set, side) + "), " +
+           counted(side.size(), "run", "runs") + " (" + idList(set, side) + "), " +
            sideWhat(set, side);
 }
 

@@ -12,18 +12,16 @@
 
 namespace fftlog {
 
-// Up to this many runs the chart draws one line per run and precision;
-// beyond, one line per machine and program (the median over its runs) with
-// a band from the smallest to the largest.
-inline constexpr std::size_t chartRunLimit = 6;
-// At most this many machine and program groups are drawn (those with the
-// most runs); a note counts the others.  Each has a colour of its own.
-inline constexpr std::size_t chartGroupLimit = 10;
+// One panel per machine, each on its own scale; at most this many (those
+// with the most runs), and a note counts the others.
+inline constexpr std::size_t chartPanelLimit = 6;
 // A point more than outlierFactor (stats.hpp) times the median MFLOPS of its
 // machine, program and precision is an outlier: named in a note, not
 // plotted.
 
-// MFLOPS of the best pass against size (1K ... 1024K on a log2 axis).
+// MFLOPS of the best pass against size (1K ... 1024K on a log2 axis), a
+// panel per machine, a line per program and precision: the median over
+// the machine's runs.  Colour tells the program, the dash the precision.
 // `source` (the logs' names) goes into the subtitle.
 std::string formatSvg(const RunSet& set, std::string_view source);
 

@@ -82,18 +82,20 @@ bool canKeepOwner(const struct stat& old)
     return false;
 }
 
-// Why the file already at `path` is not a chart to replace, if it is not.
-std::string notAChart(const std::string& path)
+// Why the file already at `path` is not `own` to replace, if it is not.
+std::string notOwn(const std::string& path, const OwnFile& own)
 {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (f == nullptr)
-        return std::string("cannot be read to see whether it is a chart: ") + std::strerror(errno);
+        return std::string("cannot be read to see whether it is an ") + own.what + ": " +
+               std::strerror(errno);
     char start[4096];
     const std::size_t n = std::fread(start, 1, sizeof start, f);
     std::fclose(f);
-    if (n == 0 || rootIsSvg(std::string_view(start, n)))
+    if (n == 0 || own.isOne(std::string_view(start, n)))
         return {};
-    return "exists and is not an SVG chart; name another file, or remove it first";
+    return std::string("exists and is not an ") + own.what +
+           "; name another file, or remove it first";
 }
 
 constexpr std::size_t none = std::string_view::npos;
@@ -281,7 +283,14 @@ std::string chartTarget(const std::string& path)
     return followLinks(path, refusal);
 }
 
-std::string chartRefusal(const std::string& path, const std::vector<std::string>& files)
+const OwnFile& svgChart()
+{
+    static const OwnFile chart{"SVG chart", rootIsSvg};
+    return chart;
+}
+
+std::string chartRefusal(const std::string& path, const std::vector<std::string>& files,
+                         const OwnFile& own)
 {
     std::string refusal;
     const std::string target = followLinks(path, refusal);
@@ -298,14 +307,14 @@ std::string chartRefusal(const std::string& path, const std::vector<std::string>
         struct stat input {};
         if (stat(file.c_str(), &input) == 0 && sameFile(input, found))
             return "is the log " + printable(file) +
-                   ", which fftlog reads; the chart never replaces a log: name another file";
+                   ", which fftlog reads; fftlog never writes over a log: name another file";
     }
     if (!S_ISREG(found.st_mode))
-        return "is not a regular file; the chart goes to a new file or over an SVG chart";
+        return std::string("is not a regular file; it goes to a new file or over an ") + own.what;
     if (!canKeepOwner(found))
-        return "belongs to another user or group, which a new chart could not keep: name "
+        return "belongs to another user or group, which a new file could not keep: name "
                "another file";
-    return notAChart(target);
+    return notOwn(target, own);
 }
 
 } // namespace fftlog

@@ -7,6 +7,14 @@
 
 namespace fftlog {
 
+// What a file already at the path must be for fftlog to replace it: its
+// name in the messages, and whether the start of a file (up to 4 KiB) shows
+// one.
+struct OwnFile {
+    const char* what; // "SVG chart"
+    bool (*isOne)(std::string_view start);
+};
+
 // Where a chart named `path` goes: through symbolic links to the file that
 // they name, made when it is missing, so that the links stay; else `path`.
 std::string chartTarget(const std::string& path);
@@ -17,8 +25,11 @@ std::string chartTarget(const std::string& path);
 // folder's owner); not to standard output, nor to one of the logs read (the
 // same file by any name); and a file already there must be a regular file
 // whose root element is <svg (an empty file holds nothing to lose), whose
-// owner the new chart can keep.  Returns the reason when it may not.
-std::string chartRefusal(const std::string& path, const std::vector<std::string>& files);
+// owner the new chart can keep.  Returns the reason when it may not.  The
+// page of --html goes the same way, with its own kind of file for `own`.
+const OwnFile& svgChart(); // rootIsSvg
+std::string chartRefusal(const std::string& path, const std::vector<std::string>& files,
+                         const OwnFile& own = svgChart());
 
 // Whether `text`, the start of a file, is an SVG document: after an XML
 // declaration, comments, processing instructions, a document type and

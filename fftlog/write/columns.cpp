@@ -34,16 +34,38 @@ RunColumn figureColumn(std::string heading, std::string unit, std::string group,
     return c;
 }
 
+RunColumn numberColumn()
+{
+    return runColumn("run", Align::right,
+                     [](const RunSet&, const Entry& e) { return std::to_string(e.id); });
+}
+
+RunColumn programColumn()
+{
+    return runColumn("program", Align::left,
+                     [](const RunSet&, const Entry& e) { return e.run.program; });
+}
+
+RunColumn machineColumn()
+{
+    return runColumn("machine", Align::left, [](const RunSet& set, const Entry& e) {
+        return set.machines[e.machine].label;
+    });
+}
+
 // The spread, and the conditions the run's report names: how far its times
 // can be trusted.
-std::string spreadCell(const RunSet&, const Entry& e)
+std::string spreadOnly(const RunSet&, const Entry& e)
 {
     const Spread& s = e.figures.largestSpread;
-    const std::string spread =
-        s.clockStep ? "clock step"
-                    : formatted("%.1f%%", 100 * s.largest) + (s.noisy ? " noisy" : "");
+    return s.clockStep ? "clock step"
+                       : formatted("%.1f%%", 100 * s.largest) + (s.noisy ? " noisy" : "");
+}
+
+std::string spreadCell(const RunSet& set, const Entry& e)
+{
     const std::vector<std::string>& flags = e.figures.conditions;
-    return flags.empty() ? spread : spread + "; " + joined(flags);
+    return flags.empty() ? spreadOnly(set, e) : spreadOnly(set, e) + "; " + joined(flags);
 }
 
 std::string checksCell(const RunSet&, const Entry& e)
@@ -51,8 +73,8 @@ std::string checksCell(const RunSet&, const Entry& e)
     return e.figures.verdict.ok ? "ok" : "BAD: " + joined(e.figures.verdict.problems);
 }
 
-// The best passes at the sizes of tableRows(), and MFLOPS at the last.
-void addFigures(std::vector<RunColumn>& columns)
+// The best passes at the sizes of tableRows().
+void addTimes(std::vector<RunColumn>& columns)
 {
     const std::string ms = "ms";
     const std::string passes = formatted("best of %d passes, ", logformat::passes) + ms;
@@ -65,6 +87,12 @@ void addFigures(std::vector<RunColumn>& columns)
                         e.figures.best[static_cast<std::size_t>(r)][static_cast<std::size_t>(p)];
                     return t > 0 ? formatted("%.3f", t) : std::string("-");
                 }));
+}
+
+// The best passes at the sizes of tableRows(), and MFLOPS at the last.
+void addFigures(std::vector<RunColumn>& columns)
+{
+    addTimes(columns);
     const std::string mflops = "MFLOPS";
     for (int p = 0; p < logformat::precisions; ++p)
         columns.push_back(
@@ -116,14 +144,10 @@ std::vector<int> tableRows() { return {0, rowOfK(noisyFromK), logformat::lastRow
 std::vector<RunColumn> runColumns(bool withFiles)
 {
     std::vector<RunColumn> c = {
-        runColumn("run", Align::right,
-                  [](const RunSet&, const Entry& e) { return std::to_string(e.id); }),
+        numberColumn(),
         runColumn("start", Align::left,
                   [](const RunSet&, const Entry& e) { return e.figures.start; }),
-        runColumn("program", Align::left,
-                  [](const RunSet&, const Entry& e) { return e.run.program; }),
-        runColumn("machine", Align::left,
-                  [](const RunSet& set, const Entry& e) { return set.machines[e.machine].label; }),
+        programColumn(), machineColumn(),
         runColumn("cpu", Align::left,
                   [](const RunSet&, const Entry& e) { return clip(e.run.cpu, 40); })};
     if (withFiles)
@@ -133,6 +157,17 @@ std::vector<RunColumn> runColumns(bool withFiles)
     addFigures(c);
     c.push_back(runColumn("spread", Align::left, spreadCell));
     c.push_back(runColumn("checks", Align::left, checksCell));
+    return c;
+}
+
+std::vector<RunColumn> narrowRunColumns()
+{
+    std::vector<RunColumn> c = {numberColumn(), programColumn(), machineColumn()};
+    addTimes(c);
+    c.push_back(runColumn("spread", Align::left, spreadOnly));
+    c.push_back(runColumn("checks", Align::left, [](const RunSet&, const Entry& e) {
+        return std::string(e.figures.verdict.ok ? "ok" : "BAD");
+    }));
     return c;
 }
 

@@ -3,6 +3,7 @@
 // new format is its writer's file and one row in formats.cpp.
 #pragma once
 
+#include "fftlog/write/chartfile.hpp"
 #include "fftlog/write/writer.hpp"
 
 #include <string>
@@ -23,10 +24,26 @@ const std::vector<Format>& formats();
 // The format of that name; the default where none has it.
 const Format& format(std::string_view name);
 
+// The formats written to a file named after their flag, beside the one on
+// standard output; each goes through chartfile.hpp, so that it never
+// replaces a log read or a file that is not its own kind.
+struct FileFormat {
+    std::string flag; // "--svg"
+    std::string what; // "chart", in the messages
+    std::string help;
+    MakeWriter make;
+    const OwnFile& (*own)();
+    // It shows every run read, also with --compare (the chart then shows
+    // only the comparison).
+    bool everyRun;
+};
+const std::vector<FileFormat>& fileFormats();
+
 // All that a format writes for the runs of a set read already (and the
 // comparison, when there is one), with the options the command line would
-// give: file:line with several logs, the comparison as the output.
+// give: file:line with several logs, the comparison as the output, and
+// `wide` as --wide.
 std::string written(std::string_view format, const RunSet& set,
-                    const Comparison* comparison = nullptr);
+                    const Comparison* comparison = nullptr, bool wide = false);
 
 } // namespace fftlog

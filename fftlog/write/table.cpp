@@ -1,5 +1,6 @@
 // The text table of the runs, and the comparison as text.
 #include "fftlog/text/texttable.hpp"
+#include "fftlog/text/textutil.hpp"
 #include "fftlog/write/cells.hpp"
 #include "fftlog/write/columns.hpp"
 #include "fftlog/write/writer.hpp"
@@ -44,11 +45,36 @@ std::string groupTitles(const TextTable& table, const std::vector<RunColumn>& co
     return out + "\n";
 }
 
+// The narrow table fits a terminal of this many columns, its notes too:
+// they wrap at blanks, the lines after the first indented.
+constexpr std::size_t terminalColumns = 100;
+constexpr std::size_t wrapIndent = 4;
+
+std::string wrappedLine(const std::string& text)
+{
+    std::string out;
+    std::string line;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t blank = std::min(text.find(' ', at), text.size());
+        const std::string word = text.substr(at, blank - at);
+        at = blank + 1;
+        if (!line.empty() && textWidth(line) + 1 + textWidth(word) > terminalColumns) {
+            out += line + "\n";
+            line = std::string(wrapIndent, ' ') + word;
+        } else {
+            line += (line.empty() ? "" : " ") + word;
+        }
+    }
+    return out + line + "\n";
+}
+
 class TableWriter : public Writer {
 public:
     TableWriter(Put put, const WriterOptions& options)
-        : put_(std::move(put)), columns_(runColumns(options.withFiles)),
-          comparing_(options.comparing)
+        : put_(std::move(put)),
+          columns_(options.wide ? runColumns(options.withFiles) : narrowRunColumns()),
+          comparing_(options.comparing), wide_(options.wide)
     {
         setColumns(table_, columns_);
     }
@@ -59,6 +85,14 @@ public:
             return;
         table_.row(runCells(columns_, set, e));
         flags_.add(e);
+        // The narrow table's checks column says only "BAD", and its spread
+        // column not the conditions: what is wrong goes under it.
+        if (!wide_ && !e.figures.verdict.ok)
+            problems_.push_back("run " + std::to_string(e.id) +
+                                ": BAD: " + joined(e.figures.verdict.problems));
+        if (!wide_ && !e.figures.conditions.empty())
+            problems_.push_back("run " + std::to_string(e.id) + ": " +
+                                joined(e.figures.conditions));
     }
 
     void end(const RunSet& set, const Comparison* comparison) override
@@ -74,8 +108,13 @@ private:
     {
         put_(groupTitles(table_, columns_));
         table_.write(put_);
+        std::vector<std::string> notes = problems_;
         for (const std::string& note : runNotes(flags_))
-            put_(note + "\n");
+            notes.push_back(note);
+        for (const std::string& note : notes)
+            put_(wide_ ? note + "\n" : wrappedLine(note));
+        // One machine a line, as wide as its kernel line: a line to find
+        // and copy whole.
         for (const std::string& line : machineLines(set))
             put_(line + "\n");
     }
@@ -101,6 +140,8 @@ private:
     Put put_;
     std::vector<RunColumn> columns_;
     bool comparing_;
+    bool wide_;
+    std::vector<std::string> problems_; // of the narrow table's BAD and flagged runs
     TextTable table_;
     RunFlags flags_;
 };

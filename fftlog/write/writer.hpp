@@ -40,6 +40,7 @@ struct WriterOptions {
     bool withFiles = false; // several logs: the run table names each run's file and line
     bool comparing = false; // --compare: the comparison is the output (JSON: beside the runs)
     std::string source;     // the logs' names, for the chart's titles
+    bool wide = false;      // --wide: the text table with every column
 };
 
 class Writer {
