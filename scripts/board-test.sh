@@ -125,7 +125,7 @@ fi
 
 # The native build on the board (docs/building.md) must still show what this
 # test runs.
-for line in "sudo apt-get install cmake g++ make" "scripts/benchmark.sh"; do
+for line in "apt-get install cmake g++ make" "scripts/benchmark.sh"; do
     grep -qxF "$line" "$root/docs/building.md" || die "docs/building.md no longer has the line '$line'"
 done
 
