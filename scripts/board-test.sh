@@ -169,9 +169,12 @@ removeWork || die "a folder of an earlier run, $work, is still in use"
 mkdir -p "$work"
 
 # binfmt_misc: armhf programs start under qemu-arm-static, which the kernel
-# opens now (flag F), so that it needs no copy inside the new system.
+# opens now (flag F), so that it needs no copy inside the new system, with
+# the credentials of the program started (flag C).  The newest entry for a
+# format is the one the kernel uses, so the fleet test's armhf board, whose
+# sudo needs C, must not lose it to this entry when both tests run at once.
 canRun || skip "$whyNot"
-armRegister fftbench-board-arm F ||
+armRegister fftbench-board-arm FC ||
     skip "cannot register qemu-arm-static with binfmt_misc here: $armError"
 registered=1
 say "binfmt_misc: armhf programs run under $qemu"
