@@ -365,7 +365,13 @@ mkdir -p "$work/ansible"
 : >"$work/ansible.cfg"
 
 # One play in the lab, its output in build/fleet-test-logs/NAME.log; sets
-# playStatus.  With "&", in the background (playPid).
+# playStatus.  With "&", in the background (playPid).  A play that runs
+# longer than playSeconds is stopped (status 124).  The plays that build the
+# packages of both architectures from their presets get longer: on two
+# processors shared with the other suites those builds alone took more than
+# the 15 minutes that every later play, with the packages ready, is given.
+playSeconds=900
+buildingPlaySeconds=2700
 play() { # name [&] ansible-playbook-arguments...
     name=$1
     shift
@@ -377,7 +383,7 @@ play() { # name [&] ansible-playbook-arguments...
     set -- env ANSIBLE_CONFIG="$work/ansible.cfg" ANSIBLE_HOME="$work/ansible" \
         ANSIBLE_LOCAL_TEMP="$work/ansible/tmp" ANSIBLE_SSH_CONTROL_PATH_DIR="$work/ansible/cp" \
         ANSIBLE_PIPELINING=1 ANSIBLE_NOCOLOR=1 ANSIBLE_RETRY_FILES_ENABLED=0 \
-        timeout 900 ip netns exec "$lab" ansible-playbook -i "$inventory" "$root/fleet/fleet.yml" "$@"
+        timeout "$playSeconds" ip netns exec "$lab" ansible-playbook -i "$inventory" "$root/fleet/fleet.yml" "$@"
     if [ $background -eq 1 ]; then
         "$@" >"$logs/$name.log" 2>&1 &
         playPid=$!
@@ -419,6 +425,7 @@ phase() {
 
 if [ "$measure" -gt 0 ]; then
     before=$(date +%s)
+    playSeconds=$buildingPlaySeconds
     play measure -f "$measure" -e fftbench_run=measure
     [ $playStatus -eq 0 ] || playFailed measure "exited with $playStatus"
     say "a full play over $measure boards (b1 armhf under qemu-user, the others x86-64 on processors $allowed): $(($(date +%s) - before)) s"
@@ -426,7 +433,9 @@ if [ "$measure" -gt 0 ]; then
 fi
 
 # 1. A full play.
+playSeconds=$buildingPlaySeconds
 play full -e fftbench_run=r1
+playSeconds=900
 [ $playStatus -eq 0 ] || playFailed full "exited with $playStatus"
 for board in $boards; do
     [ "$(runs "$collect/$board/FFT-tests.txt")" -eq 2 ] ||
