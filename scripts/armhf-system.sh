@@ -1,6 +1,9 @@
 # Sourced by the tests that make an armhf Debian system with debootstrap
 # and run it under qemu-user (scripts/board-test.sh, scripts/fleet-test.sh):
 #
+#   say, skip, die        a line "$testName: ..." on standard output; skip
+#                         then exits 77 with "SKIPPED: ...", die exits 1
+#                         with "FAILED: ..." on standard error
 #   debianMirror SUITE    sets mirror (its URI) and mirrorKeyring (the
 #                         --keyring=FILE option for debootstrap, or empty)
 #                         from the first entry of apt's sources for SUITE
@@ -22,6 +25,16 @@
 #   unmountBelow DIR      unmounts all below DIR, deepest first; returns 1
 #                         when something stays mounted
 #   cpuList LIST          a taskset list, one processor number a line
+say() { echo "$testName: $*"; }
+skip() {
+    say "SKIPPED: $*"
+    exit 77
+}
+die() {
+    say "FAILED: $*" >&2
+    exit 1
+}
+
 binfmt=/proc/sys/fs/binfmt_misc
 mountedBinfmt=0
 

@@ -43,6 +43,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 work="$root/build/board"
 chroot="$work/chroot"
 logs="$root/build/board-logs"
+testName=board-test
 . "$root/scripts/armhf-system.sh"
 # This run's binfmt_misc entry: one of its own, so that board tests that run
 # at the same time (two CI runs) leave each other's alone.
@@ -53,15 +54,6 @@ suite=bookworm # Debian 12, the system of the board
 expectedSP="SP   9.999520e-01  3.346482e-06  4.565234e-11"
 expectedDP="DP   1.000000e+00  1.133294e-23  1.428110e-28"
 
-say() { echo "board-test: $*"; }
-skip() {
-    say "SKIPPED: $*"
-    exit 77
-}
-die() {
-    say "FAILED: $*" >&2
-    exit 1
-}
 
 started=$(date +%s)
 phaseStart=$started

@@ -54,6 +54,7 @@ set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
 work="$root/build/fleet-test"
 logs="$root/build/fleet-test-logs"
+testName=fleet-test
 . "$root/scripts/armhf-system.sh"
 entry=fftbench-fleet-arm-$$
 suite=bookworm
@@ -76,15 +77,6 @@ if [ "${1:-}" = --measure ]; then
     boards=$(seq -f 'b%g' 1 "$measure" | paste -sd' ' -)
 fi
 
-say() { echo "fleet-test: $*"; }
-skip() {
-    say "SKIPPED: $*"
-    exit 77
-}
-die() {
-    say "FAILED: $*" >&2
-    exit 1
-}
 
 # Whether the test can run here, else sets whyNot and returns 1.
 whyNot=""
