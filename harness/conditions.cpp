@@ -242,7 +242,10 @@ void otherWorkLine(const SweepConditions& s, Text& out, int& lines)
     const long switches = std::max(0L, last.involuntary - first.involuntary);
     const long long total = last.totalTicks - first.totalTicks;
     const long long steal = last.stealTicks - first.stealTicks;
-    const bool stealRead = first.statValid && last.statValid && total > 0 && steal >= 0;
+    // Counters that went back, or steal counted beyond the time it is part
+    // of, are no reading of it.
+    const bool stealRead =
+        first.statValid && last.statValid && total > 0 && steal >= 0 && steal <= total;
     const double stolen = stealRead ? static_cast<double>(steal) / static_cast<double>(total) : 0;
     if (waited <= waitedShare && stolen <= stolenShare)
         return;

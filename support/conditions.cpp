@@ -63,7 +63,8 @@ long readUpTo(int fd, char* into, long room)
 
 // Reads the regular file at `path` into `text`, zero-terminated.  Whole: the
 // file must end before the buffer does.  Returns false where nothing usable
-// was read.
+// was read; a NUL in what was read garbles it ("600000\0garbage"), as the
+// kernel writes none.
 bool readText(bool whole)
 {
     const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -75,7 +76,8 @@ bool readText(bool whole)
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
         got = readUpTo(fd, text, room);
     close(fd);
-    if (got <= 0 || (whole && got == room))
+    if (got <= 0 || (whole && got == room) ||
+        std::memchr(text, '\0', static_cast<std::size_t>(got)))
         return false;
     text[got] = '\0';
     return true;
@@ -240,7 +242,8 @@ bool readTemp(const char* root, int zone, int& milli)
 }
 
 // The first line of /proc/stat, "cpu  user nice system idle iowait irq
-// softirq steal ...", in ticks summed over every processor.
+// softirq steal ...", in ticks summed over every processor.  A total beyond
+// the range of a field is no reading.
 void readStat(const char* root, Snapshot& s)
 {
     s.statValid = false;
@@ -250,7 +253,7 @@ void readStat(const char* root, Snapshot& s)
     const char* p = text + 4;
     long long total = 0, value = 0;
     for (int field = 0; field < 8; ++field) {
-        if (!nextNumber(p, 10, 0, maxCount, value))
+        if (!nextNumber(p, 10, 0, maxCount, value) || value > maxCount - total)
             return;
         total += value;
     }

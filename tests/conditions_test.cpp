@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
@@ -44,65 +45,109 @@ void steadyBoard(const FakeBoard& b)
 }
 
 // One file the reading takes a figure from, whether the snapshot holds that
-// figure as the steady board gives it, and a value out of its range that
-// would make a condition if it were believed.  /proc/stat is long on a
-// machine with many processors, and only its first line is read.
+// figure as the steady board gives it, and values out of range that would
+// make a condition if they were believed.  /proc/stat is long on a machine
+// with many processors, and only its first line is read.
 struct Reading {
     const char* name;
     std::string file;
     bool (*holds)(const Zones&, const Snapshot&);
-    std::string outOfRange;
-    bool longIsNormal = false;
+    std::vector<std::string> outOfRange;
+    bool firstLineOnly = false;
 };
 
 const std::string policy = testing_support::policyDir;
 const std::string zone0 = testing_support::zoneDir(0);
 const Reading readings[] = {
-    {"scaling_cur_freq", policy + "scaling_cur_freq",
-     [](const Zones&, const Snapshot& s) { return s.clock.curKHz == 1500000; }, "500\n"},
-    {"cpuinfo_max_freq", policy + "cpuinfo_max_freq",
-     [](const Zones&, const Snapshot& s) { return s.clock.topKHz == 1500000; }, "200000000\n"},
-    {"scaling_max_freq", policy + "scaling_max_freq",
-     [](const Zones&, const Snapshot& s) { return s.clock.limitKHz == 1500000; }, "0\n"},
-    {"scaling_governor", policy + "scaling_governor",
+    {"scaling_cur_freq",
+     policy + "scaling_cur_freq",
+     [](const Zones&, const Snapshot& s) { return s.clock.curKHz == 1500000; },
+     {"500\n"}},
+    {"cpuinfo_max_freq",
+     policy + "cpuinfo_max_freq",
+     [](const Zones&, const Snapshot& s) { return s.clock.topKHz == 1500000; },
+     {"200000000\n"}},
+    {"scaling_max_freq",
+     policy + "scaling_max_freq",
+     [](const Zones&, const Snapshot& s) { return s.clock.limitKHz == 1500000; },
+     {"0\n"}},
+    {"scaling_governor",
+     policy + "scaling_governor",
      [](const Zones&, const Snapshot& s) { return std::strcmp(s.clock.governor, "ondemand") == 0; },
-     std::string(40, 'g') + "\n"},
-    {"time_in_state", policy + "stats/time_in_state",
+     {std::string(40, 'g') + "\n"}},
+    {"time_in_state",
+     policy + "stats/time_in_state",
      [](const Zones&, const Snapshot& s) { return s.clock.states == 3; },
-     "500 100\n1500000 5000\n"},
-    {"temp", zone0 + "temp",
+     {"500 100\n1500000 5000\n"}},
+    {"temp",
+     zone0 + "temp",
      [](const Zones& z, const Snapshot& s) {
          return z.present[0] && s.tempValid[0] && s.tempMilli[0] == 45000;
      },
-     "250000\n"},
-    {"type", zone0 + "type",
+     {"250000\n"}},
+    {"type",
+     zone0 + "type",
      [](const Zones& z, const Snapshot&) {
          return !z.present[0] || std::strcmp(z.type[0], "cpu-thermal") == 0;
      },
-     std::string(40, 't') + "\n"},
-    {"passive trip", zone0 + "trip_point_1_temp",
+     {std::string(40, 't') + "\n"}},
+    {"passive trip",
+     zone0 + "trip_point_1_temp",
      [](const Zones& z, const Snapshot&) { return !z.present[0] || z.limitMilli[0] == 75000; },
-     "5000\n"},
-    {"get_throttled", testing_support::throttledPath,
+     {"5000\n"}},
+    {"get_throttled",
+     testing_support::throttledPath,
      [](const Zones&, const Snapshot& s) { return s.throttledValid && s.throttled == 0; },
-     "100000005\n"},
-    {"/proc/stat", testing_support::statPath,
+     {"100000005\n"}},
+    {"/proc/stat",
+     testing_support::statPath,
      [](const Zones&, const Snapshot& s) {
          return s.statValid && s.stealTicks == 7 && s.totalTicks == 1162;
      },
-     "cpu  1 2 3 4 5 6 7 99999999999999999999999\n", true},
+     {"cpu  1 2 3 4 5 6 7 99999999999999999999999\n",
+      // Each field within its range, their sum far beyond it: read as a
+      // sum, nearly all of the processors' time stolen.
+      "cpu  4611686018427387904 4611686018427387904 4611686018427387904 4611686018427387904 0 0 "
+      "0 4611686018427387904 0 0\n"},
+     true},
 };
 
-enum class Damage { none, missing, empty, garbage, huge, unreadable, folder, pipe, outOfRange };
+enum class Damage {
+    none,
+    missing,
+    empty,
+    garbage,
+    huge,
+    nul,
+    lineAfter,
+    unreadable,
+    folder,
+    pipe,
+    outOfRange
+};
 const std::pair<Damage, const char*> damages[] = {
-    {Damage::missing, "missing"},       {Damage::empty, "empty"},
-    {Damage::garbage, "garbage"},       {Damage::huge, "huge"},
-    {Damage::unreadable, "unreadable"}, {Damage::folder, "a folder"},
-    {Damage::pipe, "a pipe"},           {Damage::outOfRange, "out of range"},
+    {Damage::missing, "missing"},
+    {Damage::empty, "empty"},
+    {Damage::garbage, "garbage"},
+    {Damage::huge, "huge"},
+    {Damage::nul, "a NUL after its first line's text"},
+    {Damage::lineAfter, "a line after its text"},
+    {Damage::unreadable, "unreadable"},
+    {Damage::folder, "a folder"},
+    {Damage::pipe, "a pipe"},
+    {Damage::outOfRange, "out of range"},
 };
 
-// Puts the damage in place of the file; false where it cannot be made here.
-bool damage(const FakeBoard& b, const Reading& r, Damage d)
+// Whether the damage leaves the file as good as steady: what follows the
+// first line of /proc/stat is never read.
+bool harmless(const Reading& r, Damage d)
+{
+    return r.firstLineOnly && (d == Damage::huge || d == Damage::lineAfter);
+}
+
+// Puts the damage in place of the file (the variant-th value out of range);
+// false where it cannot be made here.
+bool damage(const FakeBoard& b, const Reading& r, Damage d, std::size_t variant)
 {
     const std::string file = b.path(r.file);
     std::string steady = testing_support::readFile(file);
@@ -124,6 +169,16 @@ bool damage(const FakeBoard& b, const Reading& r, Damage d)
         // newline: what lies beyond the buffer is not known.
         b.put(r.file, steady + std::string(100000, ' ') + "\n");
         return true;
+    case Damage::nul: {
+        // "600000\0garbage": a number, then what no kernel writes.
+        std::string text = steady;
+        text.insert(std::min(steady.find('\n'), steady.size()), std::string("\0garbage", 8));
+        b.put(r.file, text.append("\n"));
+        return true;
+    }
+    case Damage::lineAfter:
+        b.put(r.file, steady + "\ngarbage\n");
+        return true;
     case Damage::unreadable:
         // Root reads any file whatever its mode: then a file whose reading
         // fails (EIO).
@@ -137,19 +192,29 @@ bool damage(const FakeBoard& b, const Reading& r, Damage d)
     case Damage::pipe:
         return mkfifo(file.c_str(), 0644) == 0;
     case Damage::outOfRange:
-        b.put(r.file, r.outOfRange);
+        b.put(r.file, r.outOfRange.at(variant));
         return true;
     }
     return false;
 }
 
-// A sweep that saw this snapshot at every moment.
+// A sweep of 2 s that saw this snapshot at every moment, the program alone
+// on its processor throughout; basebench's order.
 harness::SweepConditions still(const Zones& zones, const Snapshot& shot)
 {
     harness::SweepConditions s{};
     s.zones = zones;
-    for (Snapshot& each : s.shots)
+    for (int i = 0; i < harness::snapshotsPerRun; ++i) {
+        Snapshot& each = s.shots[i];
         each = shot;
+        const long long micros = 2'000'000LL * i / (harness::snapshotsPerRun - 1);
+        each.timed = true;
+        each.at = {static_cast<time_t>(100 + micros / 1'000'000),
+                   static_cast<long>((micros % 1'000'000) * 1000)};
+        each.usageValid = true;
+        each.cpuMicros = micros;
+        each.involuntary = 0;
+    }
     for (int k = 0; k < harness::intervalsPerRun; ++k)
         s.intervals[k] = {k / 2, k % 2};
     return s;
@@ -195,33 +260,60 @@ TEST(ReadingConditions, NoTreeAtAll)
     EXPECT_FALSE(shot.statValid);
 }
 
-// Every file, damaged in every way: that figure alone is lost, every other
-// one read as on the steady board, and nothing is taken for a condition.
+// The snapshot of a board whose zones are read as they are read before the
+// sweep.
+Snapshot shotOf(const FakeBoard& board, Zones& zones)
+{
+    Snapshot shot{};
+    support::readZones(board.root().c_str(), zones);
+    support::takeSnapshot(board.root().c_str(), zones, shot);
+    return shot;
+}
+
+// One file damaged one way: that figure alone is lost, every other one read
+// as on the steady board, and a sweep that saw the steady board first and
+// the damaged one after it names no condition.  False where the damage
+// cannot be made here.
+bool damagedFileIsIgnored(const Reading& r, Damage d, std::size_t variant)
+{
+    Scratch scratch;
+    const FakeBoard steady(scratch.path("steady"));
+    const FakeBoard board(scratch.path("damaged"));
+    steadyBoard(steady);
+    steadyBoard(board);
+    if (!damage(board, r, d, variant))
+        return false;
+    Zones zones{}, steadyZones{};
+    const Snapshot before = shotOf(steady, steadyZones);
+    const Snapshot shot = shotOf(board, zones);
+    EXPECT_EQ(r.holds(zones, shot), harmless(r, d));
+    for (const Reading& other : readings) {
+        if (&other != &r) {
+            EXPECT_TRUE(other.holds(zones, shot)) << other.name;
+        }
+    }
+    harness::SweepConditions seen = still(zones, shot);
+    seen.shots[0] = still(zones, before).shots[0];
+    harness::formatConditions(seen);
+    EXPECT_STREQ(harness::conditionchars, "");
+    return true;
+}
+
+// Every file, damaged in every way, each value out of range.
 TEST(ReadingConditions, EveryDamagedFileIsIgnored)
 {
     std::vector<std::string> notMade;
     for (const Reading& r : readings)
         for (const auto& [d, damageName] : damages) {
-            SCOPED_TRACE(std::string(r.name) + ", " + damageName);
-            Scratch scratch;
-            const FakeBoard board(scratch.dir());
-            steadyBoard(board);
-            if (!damage(board, r, d)) {
-                notMade.push_back(std::string(r.name) + " " + damageName);
-                continue;
+            const std::size_t variants = d == Damage::outOfRange ? r.outOfRange.size() : 1;
+            for (std::size_t v = 0; v < variants; ++v) {
+                std::string name = std::string(r.name) + ", " + damageName;
+                if (variants > 1)
+                    name.append(" ").append(std::to_string(v + 1));
+                SCOPED_TRACE(name);
+                if (!damagedFileIsIgnored(r, d, v))
+                    notMade.push_back(name);
             }
-            Zones zones{};
-            Snapshot shot{};
-            support::readZones(board.root().c_str(), zones);
-            support::takeSnapshot(board.root().c_str(), zones, shot);
-            EXPECT_EQ(r.holds(zones, shot), d == Damage::huge && r.longIsNormal);
-            for (const Reading& other : readings) {
-                if (&other != &r) {
-                    EXPECT_TRUE(other.holds(zones, shot)) << other.name;
-                }
-            }
-            harness::formatConditions(still(zones, shot));
-            EXPECT_STREQ(harness::conditionchars, "");
         }
     if (!notMade.empty())
         FFTBENCH_SKIP(testing_support::Lack::privilege,
@@ -248,13 +340,8 @@ harness::SweepConditions steadySweep()
     zones.present[0] = true;
     std::strcpy(zones.type[0], "cpu-thermal");
     harness::SweepConditions s = still(zones, shot);
-    for (int i = 0; i < harness::snapshotsPerRun; ++i) {
-        const long long micros = 2'000'000LL * i / (harness::snapshotsPerRun - 1);
-        s.shots[i].at = {static_cast<time_t>(100 + micros / 1'000'000),
-                         static_cast<long>((micros % 1'000'000) * 1000)};
-        s.shots[i].cpuMicros = micros;
+    for (int i = 0; i < harness::snapshotsPerRun; ++i)
         s.shots[i].totalTicks = 1000LL * i;
-    }
     return s;
 }
 
@@ -386,6 +473,9 @@ const Judged judged[] = {
      },
      " Other work: off the processor for 0.0 % of the sweep, 3 involuntary switches, 3.0 % of "
      "the processors' time stolen\n"},
+    {"steal counted beyond the processors' time",
+     [](harness::SweepConditions& s) { s.shots[last].stealTicks = s.shots[last].totalTicks + 5; },
+     ""},
     {"other work where /proc/stat cannot be read",
      [](harness::SweepConditions& s) {
          for (Snapshot& shot : s.shots)
