@@ -17,7 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <sched.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -242,6 +244,63 @@ TEST(ReadingConditions, SteadyBoard)
     EXPECT_STREQ(harness::conditionchars, "");
 }
 
+// The snapshot of a board whose zones are read as they are read before the
+// sweep.
+Snapshot shotOf(const FakeBoard& board, Zones& zones)
+{
+    Snapshot shot{};
+    support::readZones(board.root().c_str(), zones);
+    support::takeSnapshot(board.root().c_str(), zones, shot);
+    return shot;
+}
+
+// The test's thread on the last processor it may use, and free again
+// afterwards.
+struct Pinned {
+    cpu_set_t allowed{};
+    int cpu = -1;
+    bool pinned = false;
+    Pinned()
+    {
+        if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+            return;
+        for (int c = CPU_SETSIZE - 1; c >= 0 && cpu < 0; --c)
+            if (CPU_ISSET(c, &allowed))
+                cpu = c;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        pinned = cpu >= 0 && sched_setaffinity(0, sizeof one, &one) == 0;
+    }
+    ~Pinned()
+    {
+        if (pinned)
+            sched_setaffinity(0, sizeof allowed, &allowed);
+    }
+};
+
+// A board of two clusters: the processor the program runs on is on policy4,
+// held low, every other one (cpu0 among them) on policy0 at its top.  The
+// clock is that of the running processor's policy.  (Where the test may use
+// cpu0 alone, the two cannot be told apart.)
+TEST(ReadingConditions, TheClockOfTheRunningProcessorsPolicy)
+{
+    const Pinned on;
+    ASSERT_TRUE(on.pinned) << "sched_setaffinity: " << std::strerror(errno);
+    Scratch scratch;
+    const FakeBoard board(scratch.dir());
+    steadyBoard(board);
+    board.policy(4, "powersave", 600000, 1200000, 1200000);
+    board.processorOn(on.cpu, 4);
+    Zones zones{};
+    const Snapshot shot = shotOf(board, zones);
+    EXPECT_EQ(shot.cpu, on.cpu);
+    EXPECT_EQ(shot.clock.policy, 4);
+    EXPECT_EQ(shot.clock.curKHz, 600000);
+    EXPECT_EQ(shot.clock.topKHz, 1200000);
+    EXPECT_STREQ(shot.clock.governor, "powersave");
+}
+
 TEST(ReadingConditions, NoTreeAtAll)
 {
     Scratch scratch;
@@ -258,16 +317,6 @@ TEST(ReadingConditions, NoTreeAtAll)
     const std::string deep = scratch.dir() + "/" + std::string(support::maxRootSize + 50, 'd');
     support::takeSnapshot(deep.c_str(), zones, shot);
     EXPECT_FALSE(shot.statValid);
-}
-
-// The snapshot of a board whose zones are read as they are read before the
-// sweep.
-Snapshot shotOf(const FakeBoard& board, Zones& zones)
-{
-    Snapshot shot{};
-    support::readZones(board.root().c_str(), zones);
-    support::takeSnapshot(board.root().c_str(), zones, shot);
-    return shot;
 }
 
 // One file damaged one way: that figure alone is lost, every other one read
@@ -528,12 +577,32 @@ TEST(JudgingConditions, EachKindOnlyWhereItCanHaveMovedTheTimes)
 
 // A made pass clock that records every reading as "C" among the stand-in's
 // calls: setup "S", tables "P", transform "T".  The snapshots read the
-// clock once each; the passes read it at start_time and end_time.
+// clock once each; the passes read it at start_time and end_time.  It moves
+// one millisecond at every reading, so a pass whose interval holds any
+// other reading (a snapshot between the transform and the end of its clock
+// records as the same letters) is timed at more than 1 ms.
 std::string events;
-int recordReading(clockid_t id, timespec* t)
+long long madeNanos;
+int recordReading(clockid_t, timespec* t)
 {
     events += 'C';
-    return clock_gettime(id, t);
+    madeNanos += 1'000'000;
+    t->tv_sec = static_cast<time_t>(madeNanos / 1'000'000'000);
+    t->tv_nsec = static_cast<decltype(t->tv_nsec)>(madeNanos % 1'000'000'000);
+    return 0;
+}
+
+// The pass times of the report's rows, all of them.
+std::vector<double> passTimes(const std::string& report)
+{
+    std::vector<double> times;
+    std::size_t pos = 0;
+    while (pos < report.size()) {
+        testing_support::ReportRow row;
+        if (testing_support::parseRow(testing_support::takeLine(report, pos), row))
+            times.insert(times.end(), std::begin(row.ms), std::end(row.ms));
+    }
+    return times;
 }
 void recordSetup() { events += 'S'; }
 void recordPrepare(int, int) { events += 'P'; }
@@ -587,6 +656,8 @@ TEST(SweepConditions, SnapshotsLieBetweenThePasses)
         harness::runIt(program, scratch.dir().c_str());
         support::readClock = real;
         EXPECT_EQ(events, expected);
+        EXPECT_EQ(passTimes(harness::resultchars),
+                  std::vector<double>(logformat::passesPerRun, 1.0));
     }
 }
 
