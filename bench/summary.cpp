@@ -22,6 +22,8 @@ void SummaryReporter::ReportRuns(const std::vector<Run>& runs)
             if (it != run.counters.end())
                 figures_[run.run_name.function_name + " " + counter] = it->second.value;
         }
+        figures_[run.run_name.function_name + " seconds"] =
+            run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
     }
     ConsoleReporter::ReportRuns(runs);
 }
@@ -42,6 +44,11 @@ void SummaryReporter::Finalize()
             std::printf("  %-34s %s %8.2f  (target <= 4)\n", "blocked at 8K, cycles per bfly", tag,
                         cycles);
     }
+    const double snapshots = find("run::snapshots/16_zones", "", "seconds");
+    const double run = find("run::blockbench", "", "seconds");
+    if (snapshots > 0 && run > 0)
+        std::printf("  %-34s    %8.2f %%  (target < 1 %%)\n", "16-zone snapshots / blockbench run",
+                    100 * snapshots / run);
 }
 
 double SummaryReporter::find(const char* pattern, const char* tag, const char* counter) const

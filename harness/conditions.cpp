@@ -26,10 +26,11 @@ const char* sweepRoot = "";
 int taken;
 int intervalsSeen;
 
-void take()
+// A snapshot of the parts that the judging reads from it.
+void take(unsigned parts)
 {
     if (taken < snapshotsPerRun)
-        support::takeSnapshot(sweepRoot, seen.zones, seen.shots[taken++]);
+        support::takeSnapshot(sweepRoot, seen.zones, seen.shots[taken++], parts);
 }
 
 // Where a condition was seen: by report row and precision.
@@ -160,17 +161,19 @@ void firmwareLine(const SweepConditions& s, Text& out, int& lines)
 {
     Marks marks{};
     unsigned long flags = 0;
+    const Snapshot* before = nullptr; // the last one that read the flags
     for (int i = 0; i < snapshotsPerRun; ++i) {
         const Snapshot& now = s.shots[i];
         if (!now.throttledValid)
             continue;
         unsigned long seenNow = now.throttled & 0xf;
         // "Has occurred since boot" bits that the sweep saw being set.
-        if (i > 0 && s.shots[i - 1].throttledValid)
-            seenNow |= (now.throttled >> 16) & ~(s.shots[i - 1].throttled >> 16) & 0xf;
+        if (before != nullptr)
+            seenNow |= (now.throttled >> 16) & ~(before->throttled >> 16) & 0xf;
         if (seenNow != 0)
             mark(marks, s, intervalOf(i));
         flags |= seenNow;
+        before = &now;
     }
     if (flags == 0)
         return;
@@ -203,7 +206,7 @@ void heatLine(const SweepConditions& s, Text& out, int& lines)
     for (int i = 0; i < snapshotsPerRun; ++i)
         for (int z = 0; z < support::maxZones; ++z) {
             const Snapshot& now = s.shots[i];
-            if (!s.zones.present[z] || !now.tempValid[z] || now.tempMilli[z] < limitOf(s.zones, z))
+            if (!s.zones.watched[z] || !now.tempValid[z] || now.tempMilli[z] < limitOf(s.zones, z))
                 continue;
             mark(marks, s, intervalOf(i));
             if (hottest < 0 || now.tempMilli[z] > hottestMilli) {
@@ -269,6 +272,8 @@ void formatConditions(const SweepConditions& s)
     otherWorkLine(s, out, conditionLines);
 }
 
+const SweepConditions& conditionsSeen() { return seen; }
+
 void conditionsBeforeSweep(const char* root)
 {
     sweepRoot = root;
@@ -277,21 +282,21 @@ void conditionsBeforeSweep(const char* root)
     conditionchars[0] = '\0';
     conditionLines = 0;
     support::readZones(root, seen.zones);
-    take();
+    take(support::everyPart);
 }
 
 void conditionsBeforeTables(int row, int precision)
 {
     if (intervalsSeen < intervalsPerRun)
         seen.intervals[intervalsSeen++] = {row, precision};
-    take();
+    take(support::clockPart);
 }
 
-void conditionsAfterPasses() { take(); }
+void conditionsAfterPasses() { take(support::clockPart | support::heatPart | support::firmwarePart); }
 
 void conditionsAfterSweep()
 {
-    take();
+    take(support::everyPart);
     if (taken == snapshotsPerRun && intervalsSeen == intervalsPerRun)
         formatConditions(seen);
 }

@@ -231,6 +231,23 @@ int passiveTrip(const char* root, int zone)
     return 0;
 }
 
+// Whether a zone's type names the processor or the chip it is on, in any
+// case: "cpu-thermal", "TCPU", "soc_thermal", "bigcore0-thermal",
+// "x86_pkg_temp".
+bool namesTheProcessor(const char* type)
+{
+    constexpr const char* words[] = {"cpu", "soc", "core", "pkg"};
+    for (const char* at = type; *at != '\0'; ++at)
+        for (const char* word : words) {
+            std::size_t i = 0;
+            while (word[i] != '\0' && (at[i] | 0x20) == word[i])
+                ++i;
+            if (word[i] == '\0')
+                return true;
+        }
+    return false;
+}
+
 bool readTemp(const char* root, int zone, int& milli)
 {
     long long value = 0;
@@ -275,31 +292,47 @@ void readUsage(Snapshot& s)
 
 void readZones(const char* root, Zones& zones)
 {
+    bool anyMovesTheClock = false;
+    bool there[maxZones];
     for (int z = 0; z < maxZones; ++z) {
         int milli = 0;
-        zones.present[z] = readTemp(root, z, milli);
+        there[z] = readTemp(root, z, milli);
         zones.type[z][0] = '\0';
         zones.limitMilli[z] = 0;
-        if (!zones.present[z])
+        zones.watched[z] = false;
+        if (!there[z])
             continue;
         if (!makePath(zoneFile, root, z, "type") || !readWord(zones.type[z]))
             zones.type[z][0] = '\0';
         zones.limitMilli[z] = passiveTrip(root, z);
+        zones.watched[z] = zones.limitMilli[z] > 0 || namesTheProcessor(zones.type[z]);
+        anyMovesTheClock = anyMovesTheClock || zones.watched[z];
     }
+    for (int z = 0; z < maxZones; ++z)
+        zones.watched[z] = there[z] && (zones.watched[z] || !anyMovesTheClock);
 }
 
-void takeSnapshot(const char* root, const Zones& zones, Snapshot& s)
+void takeSnapshot(const char* root, const Zones& zones, Snapshot& s, unsigned parts)
 {
     s.timed = readClock(CLOCK_MONOTONIC, &s.at) == 0;
     s.cpu = sched_getcpu();
-    readClockState(root, s.cpu, s.clock);
+    if ((parts & clockPart) != 0)
+        readClockState(root, s.cpu, s.clock);
+    else
+        s.clock = ClockReading{};
     for (int z = 0; z < maxZones; ++z)
-        s.tempValid[z] = zones.present[z] && readTemp(root, z, s.tempMilli[z]);
+        s.tempValid[z] =
+            (parts & heatPart) != 0 && zones.watched[z] && readTemp(root, z, s.tempMilli[z]);
     long long throttled = 0;
-    s.throttledValid = makePath(throttledFile, root) && readNumber(16, 0, 0xffffffffLL, throttled);
+    s.throttledValid = (parts & firmwarePart) != 0 && makePath(throttledFile, root) &&
+                       readNumber(16, 0, 0xffffffffLL, throttled);
     s.throttled = static_cast<unsigned long>(throttled);
-    readStat(root, s);
-    readUsage(s);
+    s.statValid = false;
+    s.usageValid = false;
+    if ((parts & countersPart) != 0) {
+        readStat(root, s);
+        readUsage(s);
+    }
 }
 
 } // namespace support

@@ -84,18 +84,18 @@ const Reading readings[] = {
     {"temp",
      zone0 + "temp",
      [](const Zones& z, const Snapshot& s) {
-         return z.present[0] && s.tempValid[0] && s.tempMilli[0] == 45000;
+         return z.watched[0] && s.tempValid[0] && s.tempMilli[0] == 45000;
      },
      {"250000\n"}},
     {"type",
      zone0 + "type",
      [](const Zones& z, const Snapshot&) {
-         return !z.present[0] || std::strcmp(z.type[0], "cpu-thermal") == 0;
+         return !z.watched[0] || std::strcmp(z.type[0], "cpu-thermal") == 0;
      },
      {std::string(40, 't') + "\n"}},
     {"passive trip",
      zone0 + "trip_point_1_temp",
-     [](const Zones& z, const Snapshot&) { return !z.present[0] || z.limitMilli[0] == 75000; },
+     [](const Zones& z, const Snapshot&) { return !z.watched[0] || z.limitMilli[0] == 75000; },
      {"5000\n"}},
     {"get_throttled",
      testing_support::throttledPath,
@@ -239,7 +239,7 @@ TEST(ReadingConditions, SteadyBoard)
     EXPECT_EQ(shot.clock.stateTicks[2], 5000);
     EXPECT_TRUE(shot.timed);
     EXPECT_TRUE(shot.usageValid);
-    EXPECT_FALSE(zones.present[1]);
+    EXPECT_FALSE(zones.watched[1]);
     harness::formatConditions(still(zones, shot));
     EXPECT_STREQ(harness::conditionchars, "");
 }
@@ -301,6 +301,52 @@ TEST(ReadingConditions, TheClockOfTheRunningProcessorsPolicy)
     EXPECT_STREQ(shot.clock.governor, "powersave");
 }
 
+// Which zones the snapshots read: those whose temperature can move the
+// processor's clock (a passive trip point, or a type that names the
+// processor), or every zone where none is known to.
+struct ZoneLayout {
+    const char* name;
+    std::vector<std::pair<std::string, int>> zones; // type, passive trip (0: none)
+    std::vector<int> watched;
+};
+const ZoneLayout zoneLayouts[] = {
+    {"a Raspberry Pi", {{"cpu-thermal", 0}}, {0}},
+    {"a laptop",
+     {{"acpitz", 0},
+      {"iwlwifi_1", 0},
+      {"SEN1", 95000},
+      {"TCPU", 0},
+      {"pch_cannonlake", 0},
+      {"x86_pkg_temp", 0}},
+     {2, 3, 5}},
+    {"a board of big and little cores",
+     {{"soc-thermal", 0}, {"bigcore0-thermal", 0}, {"gpu-thermal", 0}, {"npu-thermal", 0}},
+     {0, 1}},
+    {"zones that name nothing known", {{"thermal", 0}, {"board", 0}}, {0, 1}},
+};
+
+TEST(ReadingConditions, TheZonesThatCanMoveTheClock)
+{
+    for (const ZoneLayout& layout : zoneLayouts) {
+        SCOPED_TRACE(layout.name);
+        Scratch scratch;
+        const FakeBoard board(scratch.dir());
+        for (std::size_t z = 0; z < layout.zones.size(); ++z)
+            board.zone(static_cast<int>(z), layout.zones[z].first, 85000, layout.zones[z].second);
+        Zones zones{};
+        const Snapshot shot = shotOf(board, zones);
+        std::vector<int> watched, read;
+        for (int z = 0; z < support::maxZones; ++z) {
+            if (zones.watched[z])
+                watched.push_back(z);
+            if (shot.tempValid[z])
+                read.push_back(z);
+        }
+        EXPECT_EQ(watched, layout.watched);
+        EXPECT_EQ(read, layout.watched);
+    }
+}
+
 TEST(ReadingConditions, NoTreeAtAll)
 {
     Scratch scratch;
@@ -311,8 +357,8 @@ TEST(ReadingConditions, NoTreeAtAll)
     EXPECT_FALSE(shot.clock.valid);
     EXPECT_FALSE(shot.throttledValid);
     EXPECT_FALSE(shot.statValid);
-    for (bool present : zones.present)
-        EXPECT_FALSE(present);
+    for (bool watched : zones.watched)
+        EXPECT_FALSE(watched);
     // A root too long for the path buffer reads nothing either.
     const std::string deep = scratch.dir() + "/" + std::string(support::maxRootSize + 50, 'd');
     support::takeSnapshot(deep.c_str(), zones, shot);
@@ -386,7 +432,7 @@ harness::SweepConditions steadySweep()
     shot.tempValid[0] = true;
     shot.tempMilli[0] = 45000;
     Zones zones{};
-    zones.present[0] = true;
+    zones.watched[0] = true;
     std::strcpy(zones.type[0], "cpu-thermal");
     harness::SweepConditions s = still(zones, shot);
     for (int i = 0; i < harness::snapshotsPerRun; ++i)
@@ -475,6 +521,14 @@ const Judged judged[] = {
              shot.throttled = 0x50000;
      },
      ""},
+    {"soft temperature limit between two readings of the firmware, as the sweep takes them",
+     [](harness::SweepConditions& s) {
+         for (int i = 1; i < last; i += 2)
+             s.shots[i].throttledValid = false; // before the tables
+         for (int i = 30; i <= last; ++i)
+             s.shots[i].throttled = 0x80000;
+     },
+     " Firmware throttling: soft temperature limit at 128K SP\n"},
     {"soft temperature limit between two snapshots",
      [](harness::SweepConditions& s) {
          for (int i = 30; i <= last; ++i)
@@ -685,6 +739,36 @@ TEST(SweepConditions, TheSweepReadsTheTreeItIsGiven)
             harness::runIt(program, board.root().c_str());
             EXPECT_EQ(besideOtherWork(harness::conditionchars), heldLow ? low : "");
         }
+}
+
+// Each snapshot of a sweep over a board with every file reads what its
+// judging needs and no more: everything before and after the sweep (the
+// line of other work compares those two), the clock before a size's
+// tables, the clock, heat and firmware after its passes.
+TEST(SweepConditions, EachSnapshotReadsWhatItsJudgingNeeds)
+{
+    const testing_support::StandInMaths cheap;
+    bindArrays();
+    Scratch scratch;
+    const FakeBoard board(scratch.dir());
+    steadyBoard(board);
+    const harness::Program program{" Stand-in ",   harness::Order::sizeThenPrecision,
+                                   recordSetup,    recordPrepare,
+                                   recordPrepare,  recordTransform,
+                                   recordTransform};
+    harness::runIt(program, board.root().c_str());
+    const harness::SweepConditions& seen = harness::conditionsSeen();
+    for (int i = 0; i <= last; ++i) {
+        SCOPED_TRACE("snapshot " + std::to_string(i));
+        const bool edge = i == 0 || i == last;
+        const bool afterPasses = !edge && i % 2 == 0;
+        const Snapshot& shot = seen.shots[i];
+        EXPECT_TRUE(shot.timed && shot.clock.valid);
+        EXPECT_EQ(shot.tempValid[0], edge || afterPasses);
+        EXPECT_EQ(shot.throttledValid, edge || afterPasses);
+        EXPECT_EQ(shot.statValid, edge);
+        EXPECT_EQ(shot.usageValid, edge);
+    }
 }
 
 } // namespace
