@@ -280,8 +280,11 @@ constexpr bool judgingsFollowTheKinds()
 {
     if (std::size(judgings) != std::size(logformat::conditionKinds))
         return false;
+    // Compared by their characters, as a sanitizer build does not compare
+    // addresses at compile time.
     for (std::size_t k = 0; k < std::size(judgings); ++k)
-        if (judgings[k].prefix != logformat::conditionKinds[k].prefix)
+        if (!logformat::startsWith(judgings[k].prefix, logformat::conditionKinds[k].prefix) ||
+            !logformat::startsWith(logformat::conditionKinds[k].prefix, judgings[k].prefix))
             return false;
     return true;
 }

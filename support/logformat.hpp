@@ -153,12 +153,12 @@ struct ConditionKind {
     const char* prefix;
     const char* flag;
     const char* description;
-    const char* formats[2]; // the second nullptr where there is one
+    const char* formats[2]; // the second "" where there is one
 };
 inline constexpr ConditionKind conditionKinds[] = {
-    {clockPrefix, "slow clock", "the clock below its top", {clockFormat, nullptr}},
-    {firmwarePrefix, "throttled", "the firmware's throttling", {firmwareFormat, nullptr}},
-    {heatPrefix, "hot", "heat", {heatFormat, nullptr}},
+    {clockPrefix, "slow clock", "the clock below its top", {clockFormat, ""}},
+    {firmwarePrefix, "throttled", "the firmware's throttling", {firmwareFormat, ""}},
+    {heatPrefix, "hot", "heat", {heatFormat, ""}},
     {otherWorkPrefix,
      "busy",
      "other work on the processor",
@@ -180,15 +180,18 @@ constexpr bool startsWith(const char* text, const char* prefix)
     return true;
 }
 // Every format of a kind begins with its prefix, and no prefix begins with
-// another's, so that a line's kind is its prefix.
+// another's, so that a line's kind is its prefix.  (Texts are compared by
+// their characters: a sanitizer build does not compare addresses at compile
+// time.)
 constexpr bool conditionKindsApart()
 {
-    for (const ConditionKind& kind : conditionKinds) {
+    for (int k = 0; k < conditionKindCount; ++k) {
+        const ConditionKind& kind = conditionKinds[k];
         for (const char* format : kind.formats)
-            if (format != nullptr && !startsWith(format, kind.prefix))
+            if (format[0] != '\0' && !startsWith(format, kind.prefix))
                 return false;
-        for (const ConditionKind& other : conditionKinds)
-            if (&other != &kind && startsWith(kind.prefix, other.prefix))
+        for (int other = 0; other < conditionKindCount; ++other)
+            if (other != k && startsWith(kind.prefix, conditionKinds[other].prefix))
                 return false;
     }
     return true;
