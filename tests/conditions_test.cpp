@@ -759,7 +759,7 @@ TEST(SweepConditions, EachSnapshotReadsWhatItsJudgingNeeds)
     harness::runIt(program, board.root().c_str());
     const harness::SweepConditions& seen = harness::conditionsSeen();
     for (int i = 0; i <= last; ++i) {
-        SCOPED_TRACE("snapshot " + std::to_string(i));
+        SCOPED_TRACE(testing::Message() << "snapshot " << i);
         const bool edge = i == 0 || i == last;
         const bool afterPasses = !edge && i % 2 == 0;
         const Snapshot& shot = seen.shots[i];
