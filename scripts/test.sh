@@ -4,16 +4,19 @@
 # its tests done, and prints each suite's result line as it finishes; then
 # it prints the logs one after the other and ends with one line per suite,
 # the tests that skipped with their reasons, and a verdict.  Before it
-# builds anything it installs what the suites need (scripts/packages.txt)
-# with apt-get, or names in one line everything that is missing and stops.
+# builds or runs anything it installs what the suites need
+# (scripts/packages.txt) with apt-get, or names in one line everything that
+# is missing, what failed and the apt-get line to run, and stops.
 #
 #   scripts/test.sh              every suite of scripts/suites.txt: the
 #                                platforms host clang armhf armhf-pios
 #                                aarch64, then asan (sanitizers), fuzz
 #                                (fftlog's fuzzer, about a minute), board
 #                                (scripts/board-test.sh; skipped unless root
-#                                with binfmt_misc) and fleet
-#                                (scripts/fleet-test.sh)
+#                                with binfmt_misc), fleet
+#                                (scripts/fleet-test.sh) and lint
+#                                (scripts/lint.sh: shellcheck,
+#                                ansible-lint, yamllint)
 #   scripts/test.sh SUITE...     the named ones only
 #
 # The suites, their weights and how each runs are in scripts/suites.txt.
