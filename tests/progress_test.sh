@@ -198,7 +198,7 @@ grep -q "$escape\[[0-9]*A$escape\[J" "$scratch/tty.raw" || fail "on a terminal t
 sed "s/$escape\[[0-9]*[AJ]//g" "$scratch/tty.raw" >"$scratch/tty.out"
 cut -d ' ' -f 2- "$scratch/tty.out" >"$scratch/tty.txt"
 progressBefore "$scratch/tty.out" "  standin: test [1-9]/5 \([0-9]+ s\)" "  standin: passed in" "on a terminal"
-progressBefore "$scratch/tty.out" "  long: [a-z]" "  long: passed in" "a long phase on a terminal"
+progressBefore "$scratch/tty.out" "  long: [a-z].*\.\.\. \([0-9]+ s\)" "  long: passed in" "a long phase on a terminal"
 has "$scratch/tty.txt" "on a terminal" \
     "test.sh: running 2 suites side by side on 1 processor:" "  standin: a workflow of a few seconds; 1 job" \
     "All 2 suites passed or were skipped."
