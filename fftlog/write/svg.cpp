@@ -54,10 +54,11 @@ int sizeLabelStride(const Frame& f)
     const double gap = pixelWidth(" ");
     for (const int stride : {1, 2, 5}) {
         bool apart = true;
-        for (int r = stride; r < logformat::sizeCount; r += stride)
-            apart = apart && (pixelWidth(sizeLabel(r - stride)) + pixelWidth(sizeLabel(r))) / 2 +
-                                     gap <=
-                                 f.xAt(r) - f.xAt(r - stride);
+        for (int r = stride; r < logformat::sizeCount; r += stride) {
+            const double room = f.xAt(r) - f.xAt(r - stride);
+            const double halves = (pixelWidth(sizeLabel(r - stride)) + pixelWidth(sizeLabel(r))) / 2;
+            apart = apart && halves + gap <= room;
+        }
         if (apart)
             return stride;
     }
