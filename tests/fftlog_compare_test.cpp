@@ -966,8 +966,8 @@ std::vector<std::pair<std::string, std::string>> chartsOfEveryShape()
     const sample::Run r0 = distinctRun(0);
     const sample::Run r2 = distinctRun(6);
     for (const auto& [name, factor] : ratios) {
-        const fftlog::RunSet set = setOf(
-            {{"FFT-tests.txt", logOf({r0, r2, scaled(r0, factor), scaled(r2, factor)})}});
+        const fftlog::RunSet set =
+            setOf({{"FFT-tests.txt", logOf({r0, r2, scaled(r0, factor), scaled(r2, factor)})}});
         charts.emplace_back(name, fftlog::formatCompareSvg(
                                       fftlog::compare(set, selector("1-2"), selector("3-4")), "x"));
     }
@@ -987,11 +987,11 @@ TEST(FftlogChart, NoTwoTextsOverlap)
                 const DrawnText& a = drawn[i];
                 const DrawnText& b = drawn[j];
                 const bool across = a.left < b.right && b.left < a.right;
-                const bool down =
-                    a.y - 0.76 * a.size < b.y + 0.24 * b.size && b.y - 0.76 * b.size < a.y + 0.24 * a.size;
-                EXPECT_FALSE(across && down) << a.text << " at " << a.left << ".." << a.right
-                                             << ", " << a.y << " and " << b.text << " at "
-                                             << b.left << ".." << b.right << ", " << b.y;
+                const bool down = a.y - 0.76 * a.size < b.y + 0.24 * b.size &&
+                                  b.y - 0.76 * b.size < a.y + 0.24 * a.size;
+                EXPECT_FALSE(across && down)
+                    << a.text << " at " << a.left << ".." << a.right << ", " << a.y << " and "
+                    << b.text << " at " << b.left << ".." << b.right << ", " << b.y;
             }
     }
 }
@@ -1039,9 +1039,9 @@ TEST(FftlogChart, EveryAxisHasThreeLabelledTicks)
             const auto [first, y0] = ticks.front();
             const auto [last, y1] = ticks.back();
             for (const auto& [v, y] : ticks)
-                EXPECT_NEAR(y, y0 + (y1 - y0) * (scale(v) - scale(first)) /
-                                        (scale(last) - scale(first)),
-                            0.15)
+                EXPECT_NEAR(
+                    y, y0 + (y1 - y0) * (scale(v) - scale(first)) / (scale(last) - scale(first)),
+                    0.15)
                     << v;
             for (std::size_t k = 1; k < ticks.size(); ++k)
                 EXPECT_LT(ticks[k].second, ticks[k - 1].second) << ticks[k].first;

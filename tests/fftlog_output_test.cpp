@@ -281,7 +281,9 @@ void addRunsAndComparison(std::vector<MarkdownCase>& cases, const fftlog::RunSet
         << error;
     const fftlog::Comparison cmp = fftlog::compare(set, a, b);
     cases.push_back({"runs", fftlog::written("markdown", set), texts, fftlog::machineLines(set)});
-    cases.push_back({"comparison", fftlog::written("markdown", set, &cmp), {},
+    cases.push_back({"comparison",
+                     fftlog::written("markdown", set, &cmp),
+                     {},
                      {fftlog::sideLine(set, "A", selectorA, cmp.a),
                       fftlog::sideLine(set, "B", selectorB, cmp.b)}});
 }
@@ -305,18 +307,17 @@ TEST(FftlogMarkdown, TextsReadAsThemselvesInGfm)
         const std::string kernel = "Linux version 6.1.0-28-amd64 (debian-kernel@lists.debian.org) "
                                    "(gcc-12 (Debian 12.2.0-14) 12.2.0) Wed Jan 15 20:45:00 UTC";
         fftlog::RunSet set;
-        fftlog::addLog(set,
-                       fftlog::parseLog(withCpuinfo(0, "model name\t: " + cpu + "\n", kernel)),
+        fftlog::addLog(set, fftlog::parseLog(withCpuinfo(0, "model name\t: " + cpu + "\n", kernel)),
                        "_a_.txt");
         fftlog::addLog(set, fftlog::parseLog(runText(1)), "b*c*:rocket:.txt");
-        addRunsAndComparison(cases, set, "file:_a_.txt", "file:b*c*:rocket:.txt",
-                             {set.machines[0].cpu, set.machines[0].kernel, "_a_.txt",
-                              "b*c*:rocket:.txt"});
+        addRunsAndComparison(
+            cases, set, "file:_a_.txt", "file:b*c*:rocket:.txt",
+            {set.machines[0].cpu, set.machines[0].kernel, "_a_.txt", "b*c*:rocket:.txt"});
     }
     {
-        const std::vector<std::string> folders = {"# x",  "1. x",    "1) x", "- x",
-                                                  "+ x",  "- [ ] x", "    x", "[ ] x",
-                                                  "> x",  "| x",     ":smile:"};
+        const std::vector<std::string> folders = {"# x", "1. x",    "1) x",   "- x",
+                                                  "+ x", "- [ ] x", "    x",  "[ ] x",
+                                                  "> x", "| x",     ":smile:"};
         fftlog::RunSet set;
         set.machineByFolder = true;
         for (std::size_t k = 0; k < folders.size(); ++k)
@@ -327,12 +328,11 @@ TEST(FftlogMarkdown, TextsReadAsThemselvesInGfm)
     const std::regex shortcode(":[A-Za-z0-9_+-]*[A-Za-z_+-][A-Za-z0-9_+-]*:|:[0-9]{3,}:");
     for (const MarkdownCase& c : cases) {
         SCOPED_TRACE(c.what + ":\n" + c.markdown);
-        const Outcome r = run(".",
-                              {FFTBENCH_CMARK_GFM, "--unsafe", "-e", "table", "-e", "autolink",
-                               "-e", "strikethrough", "-e", "tagfilter", "-e", "tasklist"},
-                              Where::host, [&](testing_support::Command& cmd) {
-                                  cmd.input = c.markdown;
-                              });
+        const Outcome r =
+            run(".",
+                {FFTBENCH_CMARK_GFM, "--unsafe", "-e", "table", "-e", "autolink", "-e",
+                 "strikethrough", "-e", "tagfilter", "-e", "tasklist"},
+                Where::host, [&](testing_support::Command& cmd) { cmd.input = c.markdown; });
         ASSERT_EQ(r.status, 0) << r.err;
         // Raw HTML passes (--unsafe), so that none can hide; an empty comment
         // shows as nothing, and parts the texts on either side of it.

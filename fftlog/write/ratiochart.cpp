@@ -53,8 +53,7 @@ std::vector<double> evenTicks(double lo, double hi)
 {
     std::vector<double> ticks;
     for (int intervals = static_cast<int>(ratioTicksLeast) + 1;
-         ticks.size() < ratioTicksLeast && intervals < 100;
-         ++intervals) {
+         ticks.size() < ratioTicksLeast && intervals < 100; ++intervals) {
         const double step = niceStep(hi - lo, intervals);
         ticks.clear();
         for (double k = std::ceil(lo / step); k * step <= hi; ++k)

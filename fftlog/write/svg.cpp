@@ -56,7 +56,8 @@ int sizeLabelStride(const Frame& f)
         bool apart = true;
         for (int r = stride; r < logformat::sizeCount; r += stride) {
             const double room = f.xAt(r) - f.xAt(r - stride);
-            const double halves = (pixelWidth(sizeLabel(r - stride)) + pixelWidth(sizeLabel(r))) / 2;
+            const double halves =
+                (pixelWidth(sizeLabel(r - stride)) + pixelWidth(sizeLabel(r))) / 2;
             apart = apart && halves + gap <= room;
         }
         if (apart)
