@@ -144,6 +144,17 @@ std::vector<std::string> runNotes(const RunFlags& flags)
     return notes;
 }
 
+std::vector<std::string> runProblems(const Entry& e)
+{
+    std::vector<std::string> lines;
+    if (!e.figures.verdict.ok)
+        lines.push_back("run " + std::to_string(e.id) +
+                        ": BAD: " + joined(e.figures.verdict.problems));
+    if (!e.figures.conditions.empty())
+        lines.push_back("run " + std::to_string(e.id) + ": " + joined(e.figures.conditions));
+    return lines;
+}
+
 std::vector<std::string> machineLines(const RunSet& set)
 {
     std::vector<std::string> lines;
