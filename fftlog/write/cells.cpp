@@ -1,4 +1,4 @@
-// The notes and lines around the tables that the text table and Markdown share.
+// The notes and lines around the tables that the text table, Markdown and the page share.
 #include "fftlog/write/cells.hpp"
 
 #include "fftlog/text/textutil.hpp"

@@ -1,5 +1,5 @@
-// The notes and lines around the tables that the text table and Markdown
-// share: of the run table, and of the comparison.
+// The notes and lines around the tables that the text table, Markdown and
+// the page share: of the run table, and of the comparison.
 #pragma once
 
 #include "fftlog/compare.hpp"
