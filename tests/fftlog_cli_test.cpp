@@ -703,23 +703,13 @@ constexpr const char* measuring =
     "document.body.appendChild(out);\n"
     "</script>\n";
 
-// One self-contained page: the tables, the machines and both charts inline,
-// no reference to anything outside it; a browser shows them, and the run
-// tables fit a window of 1280 px: the columns of the 100-column text table,
-// the others below, and what the narrow cells leave out under them, so
-// that no note speaks of what is out of sight.
-TEST(FftlogHtml, OneSelfContainedPageThatABrowserShows)
+// The page's run tables hold every column of the wide table, those of the
+// 100-column text table first, the others in the table below, the run's
+// number leading the rows of both; what the narrow cells leave out (BAD's
+// problems, the conditions) follows under them, before the notes that
+// explain it.
+void expectRunTablesOfThePage(const std::string& page)
 {
-    Scratch scratch;
-    const Outcome r = writePage(scratch);
-    ASSERT_EQ(r.status, 0) << r.err;
-    const std::string page = readFile(scratch.path("page.html"));
-    EXPECT_EQ(page.rfind(fftlog::htmlPageStart, 0), 0u);
-    for (const char* outside :
-         {"http:", "https:", "src=", "href=", "url(", "<script", "<link", "@import", "@font-face"})
-        EXPECT_EQ(page.find(outside), std::string::npos) << outside;
-    // Every column of the wide table, the narrow ones first; the run's
-    // number leads the rows of both.
     const std::vector<std::string> narrow = headings(between(page, "class=\"runs\"", "</table>"));
     const std::vector<std::string> rest =
         headings(between(page, "class=\"runs-rest\"", "</table>"));
@@ -744,6 +734,58 @@ TEST(FftlogHtml, OneSelfContainedPageThatABrowserShows)
     EXPECT_EQ(notes[0].rfind("BAD: ", 0), 0u) << notes[0];
     EXPECT_EQ(notes[1].rfind("slow clock, ", 0), 0u) << notes[1];
     EXPECT_LT(page.find("<p class=\"problem\">"), page.find("<p class=\"note\">"));
+}
+
+// Laid out in a window 1280 px wide, nothing of the page is wider than the
+// window and no table's box scrolls.
+void expectFitsTheWindow(const Scratch& scratch, const std::string& page)
+{
+    std::string measured = page;
+    measured.insert(measured.rfind("</body>"), measuring);
+    writeFile(scratch.path("measured.html"), measured);
+    const Outcome laid = chromium(scratch.dir(), {"--window-size=1280,1600", "--dump-dom",
+                                                  "file://" + scratch.path("measured.html")});
+    ASSERT_EQ(laid.status, 0) << laid.err;
+    std::stringstream figures(between(laid.out, "<pre id=\"measured\">", "</pre>"));
+    int inner = 0;
+    std::size_t tables = 0;
+    for (std::string item; std::getline(figures, item, ';');) {
+        std::stringstream fields(item);
+        std::string what;
+        int right = 0;
+        int scrolled = 0;
+        int shown = 0;
+        fields >> what >> right;
+        if (what == "window") {
+            inner = right;
+            EXPECT_EQ(inner, 1280) << laid.out;
+        } else if (what == "page") {
+            EXPECT_LE(right, inner) << what;
+        } else if (fields >> scrolled >> shown) {
+            ++tables;
+            EXPECT_LE(right, inner) << what;
+            EXPECT_LE(scrolled, shown) << what;
+        }
+    }
+    EXPECT_EQ(tables, 3u) << laid.out;
+}
+
+// One self-contained page: the tables, the machines and both charts inline,
+// no reference to anything outside it; a browser shows them, and the run
+// tables fit a window of 1280 px: the columns of the 100-column text table,
+// the others below, and what the narrow cells leave out under them, so
+// that no note speaks of what is out of sight.
+TEST(FftlogHtml, OneSelfContainedPageThatABrowserShows)
+{
+    Scratch scratch;
+    const Outcome r = writePage(scratch);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string page = readFile(scratch.path("page.html"));
+    EXPECT_EQ(page.rfind(fftlog::htmlPageStart, 0), 0u);
+    for (const char* outside :
+         {"http:", "https:", "src=", "href=", "url(", "<script", "<link", "@import", "@font-face"})
+        EXPECT_EQ(page.find(outside), std::string::npos) << outside;
+    expectRunTablesOfThePage(page);
 
     if (!FFTBENCH_BROWSER_TEST)
         FFTBENCH_SKIP(testing_support::Lack::build,
@@ -773,36 +815,7 @@ TEST(FftlogHtml, OneSelfContainedPageThatABrowserShows)
     EXPECT_EQ(count(dom.out, "<svg "), 2u);
     EXPECT_EQ(count(dom.out, "class=\"series\""), 8u + 2);
     EXPECT_EQ(count(dom.out, "<p class=\"machine\">"), 2u);
-    // Laid out in a window 1280 px wide, nothing is wider than the window
-    // and no table's box scrolls.
-    std::string measured = page;
-    measured.insert(measured.rfind("</body>"), measuring);
-    writeFile(scratch.path("measured.html"), measured);
-    const Outcome laid = chromium(scratch.dir(), {"--window-size=1280,1600", "--dump-dom",
-                                                  "file://" + scratch.path("measured.html")});
-    ASSERT_EQ(laid.status, 0) << laid.err;
-    std::stringstream figures(between(laid.out, "<pre id=\"measured\">", "</pre>"));
-    int inner = 0;
-    std::size_t tables = 0;
-    for (std::string item; std::getline(figures, item, ';');) {
-        std::stringstream fields(item);
-        std::string what;
-        int right = 0;
-        int scrolled = 0;
-        int shown = 0;
-        fields >> what >> right;
-        if (what == "window") {
-            inner = right;
-            EXPECT_EQ(inner, 1280) << laid.out;
-        } else if (what == "page") {
-            EXPECT_LE(right, inner) << what;
-        } else if (fields >> scrolled >> shown) {
-            ++tables;
-            EXPECT_LE(right, inner) << what;
-            EXPECT_LE(scrolled, shown) << what;
-        }
-    }
-    EXPECT_EQ(tables, 3u) << laid.out;
+    expectFitsTheWindow(scratch, page);
     // The screenshot of the page: its charts and tables make it many times
     // larger than the blank one.
     const Outcome shot = screenshot("page");

@@ -288,18 +288,11 @@ void addRunsAndComparison(std::vector<MarkdownCase>& cases, const fftlog::RunSet
                       fftlog::sideLine(set, "B", selectorB, cmp.b)}});
 }
 
-// Texts that GFM would read as markup (a CPU name, a kernel line, file
-// names, folder names that begin a block: a heading, a list, a task, code),
-// in the run table, the machine list and the A/B lines: GitHub's renderer
-// (cmark-gfm with GitHub's extensions) shows each as the text itself, with
-// no element but those of the tables, the list and the paragraphs, and each
-// list item as its line.  No text that it shows holds a shortcode that
-// GitHub would turn into an emoji (":smile:").
-TEST(FftlogMarkdown, TextsReadAsThemselvesInGfm)
+// Texts that GFM would read as markup: a CPU name, a kernel line and file
+// names full of it, and folder names that begin a block (a heading, a
+// list, a task, code, a quote); shortcodes among them.
+std::vector<MarkdownCase> markdownCases()
 {
-    if (std::string(FFTBENCH_CMARK_GFM).empty())
-        FFTBENCH_SKIP(testing_support::Lack::tool,
-                      "cmark-gfm was not found when the build was configured");
     std::vector<MarkdownCase> cases;
     {
         const std::string cpu = "*x* `y` <b>z</b> _x_ ~~s~~ [l](u) <http://a.b> &amp; a\\|b "
@@ -314,56 +307,68 @@ TEST(FftlogMarkdown, TextsReadAsThemselvesInGfm)
             cases, set, "file:_a_.txt", "file:b*c*:rocket:.txt",
             {set.machines[0].cpu, set.machines[0].kernel, "_a_.txt", "b*c*:rocket:.txt"});
     }
-    {
-        const std::vector<std::string> folders = {"# x", "1. x",    "1) x",   "- x",
-                                                  "+ x", "- [ ] x", "    x",  "[ ] x",
-                                                  "> x", "| x",     ":smile:"};
-        fftlog::RunSet set;
-        set.machineByFolder = true;
-        for (std::size_t k = 0; k < folders.size(); ++k)
-            fftlog::addLog(set, fftlog::parseLog(runText(static_cast<int>(k))),
-                           "logs/" + folders[k] + "/FFT-tests.txt");
-        addRunsAndComparison(cases, set, "1", "machine:smile", folders);
-    }
+    const std::vector<std::string> folders = {"# x",   "1. x",  "1) x", "- x", "+ x",    "- [ ] x",
+                                              "    x", "[ ] x", "> x",  "| x", ":smile:"};
+    fftlog::RunSet set;
+    set.machineByFolder = true;
+    for (std::size_t k = 0; k < folders.size(); ++k)
+        fftlog::addLog(set, fftlog::parseLog(runText(static_cast<int>(k))),
+                       "logs/" + folders[k] + "/FFT-tests.txt");
+    addRunsAndComparison(cases, set, "1", "machine:smile", folders);
+    return cases;
+}
+
+// The document rendered by GitHub's renderer (cmark-gfm with GitHub's
+// extensions) shows each text as itself, with no element but those of the
+// tables, the list and the paragraphs, and each list item as its line.  No
+// text that it shows holds a shortcode that GitHub would turn into an emoji
+// (":smile:").
+void expectReadsAsItself(const MarkdownCase& c)
+{
+    SCOPED_TRACE(c.what + ":\n" + c.markdown);
+    const Outcome r =
+        run(".",
+            {FFTBENCH_CMARK_GFM, "--unsafe", "-e", "table", "-e", "autolink", "-e", "strikethrough",
+             "-e", "tagfilter", "-e", "tasklist"},
+            Where::host, [&](testing_support::Command& cmd) { cmd.input = c.markdown; });
+    ASSERT_EQ(r.status, 0) << r.err;
+    // Raw HTML passes (--unsafe), so that none can hide; an empty comment
+    // shows as nothing, and parts the texts on either side of it.
     const std::regex shortcode(":[A-Za-z0-9_+-]*[A-Za-z_+-][A-Za-z0-9_+-]*:|:[0-9]{3,}:");
-    for (const MarkdownCase& c : cases) {
-        SCOPED_TRACE(c.what + ":\n" + c.markdown);
-        const Outcome r =
-            run(".",
-                {FFTBENCH_CMARK_GFM, "--unsafe", "-e", "table", "-e", "autolink", "-e",
-                 "strikethrough", "-e", "tagfilter", "-e", "tasklist"},
-                Where::host, [&](testing_support::Command& cmd) { cmd.input = c.markdown; });
-        ASSERT_EQ(r.status, 0) << r.err;
-        // Raw HTML passes (--unsafe), so that none can hide; an empty comment
-        // shows as nothing, and parts the texts on either side of it.
-        for (std::size_t at = 0; at < r.out.size();) {
-            const std::size_t tag = std::min(r.out.find('<', at), r.out.size());
-            std::smatch found;
-            const std::string text = r.out.substr(at, tag - at);
-            EXPECT_FALSE(std::regex_search(text, found, shortcode))
-                << found.str() << " in " << text;
-            at = std::min(r.out.find('>', tag), r.out.size()) + 1;
-        }
-        std::string shown = r.out;
-        for (std::size_t at; (at = shown.find("<!-- -->")) != std::string::npos;)
-            shown.erase(at, 8);
-        const std::set<std::string> allowed = {"table", "thead", "tbody", "tr", "th",
-                                               "td",    "ul",    "li",    "p"};
-        for (std::size_t at = shown.find('<'); at != std::string::npos;
-             at = shown.find('<', at + 1)) {
-            const std::size_t from = at + 1 + (shown[at + 1] == '/' ? 1 : 0);
-            const std::string name = shown.substr(from, shown.find_first_of(" >", from) - from);
-            EXPECT_EQ(allowed.count(name), 1u) << "an element <" << name << "> in\n" << r.out;
-        }
-        const std::string plainText = decodedHtml(shown);
-        for (const std::string& text : c.texts)
-            EXPECT_NE(plainText.find(text), std::string::npos) << text << " in\n" << r.out;
-        std::vector<std::string> items;
-        for (std::size_t at = shown.find("<li>"); at != std::string::npos;
-             at = shown.find("<li>", at + 1))
-            items.push_back(decodedHtml(between(shown.substr(at), "<li>", "</li>")));
-        EXPECT_EQ(items, c.items) << r.out;
+    for (std::size_t at = 0; at < r.out.size();) {
+        const std::size_t tag = std::min(r.out.find('<', at), r.out.size());
+        std::smatch found;
+        const std::string text = r.out.substr(at, tag - at);
+        EXPECT_FALSE(std::regex_search(text, found, shortcode)) << found.str() << " in " << text;
+        at = std::min(r.out.find('>', tag), r.out.size()) + 1;
     }
+    std::string shown = r.out;
+    for (std::size_t at; (at = shown.find("<!-- -->")) != std::string::npos;)
+        shown.erase(at, 8);
+    const std::set<std::string> allowed = {"table", "thead", "tbody", "tr", "th",
+                                           "td",    "ul",    "li",    "p"};
+    for (std::size_t at = shown.find('<'); at != std::string::npos; at = shown.find('<', at + 1)) {
+        const std::size_t from = at + 1 + (shown[at + 1] == '/' ? 1 : 0);
+        const std::string name = shown.substr(from, shown.find_first_of(" >", from) - from);
+        EXPECT_EQ(allowed.count(name), 1u) << "an element <" << name << "> in\n" << r.out;
+    }
+    const std::string plainText = decodedHtml(shown);
+    for (const std::string& text : c.texts)
+        EXPECT_NE(plainText.find(text), std::string::npos) << text << " in\n" << r.out;
+    std::vector<std::string> items;
+    for (std::size_t at = shown.find("<li>"); at != std::string::npos;
+         at = shown.find("<li>", at + 1))
+        items.push_back(decodedHtml(between(shown.substr(at), "<li>", "</li>")));
+    EXPECT_EQ(items, c.items) << r.out;
+}
+
+TEST(FftlogMarkdown, TextsReadAsThemselvesInGfm)
+{
+    if (std::string(FFTBENCH_CMARK_GFM).empty())
+        FFTBENCH_SKIP(testing_support::Lack::tool,
+                      "cmark-gfm was not found when the build was configured");
+    for (const MarkdownCase& c : markdownCases())
+        expectReadsAsItself(c);
 }
 
 // The start tags of the elements in `svg` that carry class="cls".
