@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -259,6 +259,27 @@ std::string decodedHtml(const std::string& html)
     return out;
 }
 
+// The first emoji shortcode in `text` that GitHub would look up (":smile:",
+// ":+1:", ":100:"); "" where there is none.  A name of one or two digits
+// alone (the "45" of "20:45:00") names no emoji.
+std::string shortcodeIn(const std::string& text)
+{
+    const auto nameCharacter = [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '+' || c == '-';
+    };
+    for (std::size_t open = text.find(':'); open != std::string::npos;
+         open = text.find(':', open + 1)) {
+        std::size_t end = open + 1;
+        while (end < text.size() && nameCharacter(text[end]))
+            ++end;
+        const std::string name = text.substr(open + 1, end - open - 1);
+        const bool digits = name.find_first_not_of("0123456789") == std::string::npos;
+        if (end < text.size() && text[end] == ':' && !name.empty() && !(digits && name.size() <= 2))
+            return text.substr(open, end + 1 - open);
+    }
+    return "";
+}
+
 // A document of Markdown that fftlog wrote, with the texts from outside
 // that it holds and the items of its lists.
 struct MarkdownCase {
@@ -334,12 +355,10 @@ void expectReadsAsItself(const MarkdownCase& c)
     ASSERT_EQ(r.status, 0) << r.err;
     // Raw HTML passes (--unsafe), so that none can hide; an empty comment
     // shows as nothing, and parts the texts on either side of it.
-    const std::regex shortcode(":[A-Za-z0-9_+-]*[A-Za-z_+-][A-Za-z0-9_+-]*:|:[0-9]{3,}:");
     for (std::size_t at = 0; at < r.out.size();) {
         const std::size_t tag = std::min(r.out.find('<', at), r.out.size());
-        std::smatch found;
         const std::string text = r.out.substr(at, tag - at);
-        EXPECT_FALSE(std::regex_search(text, found, shortcode)) << found.str() << " in " << text;
+        EXPECT_EQ(shortcodeIn(text), "") << text;
         at = std::min(r.out.find('>', tag), r.out.size()) + 1;
     }
     std::string shown = r.out;
