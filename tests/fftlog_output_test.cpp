@@ -386,8 +386,12 @@ TEST(FftlogMarkdown, TextsReadAsThemselvesInGfm)
     if (std::string(FFTBENCH_CMARK_GFM).empty())
         FFTBENCH_SKIP(testing_support::Lack::tool,
                       "cmark-gfm was not found when the build was configured");
-    for (const MarkdownCase& c : markdownCases())
+    const std::vector<MarkdownCase> cases = markdownCases();
+    for (const MarkdownCase& c : cases)
         expectReadsAsItself(c);
+    // A clock time in a kernel line is no shortcode: written as it is.
+    EXPECT_NE(cases.front().markdown.find(" 20:45:00 UTC |"), std::string::npos)
+        << cases.front().markdown;
 }
 
 // The start tags of the elements in `svg` that carry class="cls".
