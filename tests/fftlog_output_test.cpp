@@ -317,16 +317,19 @@ std::vector<MarkdownCase> markdownCases()
     std::vector<MarkdownCase> cases;
     {
         const std::string cpu = "*x* `y` <b>z</b> _x_ ~~s~~ [l](u) <http://a.b> &amp; a\\|b "
-                                "www.c.org http://d.org $m$ @me :smile: :+1:x:tada:";
+                                "www.c.org http://d.org $m$ @me";
         const std::string kernel = "Linux version 6.1.0-28-amd64 (debian-kernel@lists.debian.org) "
                                    "(gcc-12 (Debian 12.2.0-14) 12.2.0) Wed Jan 15 20:45:00 UTC";
         fftlog::RunSet set;
         fftlog::addLog(set, fftlog::parseLog(withCpuinfo(0, "model name\t: " + cpu + "\n", kernel)),
                        "_a_.txt");
-        fftlog::addLog(set, fftlog::parseLog(runText(1)), "b*c*:rocket:.txt");
-        addRunsAndComparison(
-            cases, set, "file:_a_.txt", "file:b*c*:rocket:.txt",
-            {set.machines[0].cpu, set.machines[0].kernel, "_a_.txt", "b*c*:rocket:.txt"});
+        fftlog::addLog(set,
+                       fftlog::parseLog(withCpuinfo(
+                           1, "model name\t: Foo :smile: :+1:x:tada: :100:\n", "Linux\n")),
+                       "b*c*:rocket:.txt");
+        addRunsAndComparison(cases, set, "file:_a_.txt", "file:b*c*:rocket:.txt",
+                             {set.machines[0].cpu, set.machines[0].kernel, set.machines[1].cpu,
+                              "_a_.txt", "b*c*:rocket:.txt"});
     }
     const std::vector<std::string> folders = {"# x",   "1. x",  "1) x", "- x", "+ x",    "- [ ] x",
                                               "    x", "[ ] x", "> x",  "| x", ":smile:"};
@@ -390,7 +393,7 @@ TEST(FftlogMarkdown, TextsReadAsThemselvesInGfm)
     for (const MarkdownCase& c : cases)
         expectReadsAsItself(c);
     // A clock time in a kernel line is no shortcode: written as it is.
-    EXPECT_NE(cases.front().markdown.find(" 20:45:00 UTC |"), std::string::npos)
+    EXPECT_NE(cases.front().markdown.find(" 20:45:00 UTC\n"), std::string::npos)
         << cases.front().markdown;
 }
 
