@@ -848,6 +848,8 @@ struct DrawnText {
     std::string cls;
     double left = 0;
     double right = 0;
+    double y = 0;    // the baseline
+    double size = 0; // px
 };
 
 std::string unescaped(std::string s)
@@ -878,6 +880,8 @@ std::vector<DrawnText> drawnTexts(const std::string& svg)
         const double x = std::stod(attribute(tag, "x"));
         t.left = anchor == "end" ? x - width : anchor == "middle" ? x - width / 2 : x;
         t.right = t.left + width;
+        t.y = std::stod(attribute(tag, "y"));
+        t.size = size.empty() ? fftlog::fontSize : std::stod(size);
         found.push_back(t);
     }
     return found;
@@ -923,6 +927,126 @@ TEST(FftlogChart, NoTextRunsPastTheEdge)
     for (std::string* s : {&title, &expected})
         s->erase(std::remove(s->begin(), s->end(), ' '), s->end());
     EXPECT_NE(title.find(expected), std::string::npos) << title;
+}
+
+// A run with each time multiplied by the factor of its size.
+template <class Factor> sample::Run scaled(sample::Run run, Factor factor)
+{
+    for (int r = 0; r < logformat::sizeCount; ++r)
+        for (double& ms : run.ms[r])
+            ms *= factor(r);
+    return run;
+}
+
+// The charts of 1 to 6 machines with both programs, in one column, two and
+// three per row, and comparisons whose B/A spans a little (0.98 to 1.03)
+// or much (0.005 to 1).
+std::vector<std::pair<std::string, std::string>> chartsOfEveryShape()
+{
+    std::vector<std::pair<std::string, std::string>> charts;
+    for (int machines = 1; machines <= 6; ++machines) {
+        std::string log;
+        for (int i = 0; i < 2 * machines; ++i) {
+            sample::Run run = sample::makeRun(i);
+            run.versionText = "Linux version 6.1." + std::to_string(i / 2) + "\n";
+            log += sample::logText(run);
+        }
+        charts.emplace_back(std::to_string(machines) + " machines",
+                            fftlog::formatSvg(setOf({{"FFT-tests.txt", log}}), "FFT-tests.txt"));
+    }
+    const std::vector<std::pair<std::string, double (*)(int)>> ratios = {
+        {"B/A 1", [](int) { return 1.0; }},
+        {"B/A 0.98 to 1.03", [](int r) { return 0.98 + 0.005 * r; }},
+        {"B/A 1 to 1.3", [](int r) { return 1 + 0.03 * r; }},
+        {"B/A 0.5", [](int) { return 0.5; }},
+        {"B/A 0.1", [](int) { return 0.1; }},
+        {"B/A 10", [](int) { return 10.0; }},
+        {"B/A 0.005 to 1", [](int r) { return std::pow(200.0, -r / 10.0); }},
+    };
+    const sample::Run r0 = distinctRun(0);
+    const sample::Run r2 = distinctRun(6);
+    for (const auto& [name, factor] : ratios) {
+        const fftlog::RunSet set =
+            setOf({{"FFT-tests.txt", logOf({r0, r2, scaled(r0, factor), scaled(r2, factor)})}});
+        charts.emplace_back(name, fftlog::formatCompareSvg(
+                                      fftlog::compare(set, selector("1-2"), selector("3-4")), "x"));
+    }
+    return charts;
+}
+
+// No two texts of a chart overlap, with the charts' font metrics: a text
+// takes its width and, from its baseline, 0.76 of its size up and 0.24
+// down (DejaVu Sans's ascent and descent).
+TEST(FftlogChart, NoTwoTextsOverlap)
+{
+    for (const auto& [name, svg] : chartsOfEveryShape()) {
+        SCOPED_TRACE(name);
+        const std::vector<DrawnText> drawn = drawnTexts(svg);
+        for (std::size_t i = 0; i < drawn.size(); ++i)
+            for (std::size_t j = i + 1; j < drawn.size(); ++j) {
+                const DrawnText& a = drawn[i];
+                const DrawnText& b = drawn[j];
+                const bool across = a.left < b.right && b.left < a.right;
+                const bool down = a.y - 0.76 * a.size < b.y + 0.24 * b.size &&
+                                  b.y - 0.76 * b.size < a.y + 0.24 * a.size;
+                EXPECT_FALSE(across && down)
+                    << a.text << " at " << a.left << ".." << a.right << ", " << a.y << " and "
+                    << b.text << " at " << b.left << ".." << b.right << ", " << b.y;
+            }
+    }
+}
+
+// Every axis of every chart has at least three labelled ticks, each where
+// its value lies: on the size axis 1K and the largest size among them, in
+// order; on the MFLOPS axes in equal steps, on the ratio axis on a log
+// scale.
+TEST(FftlogChart, EveryAxisHasThreeLabelledTicks)
+{
+    for (const auto& [name, svg] : chartsOfEveryShape()) {
+        SCOPED_TRACE(name);
+        // The size labels of each panel, from 1K on.
+        std::vector<std::vector<std::string>> sizeAxes;
+        // The value labels of each panel, drawn one after the other, with
+        // their baselines.
+        std::vector<std::vector<std::pair<double, double>>> valueAxes;
+        std::string previous;
+        for (const DrawnText& t : drawnTexts(svg)) {
+            if (t.cls == "xtick") {
+                if (t.text == fftlog::sizeLabel(0))
+                    sizeAxes.emplace_back();
+                ASSERT_FALSE(sizeAxes.empty()) << t.text;
+                sizeAxes.back().push_back(t.text);
+            } else if (t.cls == "ytick") {
+                if (previous != "ytick")
+                    valueAxes.emplace_back();
+                valueAxes.back().emplace_back(std::stod(t.text), t.y);
+            }
+            previous = t.cls;
+        }
+        ASSERT_FALSE(sizeAxes.empty());
+        EXPECT_EQ(valueAxes.size(), sizeAxes.size());
+        for (const std::vector<std::string>& labels : sizeAxes) {
+            EXPECT_GE(labels.size(), 3u);
+            EXPECT_EQ(labels.back(), fftlog::sizeLabel(logformat::lastRow));
+            for (std::size_t k = 1; k < labels.size(); ++k)
+                EXPECT_LT(std::stoi(labels[k - 1]), std::stoi(labels[k])) << labels[k];
+        }
+        const bool ratios = name.rfind("B/A", 0) == 0;
+        for (auto ticks : valueAxes) {
+            ASSERT_GE(ticks.size(), 3u);
+            std::sort(ticks.begin(), ticks.end());
+            const auto scale = [&](double v) { return ratios ? std::log(v) : v; };
+            const auto [first, y0] = ticks.front();
+            const auto [last, y1] = ticks.back();
+            for (const auto& [v, y] : ticks)
+                EXPECT_NEAR(
+                    y, y0 + (y1 - y0) * (scale(v) - scale(first)) / (scale(last) - scale(first)),
+                    0.15)
+                    << v;
+            for (std::size_t k = 1; k < ticks.size(); ++k)
+                EXPECT_LT(ticks[k].second, ticks[k - 1].second) << ticks[k].first;
+        }
+    }
 }
 
 TEST(FftlogChart, AnOutlierIsNamedNotPlotted)

@@ -87,12 +87,9 @@ public:
         flags_.add(e);
         // The narrow table's checks column says only "BAD", and its spread
         // column not the conditions: what is wrong goes under it.
-        if (!wide_ && !e.figures.verdict.ok)
-            problems_.push_back("run " + std::to_string(e.id) +
-                                ": BAD: " + joined(e.figures.verdict.problems));
-        if (!wide_ && !e.figures.conditions.empty())
-            problems_.push_back("run " + std::to_string(e.id) + ": " +
-                                joined(e.figures.conditions));
+        if (!wide_)
+            for (std::string& line : runProblems(e))
+                problems_.push_back(std::move(line));
     }
 
     void end(const RunSet& set, const Comparison* comparison) override
