@@ -260,12 +260,23 @@ TEST(FftlogCpuName, ArmCoresNamedFromImplementerAndPart)
         EXPECT_EQ(fftlog::machineCpuName(text), name) << text;
 }
 
+// The first line, as it is: its blanks inside too (a tab as one), and whole
+// however long.
 TEST(FftlogCpuName, KernelLine)
 {
-    EXPECT_EQ(fftlog::kernelLine("Linux version 6.1.0  (b@h)\t#1 SMP\nsecond line\n"),
-              "Linux version 6.1.0 (b@h) #1 SMP");
-    EXPECT_EQ(fftlog::kernelLine(""), "unknown");
-    EXPECT_EQ(fftlog::kernelLine("Linux \x01\xff"), "Linux ??");
+    const std::string dated = "Linux version 6.8.0-1 (buildd@lcy02) (gcc 13.2.0) #1 SMP "
+                              "PREEMPT_DYNAMIC Thu Jan  1 00:00:00 UTC 2026";
+    const std::string long300 = "Linux version " + std::string(300, 'k') + " #1 SMP";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"Linux version 6.1.0  (b@h)\t#1 SMP\nsecond line\n", "Linux version 6.1.0  (b@h) #1 SMP"},
+        {dated + " \n", dated},
+        {long300 + "\n", long300},
+        {"", "unknown"},
+        {" \t\n", "unknown"},
+        {"Linux \x01\xff", "Linux ??"},
+    };
+    for (const auto& [text, line] : cases)
+        EXPECT_EQ(fftlog::kernelLine(text), line) << text;
 }
 
 // ---------------------------------------------- many logs and selectors
