@@ -56,9 +56,9 @@ std::string lastNames(const Folder& f, std::size_t count)
         std::string whole = "/";
         return whole.append(joined(f.names, "/"));
     }
-    return joined(std::vector<std::string>(f.names.end() - static_cast<std::ptrdiff_t>(count),
-                                           f.names.end()),
-                  "/");
+    return joined(
+        std::vector<std::string>(f.names.end() - static_cast<std::ptrdiff_t>(count), f.names.end()),
+        "/");
 }
 
 // Each folder's label: the fewest last names of its path that no other

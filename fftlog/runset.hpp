@@ -56,7 +56,7 @@ struct RunSet {
     // so, instead of a pair of CPU name and kernel line: identical boards stay apart
     // (--machine-by-folder).  Set before the first file is added, with nameByFolder.
     bool machineByFolder = false;
-    std::vector<FolderName> folders;                  // by folder: each folder met
+    std::vector<FolderName> folders;                 // by folder: each folder met
     std::map<std::string, std::size_t> folderOfFile; // and the folder of each log, as named
 };
 

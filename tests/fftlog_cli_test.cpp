@@ -277,7 +277,14 @@ TEST(FftlogCli, StatusOutputAndErrors)
          madeNoOutput},
         {"the page to standard error through a link",
          {"--html", "log.html"},
-         {{{log, good}}, {}, {{"log.html", "err.txt"}}, false, nullptr, false, nullptr, -1,
+         {{{log, good}},
+          {},
+          {{"log.html", "err.txt"}},
+          false,
+          nullptr,
+          false,
+          nullptr,
+          -1,
           "err.txt"},
          2,
          0,
@@ -478,15 +485,14 @@ TEST(FftlogCli, StatusOutputAndErrors)
         const testing_support::ReachableCopy copy(c.prepared.asNobody ? FFTLOG_EXE : "");
         std::vector<std::string> argv = {c.prepared.asNobody ? copy.path() : FFTLOG_EXE};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
-        Outcome r =
-            run(scratch.dir(), argv, Where::target, [&](testing_support::Command& cmd) {
-                if (c.prepared.stdoutFile != nullptr)
-                    cmd.stdoutPath = scratch.path(c.prepared.stdoutFile);
-                if (c.prepared.stderrFile != nullptr)
-                    cmd.stderrPath = scratch.path(c.prepared.stderrFile);
-                cmd.unprivileged = c.prepared.asNobody;
-                cmd.openFilesLimit = c.prepared.openFiles;
-            });
+        Outcome r = run(scratch.dir(), argv, Where::target, [&](testing_support::Command& cmd) {
+            if (c.prepared.stdoutFile != nullptr)
+                cmd.stdoutPath = scratch.path(c.prepared.stdoutFile);
+            if (c.prepared.stderrFile != nullptr)
+                cmd.stderrPath = scratch.path(c.prepared.stderrFile);
+            cmd.unprivileged = c.prepared.asNobody;
+            cmd.openFilesLimit = c.prepared.openFiles;
+        });
         if (lock >= 0)
             close(lock);
         if (c.prepared.stderrFile != nullptr)
@@ -561,13 +567,12 @@ TEST(FftlogCli, FailuresToWrite)
         SCOPED_TRACE(c.name);
         std::vector<std::string> argv = {FFTLOG_EXE};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
-        Outcome r =
-            run(scratch.dir(), argv, Where::target, [&](testing_support::Command& cmd) {
-                if (c.stdoutPath != nullptr)
-                    cmd.stdoutPath = c.stdoutPath;
-                cmd.closeStdout = c.closeStdout;
-                cmd.fileSizeLimit = c.fileSizeLimit;
-            });
+        Outcome r = run(scratch.dir(), argv, Where::target, [&](testing_support::Command& cmd) {
+            if (c.stdoutPath != nullptr)
+                cmd.stdoutPath = c.stdoutPath;
+            cmd.closeStdout = c.closeStdout;
+            cmd.fileSizeLimit = c.fileSizeLimit;
+        });
         EXPECT_EQ(r.status, c.status);
         EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
         EXPECT_EQ(lines(r.err).size(), c.status == 2 ? 2u : 1u) << r.err; // CLI11 adds a hint

@@ -1176,13 +1176,13 @@ TEST(FftlogBenchmarkFormats, FiguresAreTheirShortestText)
         const fftlog::RunSet set = setOf({{"FFT-tests.txt", logOf({a, b})}});
         const std::string bmf = fftlog::written("bmf", set);
         const std::string gab = fftlog::written("github-action-benchmark", set);
-        EXPECT_NE(bmf.find("\"" + name + "\": {\n    \"pass_ms\": {\n      \"value\": " +
-                           c.median + ",\n      \"lower_value\": " + c.best +
+        EXPECT_NE(bmf.find("\"" + name + "\": {\n    \"pass_ms\": {\n      \"value\": " + c.median +
+                           ",\n      \"lower_value\": " + c.best +
                            ",\n      \"upper_value\": " + c.worst + "\n"),
                   std::string::npos)
             << bmf.substr(0, 300);
-        EXPECT_NE(gab.find("\"name\": \"" + name + "\",\n    \"unit\": \"ms\",\n    \"value\": " +
-                           c.median + ",\n"),
+        EXPECT_NE(gab.find("\"name\": \"" + name +
+                           "\",\n    \"unit\": \"ms\",\n    \"value\": " + c.median + ",\n"),
                   std::string::npos)
             << gab.substr(0, 300);
         for (const std::string* doc : {&bmf, &gab})
@@ -1191,7 +1191,8 @@ TEST(FftlogBenchmarkFormats, FiguresAreTheirShortestText)
                 const std::size_t from = at + 2;
                 if (from >= doc->size() || !std::isdigit(static_cast<unsigned char>((*doc)[from])))
                     continue;
-                const std::string number = doc->substr(from, doc->find_first_of(",\n", from) - from);
+                const std::string number =
+                    doc->substr(from, doc->find_first_of(",\n", from) - from);
                 EXPECT_EQ(fftlog::shortest(std::strtod(number.c_str(), nullptr)), number);
             }
         EXPECT_EQ(nlohmann::json::parse(bmf)[name]["pass_ms"]["value"].get<double>(),
@@ -1218,9 +1219,9 @@ TEST(FftlogBenchmarkFormats, NamesStayApartWhereMachinesLookAlike)
         r.versionText = std::string("Linux version ") + release + " (b@h) #1 SMP\n";
         return r;
     };
-    const fftlog::RunSet meeting = setOf(
-        {{"FFT-tests.txt", logOf({foo("Foo", "6.5.0-1-amd64"), foo("Foo", "6.1.0-9-amd64"),
-                                  foo("Foo (6.5.0-1-amd64)", "6.1.0-9-amd64")})}});
+    const fftlog::RunSet meeting =
+        setOf({{"FFT-tests.txt", logOf({foo("Foo", "6.5.0-1-amd64"), foo("Foo", "6.1.0-9-amd64"),
+                                        foo("Foo (6.5.0-1-amd64)", "6.1.0-9-amd64")})}});
     struct Case {
         const char* name;
         const fftlog::RunSet* set;

@@ -3,9 +3,9 @@
 
 #include <algorithm>
 #include <charconv>
-#include <set>
 #include <cstdarg>
 #include <cstdio>
+#include <set>
 
 namespace fftlog {
 

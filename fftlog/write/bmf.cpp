@@ -17,7 +17,8 @@ std::string bmf(const std::vector<BenchValue>& values)
                                                jsonMember("lower_value", shortest(v.best)),
                                                jsonMember("upper_value", shortest(v.worst))},
                                               2);
-        benchmarks.push_back(jsonMember(v.name, jsonBlock("{}", {jsonMember("pass_ms", measure)}, 1)));
+        benchmarks.push_back(
+            jsonMember(v.name, jsonBlock("{}", {jsonMember("pass_ms", measure)}, 1)));
     }
     return jsonBlock("{}", benchmarks, 0) + "\n";
 }
