@@ -108,8 +108,9 @@ int parseCommandLine(int argc, char** argv, Options& options)
     addOutputOptions(app, options);
     app.add_flag("--machine-by-folder", options.machineByFolder,
                  "name each run's machine by the folder its log is in (logs/pi2-a/FFT-tests.txt: "
-                 "pi2-a) instead of by its CPU and kernel, so that identical boards stay apart; "
-                 "machine:TEXT then also matches that name");
+                 "pi2-a; two folders of one name by as much of their paths as tells them apart: "
+                 "a/pi, b/pi) instead of by its CPU and kernel, so that identical boards stay "
+                 "apart; machine:TEXT then also matches that name");
     app.add_option("--compare", options.sides,
                    "compare runs A with runs B; each side is comma-separated run numbers and "
                    "ranges (1-3,7), file:PATH, program:NAME and machine:TEXT (a part of the CPU "
