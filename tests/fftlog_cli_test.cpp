@@ -44,6 +44,7 @@ struct Prepared {
     bool asNobody = false;            // fftlog runs as nobody (the test runs as root)
     const char* stdoutFile = nullptr; // standard output goes to this file of the folder
     long long openFiles = -1;         // when set, fftlog's limit on open files (ulimit -n)
+    const char* stderrFile = nullptr; // standard error goes to this file of the folder
 };
 
 enum class Out { lines, json }; // stdout: a count of lines, or one closed JSON document
@@ -116,6 +117,11 @@ void leftThePrivateFile(const std::string& dir)
 void madeTheLongName(const std::string& dir)
 {
     EXPECT_EQ(readFile(at(dir, longName.c_str())).rfind("<?xml", 0), 0u);
+}
+void madeNoOutput(const std::string& dir)
+{
+    EXPECT_FALSE(std::filesystem::exists(at(dir, "out.svg")));
+    EXPECT_EQ(readFile(at(dir, "err.txt")).find("<"), std::string::npos);
 }
 
 // One case of the table left out: a skip's reason, or in CI a failure.
@@ -262,6 +268,60 @@ TEST(FftlogCli, StatusOutputAndErrors)
          0,
          1,
          "--svg /dev/stdout: is standard output"},
+        {"the chart to standard error",
+         {"--svg", "err.txt"},
+         {{{log, good}}, {}, {}, false, nullptr, false, nullptr, -1, "err.txt"},
+         2,
+         0,
+         1,
+         "--svg err.txt: is standard error",
+         Out::lines,
+         madeNoOutput},
+        {"the page to standard error through a link",
+         {"--html", "log.html"},
+         {{{log, good}},
+          {},
+          {{"log.html", "err.txt"}},
+          false,
+          nullptr,
+          false,
+          nullptr,
+          -1,
+          "err.txt"},
+         2,
+         0,
+         1,
+         "--html log.html: is standard error",
+         Out::lines,
+         madeNoOutput},
+        // Two outputs never go to one file, by any name: nothing is written.
+        {"the chart and the page to one new file",
+         {"--svg", "out.svg", "--html", "out.svg"},
+         theLog,
+         2,
+         0,
+         1,
+         "--html out.svg: is the file of --svg too",
+         Out::lines,
+         madeNoOutput},
+        {"the chart and the page to one new file by two names",
+         {"--html", "./out.svg", "--svg", "out.svg"},
+         theLog,
+         2,
+         0,
+         1,
+         "--html ./out.svg: is the file of --svg too",
+         Out::lines,
+         madeNoOutput},
+        {"the chart and the page to one new file through a link",
+         {"--svg", "out.svg", "--html", "page.html"},
+         {{{log, good}}, {}, {{"page.html", "out.svg"}}},
+         2,
+         0,
+         1,
+         "--html page.html: is the file of --svg too",
+         Out::lines,
+         madeNoOutput},
         {"the chart over a device",
          {"--svg", "/dev/null"},
          theLog,
@@ -427,15 +487,18 @@ TEST(FftlogCli, StatusOutputAndErrors)
         const testing_support::ReachableCopy copy(c.prepared.asNobody ? FFTLOG_EXE : "");
         std::vector<std::string> argv = {c.prepared.asNobody ? copy.path() : FFTLOG_EXE};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
-        const Outcome r =
-            run(scratch.dir(), argv, Where::target, [&](testing_support::Command& cmd) {
-                if (c.prepared.stdoutFile != nullptr)
-                    cmd.stdoutPath = scratch.path(c.prepared.stdoutFile);
-                cmd.unprivileged = c.prepared.asNobody;
-                cmd.openFilesLimit = c.prepared.openFiles;
-            });
+        Outcome r = run(scratch.dir(), argv, Where::target, [&](testing_support::Command& cmd) {
+            if (c.prepared.stdoutFile != nullptr)
+                cmd.stdoutPath = scratch.path(c.prepared.stdoutFile);
+            if (c.prepared.stderrFile != nullptr)
+                cmd.stderrPath = scratch.path(c.prepared.stderrFile);
+            cmd.unprivileged = c.prepared.asNobody;
+            cmd.openFilesLimit = c.prepared.openFiles;
+        });
         if (lock >= 0)
             close(lock);
+        if (c.prepared.stderrFile != nullptr)
+            r.err = readFile(scratch.path(c.prepared.stderrFile));
         if (c.check != nullptr)
             c.check(scratch.dir());
         EXPECT_EQ(r.status, c.status);
@@ -506,13 +569,12 @@ TEST(FftlogCli, FailuresToWrite)
         SCOPED_TRACE(c.name);
         std::vector<std::string> argv = {FFTLOG_EXE};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
-        const Outcome r =
-            run(scratch.dir(), argv, Where::target, [&](testing_support::Command& cmd) {
-                if (c.stdoutPath != nullptr)
-                    cmd.stdoutPath = c.stdoutPath;
-                cmd.closeStdout = c.closeStdout;
-                cmd.fileSizeLimit = c.fileSizeLimit;
-            });
+        Outcome r = run(scratch.dir(), argv, Where::target, [&](testing_support::Command& cmd) {
+            if (c.stdoutPath != nullptr)
+                cmd.stdoutPath = c.stdoutPath;
+            cmd.closeStdout = c.closeStdout;
+            cmd.fileSizeLimit = c.fileSizeLimit;
+        });
         EXPECT_EQ(r.status, c.status);
         EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
         EXPECT_EQ(lines(r.err).size(), c.status == 2 ? 2u : 1u) << r.err; // CLI11 adds a hint

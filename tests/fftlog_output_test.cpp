@@ -142,6 +142,33 @@ TEST(FftlogTable, FitsATerminalOfOneHundredColumns)
     EXPECT_EQ(wide[1].substr(0, 27), "run  start                p");
     EXPECT_NE(wide[1].find("file:line"), std::string::npos);
     EXPECT_NE(wide[3].find("BAD: SP square, SP noise"), std::string::npos) << wide[3];
+
+    // Machines named by long folders: the machine column is cut to fit, each
+    // name cut apart from the others, and whole in the machine lines.
+    const std::string board = "raspberry-pi-2-model-b-board-"; // and a letter: 30 characters
+    const std::vector<std::string> names = {board + "a", board + "b", std::string(250, 'f'), "pi"};
+    std::vector<std::string> files;
+    for (const std::string& name : names)
+        files.push_back("logs/" + name + "/FFT-tests.txt");
+    fftlog::RunSet folders;
+    fftlog::nameByFolder(folders, files);
+    for (const std::string& file : files)
+        fftlog::addLog(folders, fftlog::parseLog(text), file);
+    const std::vector<std::string> cut = lines(fftlog::written("table", folders));
+    ASSERT_GE(cut.size(), 2u + 3 * names.size() + names.size());
+    for (std::size_t i = 0; i + names.size() < cut.size(); ++i)
+        EXPECT_LE(fftlog::textWidth(cut[i]), 100u) << cut[i];
+    std::set<std::string> cells;
+    for (std::size_t i = 2; i < 2 + 3 * names.size(); ++i) {
+        std::stringstream row(cut[i]);
+        std::string number, program, machine;
+        row >> number >> program >> machine;
+        cells.insert(machine);
+    }
+    EXPECT_EQ(cells.size(), names.size());
+    EXPECT_EQ(cells.count("pi"), 1u);
+    for (std::size_t m = 0; m < names.size(); ++m)
+        EXPECT_EQ(cut[cut.size() - names.size() + m].rfind(names[m] + ": ", 0), 0u);
 }
 
 // The column groups of the wide run table: the times and the rates each under a
