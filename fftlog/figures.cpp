@@ -86,10 +86,8 @@ Verdict verdict(const Run& run)
 std::vector<std::string> conditionFlags(const Run& run)
 {
     std::vector<std::string> flags;
-    for (const std::string& line : run.conditions)
-        for (const logformat::ConditionKind& kind : logformat::conditionKinds)
-            if (line.rfind(kind.prefix, 0) == 0)
-                flags.push_back(kind.flag);
+    for (const Condition& c : run.conditions)
+        flags.push_back(logformat::conditionKinds[c.kind].flag);
     return flags;
 }
 
@@ -106,6 +104,8 @@ Figures figuresOf(const Run& run)
         }
     f.largestSpread = spreadOf(run);
     f.verdict = verdict(run);
+    for (const Condition& c : run.conditions)
+        f.conditionKinds.push_back(c.kind);
     f.conditions = conditionFlags(run);
     f.start = isoDate(run.startDate);
     f.end = isoDate(run.endDate);

@@ -71,7 +71,8 @@ struct Figures {
     BySize<double> spread{}; // passSpread
     Spread largestSpread;
     Verdict verdict;
-    std::vector<std::string> conditions; // conditionFlags
+    std::vector<int> conditionKinds;     // of its condition lines (Run::conditions)
+    std::vector<std::string> conditions; // conditionFlags: their words
     std::string start;                   // "2026-12-21 08:50:14"
     std::string end;
 };

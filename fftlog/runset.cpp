@@ -12,11 +12,11 @@ namespace fftlog {
 std::string conditionsOf(const RunSet& set, const std::vector<std::size_t>& entries)
 {
     std::string out;
-    for (const logformat::ConditionKind& kind : logformat::conditionKinds)
+    for (int k = 0; k < logformat::conditionKindCount; ++k)
         for (const std::size_t i : entries) {
-            const std::vector<std::string>& flags = set.entries[i].figures.conditions;
-            if (std::find(flags.begin(), flags.end(), kind.flag) != flags.end()) {
-                out += (out.empty() ? "" : ", ") + std::string(kind.flag);
+            const std::vector<int>& kinds = set.entries[i].figures.conditionKinds;
+            if (std::find(kinds.begin(), kinds.end(), k) != kinds.end()) {
+                out += (out.empty() ? "" : ", ") + std::string(logformat::conditionKinds[k].flag);
                 break;
             }
         }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 namespace harness {
 
@@ -26,10 +27,11 @@ const char* sweepRoot = "";
 int taken;
 int intervalsSeen;
 
-void take()
+// A snapshot of the parts that the judging reads from it.
+void take(unsigned parts)
 {
     if (taken < snapshotsPerRun)
-        support::takeSnapshot(sweepRoot, seen.zones, seen.shots[taken++]);
+        support::takeSnapshot(sweepRoot, seen.zones, seen.shots[taken++], parts);
 }
 
 // Where a condition was seen: by report row and precision.
@@ -126,7 +128,7 @@ void slowStates(SlowClock& slow, const SweepConditions& s, int interval)
             noteSlow(slow, s, interval, a.stateKHz[i], a);
 }
 
-void clockLine(const SweepConditions& s, Text& out, int& lines)
+bool clockLine(const SweepConditions& s, Text& out)
 {
     SlowClock slow;
     for (int k = 0; k < intervalsPerRun; ++k) {
@@ -136,7 +138,7 @@ void clockLine(const SweepConditions& s, Text& out, int& lines)
         slowStates(slow, s, k);
     }
     if (slow.lowest == nullptr)
-        return;
+        return false;
     char clocks[48], limit[32];
     if (mhz(slow.lowKHz) == mhz(slow.highKHz))
         std::snprintf(clocks, sizeof clocks, "%ld MHz", mhz(slow.lowKHz));
@@ -151,29 +153,31 @@ void clockLine(const SweepConditions& s, Text& out, int& lines)
     sizesText(slow.marks, sizesOut);
     const char* governor = slow.lowest->governor[0] != '\0' ? slow.lowest->governor : "unknown";
     out.add(logformat::clockFormat, clocks, mhz(slow.lowest->topKHz), sizes, governor, limit);
-    ++lines;
+    return true;
 }
 
 // --- the firmware -----------------------------------------------------------
 
-void firmwareLine(const SweepConditions& s, Text& out, int& lines)
+bool firmwareLine(const SweepConditions& s, Text& out)
 {
     Marks marks{};
     unsigned long flags = 0;
+    const Snapshot* before = nullptr; // the last one that read the flags
     for (int i = 0; i < snapshotsPerRun; ++i) {
         const Snapshot& now = s.shots[i];
         if (!now.throttledValid)
             continue;
         unsigned long seenNow = now.throttled & 0xf;
         // "Has occurred since boot" bits that the sweep saw being set.
-        if (i > 0 && s.shots[i - 1].throttledValid)
-            seenNow |= (now.throttled >> 16) & ~(s.shots[i - 1].throttled >> 16) & 0xf;
+        if (before != nullptr)
+            seenNow |= (now.throttled >> 16) & ~(before->throttled >> 16) & 0xf;
         if (seenNow != 0)
             mark(marks, s, intervalOf(i));
         flags |= seenNow;
+        before = &now;
     }
     if (flags == 0)
-        return;
+        return false;
     char words[96];
     Text wordsOut{words, sizeof words};
     const char* separator = "";
@@ -186,7 +190,7 @@ void firmwareLine(const SweepConditions& s, Text& out, int& lines)
     Text sizesOut{sizes, sizeof sizes};
     sizesText(marks, sizesOut);
     out.add(logformat::firmwareFormat, words, sizes);
-    ++lines;
+    return true;
 }
 
 // --- the heat ---------------------------------------------------------------
@@ -196,14 +200,14 @@ int limitOf(const support::Zones& zones, int zone)
     return zones.limitMilli[zone] > 0 ? zones.limitMilli[zone] : hotMilliWithoutTrip;
 }
 
-void heatLine(const SweepConditions& s, Text& out, int& lines)
+bool heatLine(const SweepConditions& s, Text& out)
 {
     Marks marks{};
     int hottest = -1, hottestMilli = 0;
     for (int i = 0; i < snapshotsPerRun; ++i)
         for (int z = 0; z < support::maxZones; ++z) {
             const Snapshot& now = s.shots[i];
-            if (!s.zones.present[z] || !now.tempValid[z] || now.tempMilli[z] < limitOf(s.zones, z))
+            if (!s.zones.watched[z] || !now.tempValid[z] || now.tempMilli[z] < limitOf(s.zones, z))
                 continue;
             mark(marks, s, intervalOf(i));
             if (hottest < 0 || now.tempMilli[z] > hottestMilli) {
@@ -212,7 +216,7 @@ void heatLine(const SweepConditions& s, Text& out, int& lines)
             }
         }
     if (hottest < 0)
-        return;
+        return false;
     char zone[support::nameSize + 16];
     if (s.zones.type[hottest][0] != '\0')
         std::snprintf(zone, sizeof zone, "%s", s.zones.type[hottest]);
@@ -223,35 +227,68 @@ void heatLine(const SweepConditions& s, Text& out, int& lines)
     sizesText(marks, sizesOut);
     out.add(logformat::heatFormat, hottestMilli / 1000, zone, limitOf(s.zones, hottest) / 1000,
             sizes);
-    ++lines;
+    return true;
 }
 
 // --- other work -------------------------------------------------------------
 
-void otherWorkLine(const SweepConditions& s, Text& out, int& lines)
+bool otherWorkLine(const SweepConditions& s, Text& out)
 {
     const Snapshot& first = s.shots[0];
     const Snapshot& last = s.shots[snapshotsPerRun - 1];
     if (!first.timed || !last.timed || !first.usageValid || !last.usageValid)
-        return;
+        return false;
     const double wall = support::interval(first.at, last.at) * 1e6;
     const double own = static_cast<double>(last.cpuMicros - first.cpuMicros);
     if (!(wall > 0))
-        return;
+        return false;
     const double waited = std::max(0.0, wall - own) / wall;
     const long switches = std::max(0L, last.involuntary - first.involuntary);
     const long long total = last.totalTicks - first.totalTicks;
     const long long steal = last.stealTicks - first.stealTicks;
-    const bool stealRead = first.statValid && last.statValid && total > 0 && steal >= 0;
+    // Counters that went back, or steal counted beyond the time it is part
+    // of, are no reading of it.
+    const bool stealRead =
+        first.statValid && last.statValid && total > 0 && steal >= 0 && steal <= total;
     const double stolen = stealRead ? static_cast<double>(steal) / static_cast<double>(total) : 0;
     if (waited <= waitedShare && stolen <= stolenShare)
-        return;
+        return false;
     if (stealRead)
         out.add(logformat::otherWorkStealFormat, waited * 100, switches, stolen * 100);
     else
         out.add(logformat::otherWorkFormat, waited * 100, switches);
-    ++lines;
+    return true;
 }
+
+// --- the kinds ----------------------------------------------------------------
+
+// The judging of each kind of condition line, one row per row of
+// logformat::conditionKinds and in its order: a function that appends the
+// kind's line where the sweep saw the condition, and says whether it did.
+struct Judging {
+    const char* prefix;
+    bool (*judge)(const SweepConditions&, Text&);
+};
+constexpr Judging judgings[] = {
+    {logformat::clockPrefix, clockLine},
+    {logformat::firmwarePrefix, firmwareLine},
+    {logformat::heatPrefix, heatLine},
+    {logformat::otherWorkPrefix, otherWorkLine},
+};
+
+constexpr bool judgingsFollowTheKinds()
+{
+    if (std::size(judgings) != std::size(logformat::conditionKinds))
+        return false;
+    // Compared by their characters, as a sanitizer build does not compare
+    // addresses at compile time.
+    for (std::size_t k = 0; k < std::size(judgings); ++k)
+        if (!logformat::startsWith(judgings[k].prefix, logformat::conditionKinds[k].prefix) ||
+            !logformat::startsWith(logformat::conditionKinds[k].prefix, judgings[k].prefix))
+            return false;
+    return true;
+}
+static_assert(judgingsFollowTheKinds(), "one judging per kind of condition line, in its order");
 
 } // namespace
 
@@ -260,11 +297,11 @@ void formatConditions(const SweepConditions& s)
     Text out{conditionchars, sizeof conditionchars};
     conditionchars[0] = '\0';
     conditionLines = 0;
-    clockLine(s, out, conditionLines);
-    firmwareLine(s, out, conditionLines);
-    heatLine(s, out, conditionLines);
-    otherWorkLine(s, out, conditionLines);
+    for (const Judging& j : judgings)
+        conditionLines += j.judge(s, out) ? 1 : 0;
 }
+
+const SweepConditions& conditionsSeen() { return seen; }
 
 void conditionsBeforeSweep(const char* root)
 {
@@ -274,21 +311,24 @@ void conditionsBeforeSweep(const char* root)
     conditionchars[0] = '\0';
     conditionLines = 0;
     support::readZones(root, seen.zones);
-    take();
+    take(support::everyPart);
 }
 
 void conditionsBeforeTables(int row, int precision)
 {
     if (intervalsSeen < intervalsPerRun)
         seen.intervals[intervalsSeen++] = {row, precision};
-    take();
+    take(support::clockPart);
 }
 
-void conditionsAfterPasses() { take(); }
+void conditionsAfterPasses()
+{
+    take(support::clockPart | support::heatPart | support::firmwarePart);
+}
 
 void conditionsAfterSweep()
 {
-    take();
+    take(support::everyPart);
     if (taken == snapshotsPerRun && intervalsSeen == intervalsPerRun)
         formatConditions(seen);
 }

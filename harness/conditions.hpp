@@ -58,6 +58,12 @@ void conditionsBeforeTables(int row, int precision);
 void conditionsAfterPasses();
 void conditionsAfterSweep();
 
+// What the last sweep saw.  Each snapshot holds the parts that its judging
+// reads: the one before the sweep and the one after it everything, the one
+// before a size's tables its clock (the start of its time_in_state), the
+// one after its passes its clock, heat and firmware.
+const SweepConditions& conditionsSeen();
+
 // Judges what a sweep saw into the condition lines (conditionchars,
 // conditionLines).
 void formatConditions(const SweepConditions& seen);

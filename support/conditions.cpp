@@ -63,7 +63,8 @@ long readUpTo(int fd, char* into, long room)
 
 // Reads the regular file at `path` into `text`, zero-terminated.  Whole: the
 // file must end before the buffer does.  Returns false where nothing usable
-// was read.
+// was read; a NUL in what was read garbles it ("600000\0garbage"), as the
+// kernel writes none.
 bool readText(bool whole)
 {
     const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -75,7 +76,8 @@ bool readText(bool whole)
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
         got = readUpTo(fd, text, room);
     close(fd);
-    if (got <= 0 || (whole && got == room))
+    if (got <= 0 || (whole && got == room) ||
+        std::memchr(text, '\0', static_cast<std::size_t>(got)))
         return false;
     text[got] = '\0';
     return true;
@@ -229,6 +231,23 @@ int passiveTrip(const char* root, int zone)
     return 0;
 }
 
+// Whether a zone's type names the processor or the chip it is on, in any
+// case: "cpu-thermal", "TCPU", "soc_thermal", "bigcore0-thermal",
+// "x86_pkg_temp".
+bool namesTheProcessor(const char* type)
+{
+    constexpr const char* words[] = {"cpu", "soc", "core", "pkg"};
+    for (const char* at = type; *at != '\0'; ++at)
+        for (const char* word : words) {
+            std::size_t i = 0;
+            while (word[i] != '\0' && (at[i] | 0x20) == word[i])
+                ++i;
+            if (word[i] == '\0')
+                return true;
+        }
+    return false;
+}
+
 bool readTemp(const char* root, int zone, int& milli)
 {
     long long value = 0;
@@ -240,7 +259,8 @@ bool readTemp(const char* root, int zone, int& milli)
 }
 
 // The first line of /proc/stat, "cpu  user nice system idle iowait irq
-// softirq steal ...", in ticks summed over every processor.
+// softirq steal ...", in ticks summed over every processor.  A total beyond
+// the range of a field is no reading.
 void readStat(const char* root, Snapshot& s)
 {
     s.statValid = false;
@@ -250,7 +270,7 @@ void readStat(const char* root, Snapshot& s)
     const char* p = text + 4;
     long long total = 0, value = 0;
     for (int field = 0; field < 8; ++field) {
-        if (!nextNumber(p, 10, 0, maxCount, value))
+        if (!nextNumber(p, 10, 0, maxCount, value) || value > maxCount - total)
             return;
         total += value;
     }
@@ -272,31 +292,47 @@ void readUsage(Snapshot& s)
 
 void readZones(const char* root, Zones& zones)
 {
+    bool anyMovesTheClock = false;
+    bool there[maxZones];
     for (int z = 0; z < maxZones; ++z) {
         int milli = 0;
-        zones.present[z] = readTemp(root, z, milli);
+        there[z] = readTemp(root, z, milli);
         zones.type[z][0] = '\0';
         zones.limitMilli[z] = 0;
-        if (!zones.present[z])
+        zones.watched[z] = false;
+        if (!there[z])
             continue;
         if (!makePath(zoneFile, root, z, "type") || !readWord(zones.type[z]))
             zones.type[z][0] = '\0';
         zones.limitMilli[z] = passiveTrip(root, z);
+        zones.watched[z] = zones.limitMilli[z] > 0 || namesTheProcessor(zones.type[z]);
+        anyMovesTheClock = anyMovesTheClock || zones.watched[z];
     }
+    for (int z = 0; z < maxZones; ++z)
+        zones.watched[z] = there[z] && (zones.watched[z] || !anyMovesTheClock);
 }
 
-void takeSnapshot(const char* root, const Zones& zones, Snapshot& s)
+void takeSnapshot(const char* root, const Zones& zones, Snapshot& s, unsigned parts)
 {
     s.timed = readClock(CLOCK_MONOTONIC, &s.at) == 0;
     s.cpu = sched_getcpu();
-    readClockState(root, s.cpu, s.clock);
+    if ((parts & clockPart) != 0)
+        readClockState(root, s.cpu, s.clock);
+    else
+        s.clock = ClockReading{};
     for (int z = 0; z < maxZones; ++z)
-        s.tempValid[z] = zones.present[z] && readTemp(root, z, s.tempMilli[z]);
+        s.tempValid[z] =
+            (parts & heatPart) != 0 && zones.watched[z] && readTemp(root, z, s.tempMilli[z]);
     long long throttled = 0;
-    s.throttledValid = makePath(throttledFile, root) && readNumber(16, 0, 0xffffffffLL, throttled);
+    s.throttledValid = (parts & firmwarePart) != 0 && makePath(throttledFile, root) &&
+                       readNumber(16, 0, 0xffffffffLL, throttled);
     s.throttled = static_cast<unsigned long>(throttled);
-    readStat(root, s);
-    readUsage(s);
+    s.statValid = false;
+    s.usageValid = false;
+    if ((parts & countersPart) != 0) {
+        readStat(root, s);
+        readUsage(s);
+    }
 }
 
 } // namespace support

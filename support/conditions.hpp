@@ -20,10 +20,16 @@ inline constexpr int maxStates = 32;    // lines of stats/time_in_state
 inline constexpr int nameSize = 24;     // a governor's or a zone's name, with its zero
 inline constexpr int maxRootSize = 200; // a root folder's path, at most this long
 
-// What does not change during a run: the thermal zones there are, their
-// names and passive trip points.  Read once, before the first snapshot.
+// What does not change during a run: the thermal zones whose temperature
+// can move the processor's clock, their names and passive trip points.
+// Read once, before the first snapshot.  A zone is watched where the kernel
+// slows the processor at its passive trip point, or where its type names
+// the processor or its chip ("cpu", "soc", "core", "pkg": a Raspberry Pi's
+// cpu-thermal, x86_pkg_temp), whose firmware slows the clock on its own;
+// where no zone is either, every zone there is.  A laptop's wireless card,
+// chipset and ACPI sensors move no clock and are not read.
 struct Zones {
-    bool present[maxZones];
+    bool watched[maxZones];
     char type[maxZones][nameSize]; // "cpu-thermal", or "" where not given
     int limitMilli[maxZones];      // its passive trip point, or 0 where none is given
 };
@@ -62,7 +68,18 @@ struct Snapshot {
 // Reads the zones under root ("" for the machine itself).
 void readZones(const char* root, Zones& zones);
 
-// Takes a snapshot of the conditions under root.
-void takeSnapshot(const char* root, const Zones& zones, Snapshot& shot);
+// The parts of a snapshot that a caller may ask for.  The pass clock and
+// the processor are read at every snapshot; a part not asked for is left
+// unread (its readings not valid).
+enum SnapshotPart : unsigned {
+    clockPart = 1,    // the cpufreq policy of the processor
+    heatPart = 2,     // the zones' temperatures
+    firmwarePart = 4, // get_throttled
+    countersPart = 8, // /proc/stat and getrusage
+    everyPart = clockPart | heatPart | firmwarePart | countersPart,
+};
+
+// Takes a snapshot of the conditions under root: the parts asked for.
+void takeSnapshot(const char* root, const Zones& zones, Snapshot& shot, unsigned parts = everyPart);
 
 } // namespace support

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
+#include <iterator>
 
 namespace logformat {
 
@@ -142,19 +143,28 @@ inline constexpr char otherWorkStealFormat[] =
     "%.1f %% of the processors' time stolen\n";
 inline constexpr char everySize[] = "every size";
 
-// Each kind of condition line, and the word by which fftlog flags a run
-// that carries it.
+// The kinds of condition line, one row each, in the order their lines
+// come: the line's prefix, the word by which fftlog flags a run that
+// carries it, what it names (the words of fftlog's note on the flags), and
+// the formats that the programs print it with, each of which begins with
+// the prefix.  The programs judge each kind in harness/conditions.cpp, one
+// judging function per row, in the same order.
 struct ConditionKind {
     const char* prefix;
     const char* flag;
+    const char* description;
+    const char* formats[2]; // the second "" where there is one
 };
 inline constexpr ConditionKind conditionKinds[] = {
-    {clockPrefix, "slow clock"},
-    {firmwarePrefix, "throttled"},
-    {heatPrefix, "hot"},
-    {otherWorkPrefix, "busy"},
+    {clockPrefix, "slow clock", "the clock below its top", {clockFormat, ""}},
+    {firmwarePrefix, "throttled", "the firmware's throttling", {firmwareFormat, ""}},
+    {heatPrefix, "hot", "heat", {heatFormat, ""}},
+    {otherWorkPrefix,
+     "busy",
+     "other work on the processor",
+     {otherWorkFormat, otherWorkStealFormat}},
 };
-inline constexpr int conditionKindCount = 4;
+inline constexpr int conditionKindCount = static_cast<int>(std::size(conditionKinds));
 
 // The one line on standard error after a run whose report names
 // conditions: the program, the number of lines.
@@ -169,9 +179,24 @@ constexpr bool startsWith(const char* text, const char* prefix)
             return false;
     return true;
 }
-static_assert(startsWith(clockFormat, clockPrefix) && startsWith(firmwareFormat, firmwarePrefix) &&
-              startsWith(heatFormat, heatPrefix) && startsWith(otherWorkFormat, otherWorkPrefix) &&
-              startsWith(otherWorkStealFormat, otherWorkPrefix));
+// Every format of a kind begins with its prefix, and no prefix begins with
+// another's, so that a line's kind is its prefix.  (Texts are compared by
+// their characters: a sanitizer build does not compare addresses at compile
+// time.)
+constexpr bool conditionKindsApart()
+{
+    for (int k = 0; k < conditionKindCount; ++k) {
+        const ConditionKind& kind = conditionKinds[k];
+        for (const char* format : kind.formats)
+            if (format[0] != '\0' && !startsWith(format, kind.prefix))
+                return false;
+        for (int other = 0; other < conditionKindCount; ++other)
+            if (other != k && startsWith(kind.prefix, conditionKinds[other].prefix))
+                return false;
+    }
+    return true;
+}
+static_assert(conditionKindsApart());
 
 // The limits of a correct check, per precision (0: SP, 1: DP).  Clean runs
 // at 1024K: SP square 0.99995, maximum 3e-6, average 5e-11; DP square

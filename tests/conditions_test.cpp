@@ -16,7 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <sched.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,65 +47,109 @@ void steadyBoard(const FakeBoard& b)
 }
 
 // One file the reading takes a figure from, whether the snapshot holds that
-// figure as the steady board gives it, and a value out of its range that
-// would make a condition if it were believed.  /proc/stat is long on a
-// machine with many processors, and only its first line is read.
+// figure as the steady board gives it, and values out of range that would
+// make a condition if they were believed.  /proc/stat is long on a machine
+// with many processors, and only its first line is read.
 struct Reading {
     const char* name;
     std::string file;
     bool (*holds)(const Zones&, const Snapshot&);
-    std::string outOfRange;
-    bool longIsNormal = false;
+    std::vector<std::string> outOfRange;
+    bool firstLineOnly = false;
 };
 
 const std::string policy = testing_support::policyDir;
 const std::string zone0 = testing_support::zoneDir(0);
 const Reading readings[] = {
-    {"scaling_cur_freq", policy + "scaling_cur_freq",
-     [](const Zones&, const Snapshot& s) { return s.clock.curKHz == 1500000; }, "500\n"},
-    {"cpuinfo_max_freq", policy + "cpuinfo_max_freq",
-     [](const Zones&, const Snapshot& s) { return s.clock.topKHz == 1500000; }, "200000000\n"},
-    {"scaling_max_freq", policy + "scaling_max_freq",
-     [](const Zones&, const Snapshot& s) { return s.clock.limitKHz == 1500000; }, "0\n"},
-    {"scaling_governor", policy + "scaling_governor",
+    {"scaling_cur_freq",
+     policy + "scaling_cur_freq",
+     [](const Zones&, const Snapshot& s) { return s.clock.curKHz == 1500000; },
+     {"500\n"}},
+    {"cpuinfo_max_freq",
+     policy + "cpuinfo_max_freq",
+     [](const Zones&, const Snapshot& s) { return s.clock.topKHz == 1500000; },
+     {"200000000\n"}},
+    {"scaling_max_freq",
+     policy + "scaling_max_freq",
+     [](const Zones&, const Snapshot& s) { return s.clock.limitKHz == 1500000; },
+     {"0\n"}},
+    {"scaling_governor",
+     policy + "scaling_governor",
      [](const Zones&, const Snapshot& s) { return std::strcmp(s.clock.governor, "ondemand") == 0; },
-     std::string(40, 'g') + "\n"},
-    {"time_in_state", policy + "stats/time_in_state",
+     {std::string(40, 'g') + "\n"}},
+    {"time_in_state",
+     policy + "stats/time_in_state",
      [](const Zones&, const Snapshot& s) { return s.clock.states == 3; },
-     "500 100\n1500000 5000\n"},
-    {"temp", zone0 + "temp",
+     {"500 100\n1500000 5000\n"}},
+    {"temp",
+     zone0 + "temp",
      [](const Zones& z, const Snapshot& s) {
-         return z.present[0] && s.tempValid[0] && s.tempMilli[0] == 45000;
+         return z.watched[0] && s.tempValid[0] && s.tempMilli[0] == 45000;
      },
-     "250000\n"},
-    {"type", zone0 + "type",
+     {"250000\n"}},
+    {"type",
+     zone0 + "type",
      [](const Zones& z, const Snapshot&) {
-         return !z.present[0] || std::strcmp(z.type[0], "cpu-thermal") == 0;
+         return !z.watched[0] || std::strcmp(z.type[0], "cpu-thermal") == 0;
      },
-     std::string(40, 't') + "\n"},
-    {"passive trip", zone0 + "trip_point_1_temp",
-     [](const Zones& z, const Snapshot&) { return !z.present[0] || z.limitMilli[0] == 75000; },
-     "5000\n"},
-    {"get_throttled", testing_support::throttledPath,
+     {std::string(40, 't') + "\n"}},
+    {"passive trip",
+     zone0 + "trip_point_1_temp",
+     [](const Zones& z, const Snapshot&) { return !z.watched[0] || z.limitMilli[0] == 75000; },
+     {"5000\n"}},
+    {"get_throttled",
+     testing_support::throttledPath,
      [](const Zones&, const Snapshot& s) { return s.throttledValid && s.throttled == 0; },
-     "100000005\n"},
-    {"/proc/stat", testing_support::statPath,
+     {"100000005\n"}},
+    {"/proc/stat",
+     testing_support::statPath,
      [](const Zones&, const Snapshot& s) {
          return s.statValid && s.stealTicks == 7 && s.totalTicks == 1162;
      },
-     "cpu  1 2 3 4 5 6 7 99999999999999999999999\n", true},
+     {"cpu  1 2 3 4 5 6 7 99999999999999999999999\n",
+      // Each field within its range, their sum far beyond it: read as a
+      // sum, nearly all of the processors' time stolen.
+      "cpu  4611686018427387904 4611686018427387904 4611686018427387904 4611686018427387904 0 0 "
+      "0 4611686018427387904 0 0\n"},
+     true},
 };
 
-enum class Damage { none, missing, empty, garbage, huge, unreadable, folder, pipe, outOfRange };
+enum class Damage {
+    none,
+    missing,
+    empty,
+    garbage,
+    huge,
+    nul,
+    lineAfter,
+    unreadable,
+    folder,
+    pipe,
+    outOfRange
+};
 const std::pair<Damage, const char*> damages[] = {
-    {Damage::missing, "missing"},       {Damage::empty, "empty"},
-    {Damage::garbage, "garbage"},       {Damage::huge, "huge"},
-    {Damage::unreadable, "unreadable"}, {Damage::folder, "a folder"},
-    {Damage::pipe, "a pipe"},           {Damage::outOfRange, "out of range"},
+    {Damage::missing, "missing"},
+    {Damage::empty, "empty"},
+    {Damage::garbage, "garbage"},
+    {Damage::huge, "huge"},
+    {Damage::nul, "a NUL after its first line's text"},
+    {Damage::lineAfter, "a line after its text"},
+    {Damage::unreadable, "unreadable"},
+    {Damage::folder, "a folder"},
+    {Damage::pipe, "a pipe"},
+    {Damage::outOfRange, "out of range"},
 };
 
-// Puts the damage in place of the file; false where it cannot be made here.
-bool damage(const FakeBoard& b, const Reading& r, Damage d)
+// Whether the damage leaves the file as good as steady: what follows the
+// first line of /proc/stat is never read.
+bool harmless(const Reading& r, Damage d)
+{
+    return r.firstLineOnly && (d == Damage::huge || d == Damage::lineAfter);
+}
+
+// Puts the damage in place of the file (the variant-th value out of range);
+// false where it cannot be made here.
+bool damage(const FakeBoard& b, const Reading& r, Damage d, std::size_t variant)
 {
     const std::string file = b.path(r.file);
     std::string steady = testing_support::readFile(file);
@@ -124,6 +171,16 @@ bool damage(const FakeBoard& b, const Reading& r, Damage d)
         // newline: what lies beyond the buffer is not known.
         b.put(r.file, steady + std::string(100000, ' ') + "\n");
         return true;
+    case Damage::nul: {
+        // "600000\0garbage": a number, then what no kernel writes.
+        std::string text = steady;
+        text.insert(std::min(steady.find('\n'), steady.size()), std::string("\0garbage", 8));
+        b.put(r.file, text.append("\n"));
+        return true;
+    }
+    case Damage::lineAfter:
+        b.put(r.file, steady + "\ngarbage\n");
+        return true;
     case Damage::unreadable:
         // Root reads any file whatever its mode: then a file whose reading
         // fails (EIO).
@@ -137,19 +194,29 @@ bool damage(const FakeBoard& b, const Reading& r, Damage d)
     case Damage::pipe:
         return mkfifo(file.c_str(), 0644) == 0;
     case Damage::outOfRange:
-        b.put(r.file, r.outOfRange);
+        b.put(r.file, r.outOfRange.at(variant));
         return true;
     }
     return false;
 }
 
-// A sweep that saw this snapshot at every moment.
+// A sweep of 2 s that saw this snapshot at every moment, the program alone
+// on its processor throughout; basebench's order.
 harness::SweepConditions still(const Zones& zones, const Snapshot& shot)
 {
     harness::SweepConditions s{};
     s.zones = zones;
-    for (Snapshot& each : s.shots)
+    for (int i = 0; i < harness::snapshotsPerRun; ++i) {
+        Snapshot& each = s.shots[i];
         each = shot;
+        const long long micros = 2'000'000LL * i / (harness::snapshotsPerRun - 1);
+        each.timed = true;
+        each.at = {static_cast<time_t>(100 + micros / 1'000'000),
+                   static_cast<long>((micros % 1'000'000) * 1000)};
+        each.usageValid = true;
+        each.cpuMicros = micros;
+        each.involuntary = 0;
+    }
     for (int k = 0; k < harness::intervalsPerRun; ++k)
         s.intervals[k] = {k / 2, k % 2};
     return s;
@@ -172,9 +239,112 @@ TEST(ReadingConditions, SteadyBoard)
     EXPECT_EQ(shot.clock.stateTicks[2], 5000);
     EXPECT_TRUE(shot.timed);
     EXPECT_TRUE(shot.usageValid);
-    EXPECT_FALSE(zones.present[1]);
+    EXPECT_FALSE(zones.watched[1]);
     harness::formatConditions(still(zones, shot));
     EXPECT_STREQ(harness::conditionchars, "");
+}
+
+// The snapshot of a board whose zones are read as they are read before the
+// sweep.
+Snapshot shotOf(const FakeBoard& board, Zones& zones)
+{
+    Snapshot shot{};
+    support::readZones(board.root().c_str(), zones);
+    support::takeSnapshot(board.root().c_str(), zones, shot);
+    return shot;
+}
+
+// The test's thread on the last processor it may use, and free again
+// afterwards.
+struct Pinned {
+    cpu_set_t allowed{};
+    int cpu = -1;
+    bool pinned = false;
+    Pinned()
+    {
+        if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+            return;
+        for (int c = CPU_SETSIZE - 1; c >= 0 && cpu < 0; --c)
+            if (CPU_ISSET(c, &allowed))
+                cpu = c;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        pinned = cpu >= 0 && sched_setaffinity(0, sizeof one, &one) == 0;
+    }
+    ~Pinned()
+    {
+        if (pinned)
+            sched_setaffinity(0, sizeof allowed, &allowed);
+    }
+};
+
+// A board of two clusters: the processor the program runs on is on policy4,
+// held low, every other one (cpu0 among them) on policy0 at its top.  The
+// clock is that of the running processor's policy.  (Where the test may use
+// cpu0 alone, the two cannot be told apart.)
+TEST(ReadingConditions, TheClockOfTheRunningProcessorsPolicy)
+{
+    const Pinned on;
+    ASSERT_TRUE(on.pinned) << "sched_setaffinity: " << std::strerror(errno);
+    Scratch scratch;
+    const FakeBoard board(scratch.dir());
+    steadyBoard(board);
+    board.policy(4, "powersave", 600000, 1200000, 1200000);
+    board.processorOn(on.cpu, 4);
+    Zones zones{};
+    const Snapshot shot = shotOf(board, zones);
+    EXPECT_EQ(shot.cpu, on.cpu);
+    EXPECT_EQ(shot.clock.policy, 4);
+    EXPECT_EQ(shot.clock.curKHz, 600000);
+    EXPECT_EQ(shot.clock.topKHz, 1200000);
+    EXPECT_STREQ(shot.clock.governor, "powersave");
+}
+
+// Which zones the snapshots read: those whose temperature can move the
+// processor's clock (a passive trip point, or a type that names the
+// processor), or every zone where none is known to.
+struct ZoneLayout {
+    const char* name;
+    std::vector<std::pair<std::string, int>> zones; // type, passive trip (0: none)
+    std::vector<int> watched;
+};
+const ZoneLayout zoneLayouts[] = {
+    {"a Raspberry Pi", {{"cpu-thermal", 0}}, {0}},
+    {"a laptop",
+     {{"acpitz", 0},
+      {"iwlwifi_1", 0},
+      {"SEN1", 95000},
+      {"TCPU", 0},
+      {"pch_cannonlake", 0},
+      {"x86_pkg_temp", 0}},
+     {2, 3, 5}},
+    {"a board of big and little cores",
+     {{"soc-thermal", 0}, {"bigcore0-thermal", 0}, {"gpu-thermal", 0}, {"npu-thermal", 0}},
+     {0, 1}},
+    {"zones that name nothing known", {{"thermal", 0}, {"board", 0}}, {0, 1}},
+};
+
+TEST(ReadingConditions, TheZonesThatCanMoveTheClock)
+{
+    for (const ZoneLayout& layout : zoneLayouts) {
+        SCOPED_TRACE(layout.name);
+        Scratch scratch;
+        const FakeBoard board(scratch.dir());
+        for (std::size_t z = 0; z < layout.zones.size(); ++z)
+            board.zone(static_cast<int>(z), layout.zones[z].first, 85000, layout.zones[z].second);
+        Zones zones{};
+        const Snapshot shot = shotOf(board, zones);
+        std::vector<int> watched, read;
+        for (int z = 0; z < support::maxZones; ++z) {
+            if (zones.watched[z])
+                watched.push_back(z);
+            if (shot.tempValid[z])
+                read.push_back(z);
+        }
+        EXPECT_EQ(watched, layout.watched);
+        EXPECT_EQ(read, layout.watched);
+    }
 }
 
 TEST(ReadingConditions, NoTreeAtAll)
@@ -187,41 +357,58 @@ TEST(ReadingConditions, NoTreeAtAll)
     EXPECT_FALSE(shot.clock.valid);
     EXPECT_FALSE(shot.throttledValid);
     EXPECT_FALSE(shot.statValid);
-    for (bool present : zones.present)
-        EXPECT_FALSE(present);
+    for (bool watched : zones.watched)
+        EXPECT_FALSE(watched);
     // A root too long for the path buffer reads nothing either.
     const std::string deep = scratch.dir() + "/" + std::string(support::maxRootSize + 50, 'd');
     support::takeSnapshot(deep.c_str(), zones, shot);
     EXPECT_FALSE(shot.statValid);
 }
 
-// Every file, damaged in every way: that figure alone is lost, every other
-// one read as on the steady board, and nothing is taken for a condition.
+// One file damaged one way: that figure alone is lost, every other one read
+// as on the steady board, and a sweep that saw the steady board first and
+// the damaged one after it names no condition.  False where the damage
+// cannot be made here.
+bool damagedFileIsIgnored(const Reading& r, Damage d, std::size_t variant)
+{
+    Scratch scratch;
+    const FakeBoard steady(scratch.path("steady"));
+    const FakeBoard board(scratch.path("damaged"));
+    steadyBoard(steady);
+    steadyBoard(board);
+    if (!damage(board, r, d, variant))
+        return false;
+    Zones zones{}, steadyZones{};
+    const Snapshot before = shotOf(steady, steadyZones);
+    const Snapshot shot = shotOf(board, zones);
+    EXPECT_EQ(r.holds(zones, shot), harmless(r, d));
+    for (const Reading& other : readings) {
+        if (&other != &r) {
+            EXPECT_TRUE(other.holds(zones, shot)) << other.name;
+        }
+    }
+    harness::SweepConditions seen = still(zones, shot);
+    seen.shots[0] = still(zones, before).shots[0];
+    harness::formatConditions(seen);
+    EXPECT_STREQ(harness::conditionchars, "");
+    return true;
+}
+
+// Every file, damaged in every way, each value out of range.
 TEST(ReadingConditions, EveryDamagedFileIsIgnored)
 {
     std::vector<std::string> notMade;
     for (const Reading& r : readings)
         for (const auto& [d, damageName] : damages) {
-            SCOPED_TRACE(std::string(r.name) + ", " + damageName);
-            Scratch scratch;
-            const FakeBoard board(scratch.dir());
-            steadyBoard(board);
-            if (!damage(board, r, d)) {
-                notMade.push_back(std::string(r.name) + " " + damageName);
-                continue;
+            const std::size_t variants = d == Damage::outOfRange ? r.outOfRange.size() : 1;
+            for (std::size_t v = 0; v < variants; ++v) {
+                std::string name = std::string(r.name) + ", " + damageName;
+                if (variants > 1)
+                    name.append(" ").append(std::to_string(v + 1));
+                SCOPED_TRACE(name);
+                if (!damagedFileIsIgnored(r, d, v))
+                    notMade.push_back(name);
             }
-            Zones zones{};
-            Snapshot shot{};
-            support::readZones(board.root().c_str(), zones);
-            support::takeSnapshot(board.root().c_str(), zones, shot);
-            EXPECT_EQ(r.holds(zones, shot), d == Damage::huge && r.longIsNormal);
-            for (const Reading& other : readings) {
-                if (&other != &r) {
-                    EXPECT_TRUE(other.holds(zones, shot)) << other.name;
-                }
-            }
-            harness::formatConditions(still(zones, shot));
-            EXPECT_STREQ(harness::conditionchars, "");
         }
     if (!notMade.empty())
         FFTBENCH_SKIP(testing_support::Lack::privilege,
@@ -245,16 +432,11 @@ harness::SweepConditions steadySweep()
     shot.tempValid[0] = true;
     shot.tempMilli[0] = 45000;
     Zones zones{};
-    zones.present[0] = true;
+    zones.watched[0] = true;
     std::strcpy(zones.type[0], "cpu-thermal");
     harness::SweepConditions s = still(zones, shot);
-    for (int i = 0; i < harness::snapshotsPerRun; ++i) {
-        const long long micros = 2'000'000LL * i / (harness::snapshotsPerRun - 1);
-        s.shots[i].at = {static_cast<time_t>(100 + micros / 1'000'000),
-                         static_cast<long>((micros % 1'000'000) * 1000)};
-        s.shots[i].cpuMicros = micros;
+    for (int i = 0; i < harness::snapshotsPerRun; ++i)
         s.shots[i].totalTicks = 1000LL * i;
-    }
     return s;
 }
 
@@ -339,6 +521,14 @@ const Judged judged[] = {
              shot.throttled = 0x50000;
      },
      ""},
+    {"soft temperature limit between two readings of the firmware, as the sweep takes them",
+     [](harness::SweepConditions& s) {
+         for (int i = 1; i < last; i += 2)
+             s.shots[i].throttledValid = false; // before the tables
+         for (int i = 30; i <= last; ++i)
+             s.shots[i].throttled = 0x80000;
+     },
+     " Firmware throttling: soft temperature limit at 128K SP\n"},
     {"soft temperature limit between two snapshots",
      [](harness::SweepConditions& s) {
          for (int i = 30; i <= last; ++i)
@@ -386,6 +576,9 @@ const Judged judged[] = {
      },
      " Other work: off the processor for 0.0 % of the sweep, 3 involuntary switches, 3.0 % of "
      "the processors' time stolen\n"},
+    {"steal counted beyond the processors' time",
+     [](harness::SweepConditions& s) { s.shots[last].stealTicks = s.shots[last].totalTicks + 5; },
+     ""},
     {"other work where /proc/stat cannot be read",
      [](harness::SweepConditions& s) {
          for (Snapshot& shot : s.shots)
@@ -438,12 +631,32 @@ TEST(JudgingConditions, EachKindOnlyWhereItCanHaveMovedTheTimes)
 
 // A made pass clock that records every reading as "C" among the stand-in's
 // calls: setup "S", tables "P", transform "T".  The snapshots read the
-// clock once each; the passes read it at start_time and end_time.
+// clock once each; the passes read it at start_time and end_time.  It moves
+// one millisecond at every reading, so a pass whose interval holds any
+// other reading (a snapshot between the transform and the end of its clock
+// records as the same letters) is timed at more than 1 ms.
 std::string events;
-int recordReading(clockid_t id, timespec* t)
+long long madeNanos;
+int recordReading(clockid_t, timespec* t)
 {
     events += 'C';
-    return clock_gettime(id, t);
+    madeNanos += 1'000'000;
+    t->tv_sec = static_cast<time_t>(madeNanos / 1'000'000'000);
+    t->tv_nsec = static_cast<decltype(t->tv_nsec)>(madeNanos % 1'000'000'000);
+    return 0;
+}
+
+// The pass times of the report's rows, all of them.
+std::vector<double> passTimes(const std::string& report)
+{
+    std::vector<double> times;
+    std::size_t pos = 0;
+    while (pos < report.size()) {
+        testing_support::ReportRow row;
+        if (testing_support::parseRow(testing_support::takeLine(report, pos), row))
+            times.insert(times.end(), std::begin(row.ms), std::end(row.ms));
+    }
+    return times;
 }
 void recordSetup() { events += 'S'; }
 void recordPrepare(int, int) { events += 'P'; }
@@ -497,6 +710,8 @@ TEST(SweepConditions, SnapshotsLieBetweenThePasses)
         harness::runIt(program, scratch.dir().c_str());
         support::readClock = real;
         EXPECT_EQ(events, expected);
+        EXPECT_EQ(passTimes(harness::resultchars),
+                  std::vector<double>(logformat::passesPerRun, 1.0));
     }
 }
 
@@ -524,6 +739,36 @@ TEST(SweepConditions, TheSweepReadsTheTreeItIsGiven)
             harness::runIt(program, board.root().c_str());
             EXPECT_EQ(besideOtherWork(harness::conditionchars), heldLow ? low : "");
         }
+}
+
+// Each snapshot of a sweep over a board with every file reads what its
+// judging needs and no more: everything before and after the sweep (the
+// line of other work compares those two), the clock before a size's
+// tables, the clock, heat and firmware after its passes.
+TEST(SweepConditions, EachSnapshotReadsWhatItsJudgingNeeds)
+{
+    const testing_support::StandInMaths cheap;
+    bindArrays();
+    Scratch scratch;
+    const FakeBoard board(scratch.dir());
+    steadyBoard(board);
+    const harness::Program program{" Stand-in ",   harness::Order::sizeThenPrecision,
+                                   recordSetup,    recordPrepare,
+                                   recordPrepare,  recordTransform,
+                                   recordTransform};
+    harness::runIt(program, board.root().c_str());
+    const harness::SweepConditions& seen = harness::conditionsSeen();
+    for (int i = 0; i <= last; ++i) {
+        SCOPED_TRACE(testing::Message() << "snapshot " << i);
+        const bool edge = i == 0 || i == last;
+        const bool afterPasses = !edge && i % 2 == 0;
+        const Snapshot& shot = seen.shots[i];
+        EXPECT_TRUE(shot.timed && shot.clock.valid);
+        EXPECT_EQ(shot.tempValid[0], edge || afterPasses);
+        EXPECT_EQ(shot.throttledValid, edge || afterPasses);
+        EXPECT_EQ(shot.statValid, edge);
+        EXPECT_EQ(shot.usageValid, edge);
+    }
 }
 
 } // namespace

@@ -565,6 +565,13 @@ TEST(FftlogConditions, FlaggedInEveryFormat)
         EXPECT_NE(out.find("slow clock, throttled, hot, busy: the run's report names conditions"),
                   std::string::npos);
     }
+    // The note whole, on its one line in Markdown.
+    EXPECT_NE(fftlog::written("markdown", set, nullptr, true)
+                  .find("\nslow clock, throttled, hot, busy: the run's report names conditions of "
+                        "the machine that can have moved its times (the clock below its top, the "
+                        "firmware's throttling, heat, other work on the processor); its lines in "
+                        "the log say at which sizes\n"),
+              std::string::npos);
 
     const std::vector<std::string> csv = lines(fftlog::written("csv", set));
     ASSERT_EQ(csv.size(), 1u + 3 * logformat::passesPerRun);

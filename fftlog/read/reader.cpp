@@ -495,7 +495,7 @@ private:
             }
             if (!line.terminated)
                 return stop(std::move(line), "condition line");
-            run.conditions.push_back(line.text);
+            run.conditions.push_back({kind, line.text});
             hold(line);
             last = kind;
         }

@@ -45,6 +45,14 @@ struct FailedCheck {
     double average = 0;
 };
 
+// A condition line of the program: its kind (its row in
+// logformat::conditionKinds, whose words the outputs use) and the line as
+// printed, without its newline.
+struct Condition {
+    int kind = 0;
+    std::string text;
+};
+
 // One complete run, as read from the log: what the outputs need, not the
 // whole host texts.
 struct Run {
@@ -62,10 +70,10 @@ struct Run {
         ms{};
     std::array<Check, logformat::precisions> check;
     std::vector<FailedCheck> failedChecks; // the program's verdict lines, in log order
-    // The program's condition lines after them, as printed (without the
-    // newline), at most one of each kind, in the order of
-    // logformat::conditionKinds; none in older logs and steady runs.
-    std::vector<std::string> conditions;
+    // The program's condition lines after them, at most one of each kind,
+    // in the order of logformat::conditionKinds; none in older logs and
+    // steady runs.
+    std::vector<Condition> conditions;
 };
 
 // A run that could not be read completely.

@@ -81,10 +81,21 @@ std::string tooFewNote(const Comparison& c)
            ": it cannot tell a difference there; select more runs on each side.";
 }
 
-constexpr char conditionsNote[] =
-    "slow clock, throttled, hot, busy: the run's report names conditions of the machine that can "
-    "have moved its times (the clock below its top, the firmware's throttling, heat, other work "
-    "on the processor); its lines in the log say at which sizes";
+// "slow clock, throttled, ...: the run's report names conditions of the
+// machine that can have moved its times (the clock below its top, ...)":
+// the flags and what they name, from the kinds' table.
+std::string conditionsNote()
+{
+    std::string flags, names;
+    for (const logformat::ConditionKind& kind : logformat::conditionKinds) {
+        flags += (flags.empty() ? "" : ", ") + std::string(kind.flag);
+        names += (names.empty() ? "" : ", ") + std::string(kind.description);
+    }
+    return flags +
+           ": the run's report names conditions of the machine that can have moved its "
+           "times (" +
+           names + "); its lines in the log say at which sizes";
+}
 
 // "run 3 (slow clock), run 5 (busy)": the runs of a side that carry
 // condition lines.
@@ -140,7 +151,7 @@ std::vector<std::string> runNotes(const RunFlags& flags)
         notes.push_back("clock step: a pass timed below zero; the clock was set during the run (by "
                         "NTP or by hand), so its times are doubtful");
     if (flags.conditions)
-        notes.push_back(conditionsNote);
+        notes.push_back(conditionsNote());
     return notes;
 }
 

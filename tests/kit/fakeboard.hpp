@@ -13,6 +13,10 @@
 namespace testing_support {
 
 inline constexpr char policyDir[] = "sys/devices/system/cpu/cpufreq/policy0/";
+inline std::string policyFolder(int policy)
+{
+    return "sys/devices/system/cpu/cpufreq/policy" + std::to_string(policy) + "/";
+}
 inline constexpr char throttledPath[] = "sys/devices/platform/soc/soc:firmware/get_throttled";
 inline constexpr char statPath[] = "proc/stat";
 inline std::string zoneDir(int zone)
@@ -39,17 +43,32 @@ public:
     // to it, as on a board whose cores share one clock.
     void clock(const std::string& governor, long curKHz, long topKHz, long limitKHz) const
     {
-        put(std::string(policyDir) + "scaling_governor", governor + "\n");
-        put(std::string(policyDir) + "scaling_cur_freq", std::to_string(curKHz) + "\n");
-        put(std::string(policyDir) + "cpuinfo_max_freq", std::to_string(topKHz) + "\n");
-        put(std::string(policyDir) + "scaling_max_freq", std::to_string(limitKHz) + "\n");
+        policy(0, governor, curKHz, topKHz, limitKHz);
         const long cpus = sysconf(_SC_NPROCESSORS_CONF);
-        for (long cpu = 0; cpu < (cpus > 0 ? cpus : 1); ++cpu) {
-            const std::string dir = path("sys/devices/system/cpu/cpu" + std::to_string(cpu));
-            std::error_code ignored;
-            std::filesystem::create_directories(dir, ignored);
-            std::filesystem::create_symlink("../cpufreq/policy0", dir + "/cpufreq", ignored);
-        }
+        for (long cpu = 0; cpu < (cpus > 0 ? cpus : 1); ++cpu)
+            processorOn(static_cast<int>(cpu), 0);
+    }
+
+    // The clock files of cpufreq policy `number` (policyDir is policy 0's).
+    void policy(int number, const std::string& governor, long curKHz, long topKHz,
+                long limitKHz) const
+    {
+        const std::string dir = policyFolder(number);
+        put(dir + "scaling_governor", governor + "\n");
+        put(dir + "scaling_cur_freq", std::to_string(curKHz) + "\n");
+        put(dir + "cpuinfo_max_freq", std::to_string(topKHz) + "\n");
+        put(dir + "scaling_max_freq", std::to_string(limitKHz) + "\n");
+    }
+
+    // The processor's cpufreq folder, a link to the policy (made anew).
+    void processorOn(int cpu, int policyNumber) const
+    {
+        const std::string dir = path("sys/devices/system/cpu/cpu" + std::to_string(cpu));
+        std::error_code ignored;
+        std::filesystem::create_directories(dir, ignored);
+        std::filesystem::remove(dir + "/cpufreq", ignored);
+        std::filesystem::create_symlink("../cpufreq/policy" + std::to_string(policyNumber),
+                                        dir + "/cpufreq", ignored);
     }
 
     // A zone with its temperature and, where tripMilli is not 0, a passive
