@@ -247,7 +247,7 @@ void reap(Workers& workers, Watch& watch, int options)
 // Gathers the workers' records until every worker has closed the pipe.
 void gather(Workers& workers, Watch& watch)
 {
-    Second s;
+    static Second s;
     for (;;) {
         if (stopSignal != 0)
             stopAll(workers, watch, signalName(stopSignal));
@@ -353,7 +353,9 @@ int runSoak(const Transforms& transforms, std::FILE* log, bool consoleCopy)
     }
     support::readZones("", zones);
     makeSchedule();
-    Watch watch{log, consoleCopy ? stdout : nullptr, logOutput, console};
+    // Static, as all the soak's working storage: the gathered seconds are
+    // large.
+    static Watch watch{log, consoleCopy ? stdout : nullptr, logOutput, console};
     if (isatty(STDOUT_FILENO))
         watch.every = soakformat::terminalEvery;
     writeStart(log, watch.console);
@@ -361,7 +363,7 @@ int runSoak(const Transforms& transforms, std::FILE* log, bool consoleCopy)
     console.flush("write the header");
     for (const int signal : {SIGINT, SIGTERM, SIGHUP})
         handle(signal, onStop);
-    Workers workers;
+    static Workers workers;
     if (!startWorkers(transforms, log, workers)) {
         logOutput.close();
         return harness::statusLogUnopened;

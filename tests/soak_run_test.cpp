@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <pty.h>
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -21,6 +23,7 @@
 #include <cstring>
 #include <sched.h>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
 #include <vector>
 
@@ -115,6 +118,43 @@ bool waitForLoadSecond(const Scratch& scratch, int second)
     return false;
 }
 
+// The console of a command run on a terminal (a pseudo-terminal), and its
+// status.
+Outcome onTerminal(const Command& c)
+{
+    Outcome r;
+    int master = -1;
+    const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        if (chdir(c.cwd.c_str()) != 0)
+            _exit(126);
+        std::vector<char*> args;
+        for (const std::string& a : c.argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    if (pid < 0)
+        return r;
+    char buffer[4096];
+    for (ssize_t got; (got = read(master, buffer, sizeof buffer)) > 0;)
+        r.out.append(buffer, static_cast<std::size_t>(got));
+    close(master);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+int progressLines(const std::string& console)
+{
+    int lines = 0;
+    for (std::size_t at = 0; (at = console.find("  MFLOPS ", at)) != std::string::npos; ++at)
+        ++lines;
+    return lines;
+}
+
 TEST(SoakRun, ShortSoakOnTwoProcessors)
 {
     Scratch scratch;
@@ -143,6 +183,7 @@ TEST(SoakRun, ShortSoakOnTwoProcessors)
     }
     EXPECT_EQ(run.line(soakformat::verdictPrefix), stableLine(transformsOf(run)));
     EXPECT_NE(run.line(soakformat::sustainedPrefix), "");
+    EXPECT_EQ(progressLines(r.out), 0) << r.out;
     // The console: the header, the settings and the same summary.
     EXPECT_NE(r.out.find(run.header), std::string::npos) << r.out;
     for (const std::string& line : run.lines) {
@@ -151,6 +192,20 @@ TEST(SoakRun, ShortSoakOnTwoProcessors)
             EXPECT_NE(r.out.find(line + "\n"), std::string::npos) << line << "\n" << r.out;
         }
     }
+}
+
+// On a terminal a progress line comes every 10 s of the run (here at its
+// tenth second, the eighth of the load), elsewhere every 60 s (none in the
+// short soak).
+TEST(SoakRun, ProgressEveryTenSecondsOnATerminal)
+{
+    Scratch scratch;
+    const Outcome r = onTerminal(soak(scratch, {"-d", "9s", "--idle", "1s", "--cooldown", "0",
+                                                "-c", std::to_string(twoCpus()[0]), "-s", "1K"}));
+    EXPECT_EQ(r.status, harness::statusOk) << r.out;
+    EXPECT_EQ(progressLines(r.out), 1) << r.out;
+    EXPECT_NE(r.out.find("      8 s load  MFLOPS "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("wrong 0"), std::string::npos) << r.out;
 }
 
 struct PlantCase {
