@@ -88,20 +88,22 @@ int madeClock(clockid_t, timespec* t)
     return 0;
 }
 
-// A transform that leaves a different wrong result each time.
-void scribble(int, int) { blocked::cDataSP[0].re += 1; }
+// A transform that leaves a different wrong result each time, in either
+// precision (the data arrays of both begin at the arena's start).
+void scribble(int, int) { blocked::cDataDP[0].re += 1; }
 
-// Runs a worker for `seconds` of load at 1K SP on the made clock and
-// returns its records.
+// Runs a worker for `seconds` of load on the made clock, 1K SP and 1K DP
+// in turn, and returns its records.
 std::vector<soak::Record> madeRun(const soak::Transforms& transforms, int seconds)
 {
     static soak::Schedule schedule;
     schedule = soak::Schedule{};
     schedule.loadSeconds = seconds;
-    schedule.taskCount = 1;
+    schedule.taskCount = 2;
     schedule.tasks[0] = {10, 0};
+    schedule.tasks[1] = {10, 1};
     blocked::setupArena();
-    soak::makeMasters(10, 0);
+    soak::makeMasters(10, 10);
     const support::ClockReader real = support::readClock;
     support::readClock = madeClock;
     support::readClock(CLOCK_MONOTONIC, &schedule.loadStart);
@@ -128,7 +130,7 @@ TEST(SoakWorker, OnlyTheTransformIsTimed)
     for (std::size_t i = 0; i < records.size(); ++i) {
         const soak::Record& r = records[i];
         EXPECT_EQ(r.second, static_cast<int>(i));
-        EXPECT_EQ(r.task, 0);
+        EXPECT_EQ(r.task, static_cast<int>(i % 2));
         EXPECT_GT(r.done, 100u);
         EXPECT_EQ(r.wrong, 0u);
         EXPECT_NEAR(r.busy, static_cast<double>(r.done) * stepNs / 1e9, 1e-9) << "second " << i;
@@ -142,6 +144,7 @@ TEST(SoakWorker, EveryWrongResultCounts)
 {
     const std::vector<soak::Record> records = madeRun({scribble, scribble}, 2);
     ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[1].task, 1);
     for (const soak::Record& r : records) {
         EXPECT_GT(r.done, 100u);
         EXPECT_EQ(r.wrong, r.done);
