@@ -60,6 +60,26 @@ void Gatherer::add(const Record& r)
         slot.flagsValid = true;
         slot.flags |= r.shot.throttled;
     }
+    addUsage(slot, r);
+}
+
+// The differences of the worker's processor time, its involuntary switches
+// and (the first worker's) /proc/stat since its record before.
+void Gatherer::addUsage(Slot& slot, const Record& r)
+{
+    Usage& u = usage_[r.worker];
+    const support::Snapshot& s = r.shot;
+    if (s.usageValid && u.valid) {
+        ++slot.usageWorkers;
+        slot.cpuMicros += s.cpuMicros - u.cpuMicros;
+        slot.involuntary += s.involuntary - u.involuntary;
+    }
+    if (r.worker == 0 && s.statValid && u.statValid && s.totalTicks > u.totalTicks) {
+        slot.statValid = true;
+        slot.stealTicks += s.stealTicks - u.stealTicks;
+        slot.totalTicks += s.totalTicks - u.totalTicks;
+    }
+    u = {s.usageValid, s.cpuMicros, s.involuntary, s.stealTicks, s.totalTicks, s.statValid};
 }
 
 void Gatherer::ended(int worker)
@@ -127,6 +147,12 @@ void Gatherer::fill(const Slot& slot, int second, Second& out) const
     std::memcpy(out.tempMilli, slot.tempMilli, sizeof out.tempMilli);
     out.flagsValid = slot.flagsValid;
     out.flags = slot.flags;
+    out.usageWorkers = slot.usageWorkers;
+    out.cpuMicros = slot.cpuMicros;
+    out.involuntary = slot.involuntary;
+    out.statValid = slot.statValid;
+    out.stealTicks = slot.stealTicks;
+    out.totalTicks = slot.totalTicks;
 }
 
 bool Gatherer::next(Second& out)

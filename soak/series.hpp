@@ -59,7 +59,18 @@ private:
         int tempMilli[maxZones];
         bool flagsValid;
         unsigned long flags;
+        int usageWorkers;
+        long long cpuMicros, involuntary;
+        bool statValid;
+        long long stealTicks, totalTicks;
     };
+    // Each worker's readings of its last record, for the differences.
+    struct Usage {
+        bool valid;
+        long long cpuMicros, involuntary, stealTicks, totalTicks;
+        bool statValid;
+    };
+    void addUsage(Slot& slot, const Record& r);
     Slot& slotOf(int second);
     void learnLayout(const Slot& slot);
     void fill(const Slot& slot, int second, Second& out) const;
@@ -72,6 +83,7 @@ private:
     int reached_[maxWorkers];
     bool ended_[maxWorkers] = {};
     Slot slots_[ring] = {};
+    Usage usage_[maxWorkers] = {};
 };
 
 } // namespace soak

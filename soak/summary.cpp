@@ -39,6 +39,13 @@ void Summary::add(const Second& s)
 void Summary::addLoad(const Second& s)
 {
     ++r_.loadSeconds;
+    usageWorkers_ += s.usageWorkers;
+    cpuMicros_ += s.cpuMicros;
+    r_.involuntary += s.involuntary;
+    if (s.statValid) {
+        stealTicks_ += s.stealTicks;
+        totalTicks_ += s.totalTicks;
+    }
     if (s.task < 0)
         return;
     if (s.second < window) {
@@ -106,6 +113,13 @@ Result Summary::result() const
     Result r = r_;
     if (clockSeconds_ > 0)
         r.topShare = 100.0 * topSeconds_ / clockSeconds_;
+    r.otherValid = usageWorkers_ > 0;
+    if (r.otherValid)
+        r.offShare = std::max(0.0, 100.0 - static_cast<double>(cpuMicros_) / 1e4 /
+                                                static_cast<double>(usageWorkers_));
+    r.stolenValid = totalTicks_ > 0;
+    if (r.stolenValid)
+        r.stolenShare = 100.0 * static_cast<double>(stealTicks_) / static_cast<double>(totalTicks_);
     double lastFlops[maxTasks] = {}, lastBusy[maxTasks] = {};
     for (int i = 0; i < std::min(lastCount_, window); ++i) {
         lastFlops[last_[i].task] += last_[i].flops;

@@ -32,6 +32,15 @@ struct Second {
     int tempMilli[maxZones];
     bool flagsValid;
     unsigned long flags;
+    // The workers' own processor time and involuntary switches since their
+    // records before, and how many workers gave them; the processors' time
+    // stolen and in all, in ticks of /proc/stat.
+    int usageWorkers;
+    long long cpuMicros;
+    long long involuntary;
+    bool statValid;
+    long long stealTicks;
+    long long totalTicks;
 };
 
 // The summary's figures.  Seconds are on the series' axis (0: the start of
@@ -56,6 +65,11 @@ struct Result {
     bool clockValid = false;
     long clockMin = 0, clockMax = 0, clockTop = 0;
     double topShare = 0; // per cent of the load's seconds with a clock read
+    bool otherValid = false;
+    double offShare = 0; // per cent of the workers' time in the load
+    long long involuntary = 0;
+    bool stolenValid = false;
+    double stolenShare = 0; // per cent of the processors' time
 };
 
 // The summary, built one second at a time.
@@ -87,6 +101,7 @@ private:
     long highest_[maxPolicies] = {};
     int clockSeconds_ = 0;
     int topSeconds_ = 0;
+    long long usageWorkers_ = 0, cpuMicros_ = 0, stealTicks_ = 0, totalTicks_ = 0;
 };
 
 } // namespace soak

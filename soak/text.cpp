@@ -198,6 +198,13 @@ const char* summaryText(const Result& r, const Settings& settings, const Stop& s
         append(text, used, clockFormat, r.clockMin, r.clockMax, r.clockTop, r.topShare);
     else
         append(text, used, "%s", clockNone);
+    char stolen[32];
+    std::snprintf(stolen, sizeof stolen, "%.1f", r.stolenShare);
+    if (r.otherValid)
+        append(text, used, otherWorkFormat, r.offShare, r.involuntary,
+               r.stolenValid ? stolen : none);
+    else
+        append(text, used, "%s", otherWorkNone);
     append(text, used, endFormat, support::timeday);
     return text;
 }

@@ -123,6 +123,16 @@ inline constexpr char clockFormat[] =
     " Clock: %ld-%ld MHz, at its top of %ld MHz for %.0f %% of the load\n";
 inline constexpr char clockNone[] = " Clock: -\n";
 inline constexpr double topShare = 0.99;
+// Other work on the loaded processors: the share of the workers' time in
+// the load that they spent off their processors (their wall time less
+// their own user and system time, from getrusage), their involuntary
+// context switches, and the share of the processors' time a hypervisor
+// stole (/proc/stat, `none` where not read).
+inline constexpr char otherWorkPrefix[] = " Other work:";
+inline constexpr char otherWorkFormat[] =
+    " Other work: off their processors for %.1f %% of the load, %lld involuntary switches, %s "
+    "%% of the processors' time stolen\n";
+inline constexpr char otherWorkNone[] = " Other work: -\n";
 inline constexpr char endFormat[] = " End at %s";
 
 // The console.  The header line and the settings line as in the log, then

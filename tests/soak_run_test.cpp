@@ -183,12 +183,14 @@ TEST(SoakRun, ShortSoakOnTwoProcessors)
     }
     EXPECT_EQ(run.line(soakformat::verdictPrefix), stableLine(transformsOf(run)));
     EXPECT_NE(run.line(soakformat::sustainedPrefix), "");
+    EXPECT_EQ(run.line(soakformat::otherWorkPrefix).rfind(" Other work: off their processors for ", 0), 0u);
     EXPECT_EQ(progressLines(r.out), 0) << r.out;
     // The console: the header, the settings and the same summary.
     EXPECT_NE(r.out.find(run.header), std::string::npos) << r.out;
     for (const std::string& line : run.lines) {
         if (line.rfind(soakformat::settingsPrefix, 0) == 0 || line.rfind(" Verdict", 0) == 0 ||
-            line.rfind(" Sustained", 0) == 0 || line.rfind(" Clock", 0) == 0) {
+            line.rfind(" Sustained", 0) == 0 || line.rfind(" Clock", 0) == 0 ||
+            line.rfind(soakformat::otherWorkPrefix, 0) == 0) {
             EXPECT_NE(r.out.find(line + "\n"), std::string::npos) << line << "\n" << r.out;
         }
     }

@@ -291,6 +291,29 @@ TEST(SoakSummary, TemperaturesAndClocks)
     EXPECT_EQ(r.throttleSecond, 1); // 1200 after 1500
 }
 
+// Other work: the workers' own time against their seconds, their
+// switches, the processors' time stolen.
+TEST(SoakSummary, OtherWork)
+{
+    soak::Summary summary(zonesWithTrip(0));
+    for (int second = 0; second < 10; ++second) {
+        soak::Second s = loadSecond(second, 0, 100);
+        s.usageWorkers = 2;
+        s.cpuMicros = 1'900'000;
+        s.involuntary = 3;
+        s.statValid = true;
+        s.stealTicks = 2;
+        s.totalTicks = 200;
+        summary.add(s);
+    }
+    const soak::Result r = summary.result();
+    ASSERT_TRUE(r.otherValid);
+    EXPECT_NEAR(r.offShare, 5, 1e-9);
+    EXPECT_EQ(r.involuntary, 30);
+    ASSERT_TRUE(r.stolenValid);
+    EXPECT_NEAR(r.stolenShare, 1, 1e-9);
+}
+
 // Every wrong result counts, and the first one is named with its second.
 TEST(SoakSummary, WrongResults)
 {
