@@ -2,12 +2,14 @@
 // digest each, and the digest itself.
 //
 // The digest reads the result as little-endian 64-bit words (a sample of
-// single precision is one, of double precision two) in four lanes, lane i
-// taking words i, i + 4, ...: each word is folded into its lane by
-// h = (rotl(h, 27) ^ w) * K, then the lanes into one by h = h * K + lane.
-// Every step is a bijection of the lane for a given word, so a result that
-// differs from the known one in a single word, one flipped bit, always
-// gives another digest.  The values (soak/tables.hpp) are the same bits on
+// single precision is one, of double precision two) in eight lanes, lane l
+// taking the pairs of words 2l, 2l + 1 of every 16: each pair (a, b) is
+// folded into its lane by h = ((rotl(h, 27) ^ a) * K) ^ b, a word left over
+// at the end by the same with b = 0; then, from h = the byte count, the
+// lanes into one by h = h * K + lane.  K is odd, so every step is a
+// bijection of the lane for given words and of each word for a given lane:
+// a result that differs from the known one in a single word, one flipped
+// bit, always gives another digest.  The values (soak/tables.hpp) are the same bits on
 // every platform, so are the digests; tests/soak_digest_test.cpp computes
 // each with the reference transform.
 #pragma once
@@ -31,12 +33,12 @@ std::uint64_t resultDigest(const Task& task);
 
 // knownDigests[precision][p - logformat::firstP].
 inline constexpr std::uint64_t knownDigests[logformat::precisions][logformat::sizeCount] = {
-    {0xf1464913bc98143bu, 0x94f1fadea447e895u, 0xc679332e129144du, 0x8b111de474f06356u,
-     0xde55d0c5f4c7515cu, 0xaceff4ad3c46151eu, 0x2a44a7d2a17682e7u, 0xe4a72f9cd3297532u,
-     0xcdcc31bc1bd9377u, 0x328612ea8ed824cdu, 0x2cad1624079ddcbu},
-    {0xd1274c155f141017u, 0xaa19e8e3d2ec48d5u, 0x1fb0e49be1e6abb1u, 0xc53bb6b6dce2ba75u,
-     0x6f9e96ff0492f85du, 0xa10d5d56deb333a3u, 0x65fcd825ab1a8976u, 0xe85db274887097b8u,
-     0x4544560a1738fe01u, 0x3159039111d6abf4u, 0xe081eed63fdd355eu},
+    {0x1b34805bd1dbe418u, 0xb4edce8e8c944f08u, 0x302477ea2b37b10bu, 0xc744abaa166e6d96u,
+     0x5f6fea7c44d6c247u, 0xa790327b817180a6u, 0x1a193997daf6b83bu, 0x249553c4c65e7f1au,
+     0x3f37ffd335cc3706u, 0xd11140b944986c0bu, 0x4a07948640e2ab49u},
+    {0x319654a76eb729a4u, 0x217f8bff46d5dbc3u, 0x832796a24fca59a5u, 0x88b450bdffabe6eau,
+     0x66085c74198d76e6u, 0xe0e813a14338a6f2u, 0xceaaf65b4c647460u, 0x4cac447a1a2115au,
+     0xf27408c94717cd9fu, 0x6f8a2370b021dcd6u, 0xd0e28d1fa89d4c9au},
 };
 inline std::uint64_t knownDigest(const Task& task)
 {
