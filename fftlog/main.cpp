@@ -108,8 +108,9 @@ int parseCommandLine(int argc, char** argv, Options& options)
     addOutputOptions(app, options);
     app.add_flag("--machine-by-folder", options.machineByFolder,
                  "name each run's machine by the folder its log is in (logs/pi2-a/FFT-tests.txt: "
-                 "pi2-a) instead of by its CPU and kernel, so that identical boards stay apart; "
-                 "machine:TEXT then also matches that name");
+                 "pi2-a; two folders of one name by as much of their paths as tells them apart: "
+                 "a/pi, b/pi) instead of by its CPU and kernel, so that identical boards stay "
+                 "apart; machine:TEXT then also matches that name");
     app.add_option("--compare", options.sides,
                    "compare runs A with runs B; each side is comma-separated run numbers and "
                    "ranges (1-3,7), file:PATH, program:NAME and machine:TEXT (a part of the CPU "
@@ -203,7 +204,7 @@ bool parseSides(const Options& options, std::vector<fftlog::Selector>& sides)
 }
 
 // A chart or page never replaces a log read or a file that is not its own
-// kind.
+// kind, and no two of them go to one file.
 bool filesAllowed(Options& options)
 {
     for (std::size_t k = 0; k < options.toFiles.size(); ++k) {
@@ -211,13 +212,19 @@ bool filesAllowed(Options& options)
         if (path.empty())
             continue;
         const fftlog::FileFormat& f = fftlog::fileFormats()[k];
-        const std::string refusal = fftlog::chartRefusal(path, options.files, f.own());
+        std::string refusal = fftlog::chartRefusal(path, options.files, f.own());
+        const std::string target = fftlog::chartTarget(path);
+        for (std::size_t before = 0; before < k && refusal.empty(); ++before)
+            if (!options.toFiles[before].empty() &&
+                fftlog::sameTarget(options.toFiles[before], target))
+                refusal = "is the file of " + fftlog::fileFormats()[before].flag +
+                          " too: name a file of its own for each";
         if (!refusal.empty()) {
             std::fprintf(stderr, "fftlog: %s %s: %s\n", f.flag.c_str(),
                          fftlog::printable(path).c_str(), refusal.c_str());
             return false;
         }
-        path = fftlog::chartTarget(path);
+        path = target;
     }
     return true;
 }
@@ -303,7 +310,8 @@ int writeOutputs(const Options& options, const std::vector<fftlog::Selector>& si
     Outputs o;
     openOutputs(options, o);
     fftlog::RunSet set;
-    set.machineByFolder = options.machineByFolder;
+    if (options.machineByFolder)
+        fftlog::nameByFolder(set, options.files);
     bool readFailed = false;
     if (readInputs(options.files, set, o.all, sides, o.keepAll, readFailed) == 0) {
         if (!readFailed)

@@ -5,6 +5,7 @@
 #include "fftlog/read/reader.hpp"
 
 #include <cstddef>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,9 @@ namespace fftlog {
 // A machine: the CPU name and the kernel line of the runs made on it (by folder: those of its
 // first run).
 struct Machine {
-    std::string label;  // "m1", "m2", ... in the order of first appearance; by folder its name
+    // "m1", "m2", ... in the order of first appearance; by folder the folder's name (FolderName),
+    // printable and like no other machine's.
+    std::string label;
     std::string cpu;    // Run::cpu
     std::string kernel; // Run::kernel
 };
@@ -31,6 +34,13 @@ struct FileWarning {
     Warning warning;
 };
 
+// A folder that names a machine (--machine-by-folder): what its path
+// resolves to, so that one folder by two names is one machine, and its label.
+struct FolderName {
+    std::string resolved;
+    std::string label;
+};
+
 // The warnings a set keeps, so that a log of damaged runs costs no more
 // memory than its table; those beyond are counted.
 inline constexpr std::size_t warningsKept = 1000;
@@ -44,9 +54,20 @@ struct RunSet {
     int runsFound = 0;                 // complete and incomplete, over the files finished
     // A machine is the folder its runs' log is in (fleet-logs/pi2-a/FFT-tests.txt: pi2-a), named
     // so, instead of a pair of CPU name and kernel line: identical boards stay apart
-    // (--machine-by-folder).  Set before the first file is added.
+    // (--machine-by-folder).  Set before the first file is added, with nameByFolder.
     bool machineByFolder = false;
+    std::vector<FolderName> folders;                 // by folder: each folder met
+    std::map<std::string, std::size_t> folderOfFile; // and the folder of each log, as named
 };
+
+// Names each run's machine by the folder its log is in, for the logs
+// `files` that are to be read: each folder one machine, labelled by its
+// name, or where that is the name of another folder too, by as many of the
+// last names of its path as tell them apart (a/pi and b/pi).  Labels are
+// made printable and distinct().  A log not among `files` is given a folder
+// when it is added, labelled by its name alone.  Before the first file is
+// added.
+void nameByFolder(RunSet& set, const std::vector<std::string>& files);
 
 // Keeps a warning, or counts it when warningsKept are kept already.
 void addWarning(RunSet& set, FileWarning&& warning);

@@ -4,10 +4,11 @@
 # it to ./FFT-tests.txt; at the end fftlog's table shows the two runs just
 # made, and one line says where the log is and how to compare.  First
 # installs what the build needs (scripts/packages.txt, under `benchmark`)
-# with apt-get where it is missing, or names it in one line; where that
-# leaves only fftlog's libraries out (a board's user without root, who has
-# installed cmake, g++ and make), it builds and runs the programs alone.
-# FFTBENCH_INSTALL=0 turns installing off.
+# with apt-get where it is missing, or names it in one line with what
+# failed and the apt-get line to run; where that leaves only fftlog's
+# libraries out (a board's user without root, who has installed cmake, g++
+# and make: the packages of `programs`), it builds and runs the programs
+# alone.  FFTBENCH_INSTALL=0 turns installing off.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/release"
@@ -15,9 +16,7 @@ log=FFT-tests.txt
 
 . "$root/scripts/packages.sh"
 if ! ensurePackages benchmark.sh benchmark; then
-    for tool in cmake g++ make; do
-        command -v "$tool" >/dev/null 2>&1 || exit 1
-    done
+    [ -z "$(packagesMissing programs)" ] || exit 1
     echo "benchmark.sh: building the programs without fftlog"
 fi
 missing=$(packagesMissing benchmark)

@@ -47,7 +47,7 @@ trap 'rm -rf "$work"' EXIT INT TERM
 cp "$root"/fftlog/fuzz/corpus/* "$work/"
 mkdir -p "$build/artifacts"
 
-echo "fuzz-fftlog: fuzzing for ${seconds}s on $(ls "$work" | wc -l) seeds"
+echo "fuzz-fftlog: fuzzing for ${seconds}s on $(find "$work" -mindepth 1 -maxdepth 1 | wc -l) seeds"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"
 status=0

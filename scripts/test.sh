@@ -4,16 +4,19 @@
 # its tests done, and prints each suite's result line as it finishes; then
 # it prints the logs one after the other and ends with one line per suite,
 # the tests that skipped with their reasons, and a verdict.  Before it
-# builds anything it installs what the suites need (scripts/packages.txt)
-# with apt-get, or names in one line everything that is missing and stops.
+# builds or runs anything it installs what the suites need
+# (scripts/packages.txt) with apt-get, or names in one line everything that
+# is missing, what failed and the apt-get line to run, and stops.
 #
 #   scripts/test.sh              every suite of scripts/suites.txt: the
 #                                platforms host clang armhf armhf-pios
 #                                aarch64, then asan (sanitizers), fuzz
 #                                (fftlog's fuzzer, about a minute), board
 #                                (scripts/board-test.sh; skipped unless root
-#                                with binfmt_misc) and fleet
-#                                (scripts/fleet-test.sh)
+#                                with binfmt_misc), fleet
+#                                (scripts/fleet-test.sh) and lint
+#                                (scripts/lint.sh: shellcheck,
+#                                ansible-lint, yamllint)
 #   scripts/test.sh SUITE...     the named ones only
 #
 # The suites, their weights and how each runs are in scripts/suites.txt.
@@ -23,8 +26,9 @@
 #                         weight (default: nproc, which keeps to taskset)
 #   FFTBENCH_WERROR=ON    compiler warnings are errors (CI sets it)
 #   FFTBENCH_CI=1         a test that lacks a tool or a privilege fails
-#                         instead of skipping with its reason (.ci/run sets
-#                         it; a newcomer in a chroot or container skips)
+#                         instead of skipping with its reason, and so does
+#                         a suite that skips (.ci/run sets it; a newcomer
+#                         in a chroot or container skips)
 # Progress: on a terminal, one line per running suite, redrawn every 2 s;
 # elsewhere (CI, a pipe) a plain line whenever a suite enters a phase, and
 # at least every 30 s.  Logs: build/test-logs/SUITE.log.
@@ -80,12 +84,12 @@ if [ "${1:-}" = "--one" ]; then
     exit $status
 fi
 
-# Each row: a name, a weight of 1 or more, how it runs, - or --check, and
-# what it is.
-bad=$(awk '!/^[ \t]*(#|$)/ && (NF < 5 || $2 !~ /^[1-9][0-9]*$/ || ($4 != "-" && $4 != "--check")) {
+# Each row: a name, a weight of 1 or more, how it runs, - or root, and what
+# it is.
+bad=$(awk '!/^[ \t]*(#|$)/ && (NF < 5 || $2 !~ /^[1-9][0-9]*$/ || ($4 != "-" && $4 != "root")) {
     print FILENAME ":" FNR ": " $0; exit }' "$table")
 if [ -n "$bad" ]; then
-    echo "test.sh: a row of the suite table is not 'name weight runs check description': $bad" >&2
+    echo "test.sh: a row of the suite table is not 'name weight runs needs description': $bad" >&2
     exit 2
 fi
 known=$(suiteRows | awk '{ printf "%s%s", (NR > 1 ? " " : ""), $1 }')
@@ -107,14 +111,15 @@ case $total in
     ;;
 esac
 
-# What the suites need, installed before anything is built.  A suite whose
-# script says beforehand that it will skip gets none of its packages.
+# What the suites need, installed before anything is built or checked, so
+# that a suite's own look at the machine finds its tools.  Only a suite
+# that needs root, run by another user, gets none of its packages: it skips
+# whatever is installed.
 . "$root/scripts/packages.sh"
 installFor=""
 for suite in $suites; do
-    script="$root/$(field "$suite" 3)"
-    if [ "$(field "$suite" 4)" = --check ] && [ -x "$script" ] && ! why=$("$script" --check); then
-        echo "test.sh: the $suite suite will be skipped, so its packages are left out: $why"
+    if [ "$(field "$suite" 4)" = root ] && [ "$(id -u)" -ne 0 ]; then
+        echo "test.sh: the $suite suite needs root, so its packages are left out and it will skip"
         continue
     fi
     installFor="$installFor $suite"
@@ -134,7 +139,7 @@ jobsOf() {
 }
 
 mkdir -p "$logs" || exit 1
-count=$(echo $suites | wc -w)
+count=$(printf '%s\n' "$suites" | wc -w)
 # Each suite runs in a session of its own, whose process group has the id of
 # the suite's process: an interrupted run stops exactly what it started.
 # (`kill -s TERM -- -PID` is the form that every shell's kill takes.)
@@ -171,7 +176,8 @@ stopAll() {
 trap stopAll INT TERM
 
 # A suite's result: passed, skipped with its reason, or failed, with its
-# tests counted where it ran ctest.
+# tests counted where it ran ctest.  In CI (FFTBENCH_CI=1) a suite that
+# skips has failed: CI's machine can run every suite.
 resultLine() { # suite
     log="$logs/$1.log"
     if [ ! -f "$logs/$1.result" ]; then
@@ -189,25 +195,58 @@ STATE
     fi
     case $status in
     0) echo "$1: passed in $seconds s$tally" ;;
-    77) echo "$1: SKIPPED: $(tail -n 1 "$log" | sed 's/^.*SKIPPED: //')" ;;
+    77)
+        why=$(tail -n 1 "$log" | sed 's/^.*SKIPPED: //')
+        if [ "${FFTBENCH_CI:-0}" = 0 ]; then
+            echo "$1: SKIPPED: $why"
+        else
+            echo "$1: FAILED: it skipped, which CI (FFTBENCH_CI=1) does not allow: $why"
+        fi
+        ;;
     126 | 127) echo "$1: FAILED: $(tail -n 1 "$log")" ;;
     *) echo "$1: FAILED after $seconds s, status $status$tally; log: build/test-logs/$1.log" ;;
     esac
 }
 
-# Progress: where a running suite is, "host: test 12/158 (95 s)".
-stateOf() { # suite seconds
+# A text within a width: whole where it fits, else cut at a blank with
+# "..." after it (cut inside a word only where the first word alone is too
+# long).
+fitText() { # width text
+    printf '%s\n' "$2" | awk -v width="$1" '
+        length($0) <= width || width < 4 { print substr($0, 1, width > 0 ? width : 0); next }
+        {
+            head = substr($0, 1, width - 2)
+            cut = 0
+            for (i = length(head); i > 1; i--)
+                if (substr(head, i, 1) == " ") { cut = i; break }
+            head = substr($0, 1, cut > 1 ? cut - 1 : width - 3)
+            sub(/[ ,;:]+$/, "", head)
+            print head "..."
+        }'
+}
+
+# Progress: where a running suite is, "host: test 12/158 (95 s)"; with a
+# width, its phase cut to fit.
+stateOf() { # suite seconds [width]
     IFS='|' read -r phase far _ _ failed <<STATE
 $(logState "$logs/$1.log")
 STATE
-    text=$(printf '%s' "${phase:-starting}" | cut -c 1-60)${far:+ $far}
-    [ "$failed" -gt 0 ] && text="$text, $failed failed"
-    echo "$1: $text ($2 s)"
+    rest=${far:+ $far}
+    [ "$failed" -gt 0 ] && rest="$rest, $failed failed"
+    rest="$rest ($2 s)"
+    phase=${phase:-starting}
+    if [ -n "${3:-}" ]; then
+        phase=$(fitText $(($3 - ${#1} - 2 - ${#rest})) "$phase")
+        fitText "$3" "$1: $phase$rest"
+    else
+        echo "$1: $phase$rest"
+    fi
 }
 
-# On a terminal, one line a running suite, each redrawn in place (cut to
-# the terminal's width, so that none wraps); elsewhere one plain line when
-# a suite enters a phase, and at least every 30 s.
+# On a terminal, one line a running suite, each redrawn in place (its phase
+# cut at a word to the terminal's width, so that none wraps); elsewhere one
+# plain line, every phase whole, when a suite enters a phase, and at least
+# every 30 s.
 terminal=0
 [ -t 1 ] && terminal=1
 drawn=0 lastLine=0 lastPhases=""
@@ -223,7 +262,7 @@ showProgress() { # seconds suite...
         [ "${width:-0}" -gt 0 ] || width=${COLUMNS:-80}
         clearStatus
         for suite; do
-            stateOf "$suite" "$seconds" | sed 's/^/  /' | cut -c "1-$((width - 1))"
+            echo "  $(stateOf "$suite" "$seconds" $((width - 3)))"
             drawn=$((drawn + 1))
         done
         return
@@ -305,7 +344,7 @@ if [ -n "$skips" ]; then
     echo "Skipped tests, with their reasons:"
     echo "$skips"
 fi
-nfailed=$(echo $failed | wc -w)
+nfailed=$(printf '%s\n' "$failed" | wc -w)
 echo "Suites: $passed passed, $nfailed failed, $skipped skipped."
 if [ -n "$failed" ]; then
     echo "FAILED:$failed ($nfailed of $(plural "$count" suite))."

@@ -3,6 +3,7 @@
 #include "fftlog/runset.hpp"
 #include "fftlog/write/chart.hpp"
 #include "fftlog/write/chartfile.hpp"
+#include "fftlog/write/columns.hpp"
 #include "fftlog/write/formats.hpp"
 #include "fftlog/write/html.hpp"
 #include "fftlog_fixture.hpp"
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -42,6 +44,7 @@ struct Prepared {
     bool asNobody = false;            // fftlog runs as nobody (the test runs as root)
     const char* stdoutFile = nullptr; // standard output goes to this file of the folder
     long long openFiles = -1;         // when set, fftlog's limit on open files (ulimit -n)
+    const char* stderrFile = nullptr; // standard error goes to this file of the folder
 };
 
 enum class Out { lines, json }; // stdout: a count of lines, or one closed JSON document
@@ -114,6 +117,11 @@ void leftThePrivateFile(const std::string& dir)
 void madeTheLongName(const std::string& dir)
 {
     EXPECT_EQ(readFile(at(dir, longName.c_str())).rfind("<?xml", 0), 0u);
+}
+void madeNoOutput(const std::string& dir)
+{
+    EXPECT_FALSE(std::filesystem::exists(at(dir, "out.svg")));
+    EXPECT_EQ(readFile(at(dir, "err.txt")).find("<"), std::string::npos);
 }
 
 // One case of the table left out: a skip's reason, or in CI a failure.
@@ -260,6 +268,60 @@ TEST(FftlogCli, StatusOutputAndErrors)
          0,
          1,
          "--svg /dev/stdout: is standard output"},
+        {"the chart to standard error",
+         {"--svg", "err.txt"},
+         {{{log, good}}, {}, {}, false, nullptr, false, nullptr, -1, "err.txt"},
+         2,
+         0,
+         1,
+         "--svg err.txt: is standard error",
+         Out::lines,
+         madeNoOutput},
+        {"the page to standard error through a link",
+         {"--html", "log.html"},
+         {{{log, good}},
+          {},
+          {{"log.html", "err.txt"}},
+          false,
+          nullptr,
+          false,
+          nullptr,
+          -1,
+          "err.txt"},
+         2,
+         0,
+         1,
+         "--html log.html: is standard error",
+         Out::lines,
+         madeNoOutput},
+        // Two outputs never go to one file, by any name: nothing is written.
+        {"the chart and the page to one new file",
+         {"--svg", "out.svg", "--html", "out.svg"},
+         theLog,
+         2,
+         0,
+         1,
+         "--html out.svg: is the file of --svg too",
+         Out::lines,
+         madeNoOutput},
+        {"the chart and the page to one new file by two names",
+         {"--html", "./out.svg", "--svg", "out.svg"},
+         theLog,
+         2,
+         0,
+         1,
+         "--html ./out.svg: is the file of --svg too",
+         Out::lines,
+         madeNoOutput},
+        {"the chart and the page to one new file through a link",
+         {"--svg", "out.svg", "--html", "page.html"},
+         {{{log, good}}, {}, {{"page.html", "out.svg"}}},
+         2,
+         0,
+         1,
+         "--html page.html: is the file of --svg too",
+         Out::lines,
+         madeNoOutput},
         {"the chart over a device",
          {"--svg", "/dev/null"},
          theLog,
@@ -425,15 +487,18 @@ TEST(FftlogCli, StatusOutputAndErrors)
         const testing_support::ReachableCopy copy(c.prepared.asNobody ? FFTLOG_EXE : "");
         std::vector<std::string> argv = {c.prepared.asNobody ? copy.path() : FFTLOG_EXE};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
-        const Outcome r =
-            run(scratch.dir(), argv, Where::target, [&](testing_support::Command& cmd) {
-                if (c.prepared.stdoutFile != nullptr)
-                    cmd.stdoutPath = scratch.path(c.prepared.stdoutFile);
-                cmd.unprivileged = c.prepared.asNobody;
-                cmd.openFilesLimit = c.prepared.openFiles;
-            });
+        Outcome r = run(scratch.dir(), argv, Where::target, [&](testing_support::Command& cmd) {
+            if (c.prepared.stdoutFile != nullptr)
+                cmd.stdoutPath = scratch.path(c.prepared.stdoutFile);
+            if (c.prepared.stderrFile != nullptr)
+                cmd.stderrPath = scratch.path(c.prepared.stderrFile);
+            cmd.unprivileged = c.prepared.asNobody;
+            cmd.openFilesLimit = c.prepared.openFiles;
+        });
         if (lock >= 0)
             close(lock);
+        if (c.prepared.stderrFile != nullptr)
+            r.err = readFile(scratch.path(c.prepared.stderrFile));
         if (c.check != nullptr)
             c.check(scratch.dir());
         EXPECT_EQ(r.status, c.status);
@@ -504,13 +569,12 @@ TEST(FftlogCli, FailuresToWrite)
         SCOPED_TRACE(c.name);
         std::vector<std::string> argv = {FFTLOG_EXE};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
-        const Outcome r =
-            run(scratch.dir(), argv, Where::target, [&](testing_support::Command& cmd) {
-                if (c.stdoutPath != nullptr)
-                    cmd.stdoutPath = c.stdoutPath;
-                cmd.closeStdout = c.closeStdout;
-                cmd.fileSizeLimit = c.fileSizeLimit;
-            });
+        Outcome r = run(scratch.dir(), argv, Where::target, [&](testing_support::Command& cmd) {
+            if (c.stdoutPath != nullptr)
+                cmd.stdoutPath = c.stdoutPath;
+            cmd.closeStdout = c.closeStdout;
+            cmd.fileSizeLimit = c.fileSizeLimit;
+        });
         EXPECT_EQ(r.status, c.status);
         EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
         EXPECT_EQ(lines(r.err).size(), c.status == 2 ? 2u : 1u) << r.err; // CLI11 adds a hint
@@ -609,10 +673,12 @@ std::size_t count(const std::string& text, const std::string& what)
     return n;
 }
 
-// Debian's headless chromium on a file, with a profile of its own in
-// `dir` and nothing to fetch; bounded in time.
+// Debian's headless chromium on a file, with a new empty profile in `dir`
+// and nothing to fetch; bounded in time.  Its sandbox needs an ordinary
+// user: as root it runs without.
 Outcome chromium(const std::string& dir, const std::vector<std::string>& what)
 {
+    static int profiles = 0;
     std::vector<std::string> argv = {"env",
                                      "HOME=" + dir,
                                      "timeout",
@@ -621,32 +687,168 @@ Outcome chromium(const std::string& dir, const std::vector<std::string>& what)
                                      "60",
                                      FFTBENCH_CHROMIUM,
                                      "--headless",
-                                     "--no-sandbox",
                                      "--disable-gpu",
+                                     "--disable-quic",
                                      "--no-first-run",
                                      "--disable-background-networking",
                                      "--disable-component-update",
                                      "--disable-extensions",
                                      "--disable-sync",
-                                     "--user-data-dir=" + dir + "/profile"};
+                                     "--user-data-dir=" + dir + "/profile-" +
+                                         std::to_string(++profiles)};
+    if (geteuid() == 0)
+        argv.push_back("--no-sandbox");
     argv.insert(argv.end(), what.begin(), what.end());
     return run(dir, argv, Where::host);
 }
 
+// The text of each element <TAG class="cls"> of `page`, in order.
+std::vector<std::string> elements(const std::string& page, const std::string& tag,
+                                  const std::string& cls)
+{
+    std::vector<std::string> found;
+    const std::string open = "<" + tag + " class=\"" + cls + "\">";
+    for (std::size_t at = page.find(open); at != std::string::npos; at = page.find(open, at + 1))
+        found.push_back(between(page.substr(at), open, "</" + tag + ">"));
+    return found;
+}
+
+// The headings of a table of the page.
+std::vector<std::string> headings(const std::string& table)
+{
+    std::vector<std::string> found;
+    for (std::size_t at = table.find("<th>"); at != std::string::npos;
+         at = table.find("<th>", at + 1))
+        found.push_back(between(table.substr(at), "<th>", "</th>"));
+    return found;
+}
+
+// What a page that fftlog wrote holds: two logs of boards collected by
+// folder, one of them of a long name, with a BAD run and one whose report
+// names a condition; and the comparison of the two programs.
+const std::string longFolder = "logs/a-board-collected-into-a-folder-of-a-rather-long-name-"
+                               "raspberry-pi-4-model-b-rev-1.5-with-heatsink-and-fan-number-17";
+
+std::string pageLog()
+{
+    fftlog::sample::Run bad = fftlog::sample::makeRun(2);
+    bad.verdict = fftlog::sample::verdictLine(16, "DP", 2, 1.5, 1e-3, 1e-4);
+    fftlog::sample::Run slow = fftlog::sample::makeRun(3);
+    slow.conditions = " Clock below its top: 600 MHz of 1500 MHz at every size; governor "
+                      "powersave, limit 1500 MHz\n";
+    return runText(0) + runText(1) + fftlog::sample::logText(bad) + fftlog::sample::logText(slow);
+}
+
+Outcome writePage(const Scratch& scratch)
+{
+    std::filesystem::create_directories(scratch.path(longFolder));
+    std::filesystem::create_directories(scratch.path("logs/pi2-b"));
+    writeFile(scratch.path(longFolder + "/FFT-tests.txt"), pageLog());
+    writeFile(scratch.path("logs/pi2-b/FFT-tests.txt"), runText(0) + runText(1));
+    return run(scratch.dir(), {FFTLOG_EXE, "--machine-by-folder", "--html", "page.html",
+                               "--compare", "program:basebench", "program:blockbench",
+                               longFolder + "/FFT-tests.txt", "logs/pi2-b/FFT-tests.txt"});
+}
+
+// A script that measures the page as the browser lays it out, at the end of
+// a copy of it: the window's width, the page's, and each table's right edge
+// and the width of what scrolls in the box it is in against what shows.
+constexpr const char* measuring =
+    "<script>\n"
+    "const m = ['window ' + window.innerWidth, 'page ' + document.documentElement.scrollWidth];\n"
+    "for (const t of document.querySelectorAll('table'))\n"
+    "  m.push(t.className + ' ' + Math.ceil(t.getBoundingClientRect().right) + ' ' +\n"
+    "         t.parentElement.scrollWidth + ' ' + t.parentElement.clientWidth);\n"
+    "const out = document.createElement('pre');\n"
+    "out.id = 'measured';\n"
+    "out.textContent = m.join(';');\n"
+    "document.body.appendChild(out);\n"
+    "</script>\n";
+
+// The page's run tables hold every column of the wide table, those of the
+// 100-column text table first, the others in the table below, the run's
+// number leading the rows of both; what the narrow cells leave out (BAD's
+// problems, the conditions) follows under them, before the notes that
+// explain it.
+void expectRunTablesOfThePage(const std::string& page)
+{
+    const std::vector<std::string> narrow = headings(between(page, "class=\"runs\"", "</table>"));
+    const std::vector<std::string> rest =
+        headings(between(page, "class=\"runs-rest\"", "</table>"));
+    std::vector<std::string> expected;
+    for (const fftlog::RunColumn& c : fftlog::narrowRunColumns())
+        expected.push_back(fftlog::headingWithUnit(c));
+    EXPECT_EQ(narrow, expected);
+    ASSERT_FALSE(rest.empty());
+    EXPECT_EQ(rest.front(), "run");
+    std::vector<std::string> all = narrow;
+    all.insert(all.end(), rest.begin() + 1, rest.end());
+    std::vector<std::string> wide;
+    for (const fftlog::RunColumn& c : fftlog::runColumns(true))
+        wide.push_back(fftlog::headingWithUnit(c));
+    std::sort(all.begin(), all.end());
+    std::sort(wide.begin(), wide.end());
+    EXPECT_EQ(all, wide);
+    EXPECT_EQ(elements(page, "p", "problem"),
+              (std::vector<std::string>{"run 3: BAD: 16K DP pass 2", "run 4: slow clock"}));
+    const std::vector<std::string> notes = elements(page, "p", "note");
+    ASSERT_GE(notes.size(), 2u);
+    EXPECT_EQ(notes[0].rfind("BAD: ", 0), 0u) << notes[0];
+    EXPECT_EQ(notes[1].rfind("slow clock, ", 0), 0u) << notes[1];
+    EXPECT_LT(page.find("<p class=\"problem\">"), page.find("<p class=\"note\">"));
+}
+
+// Laid out in a window 1280 px wide, nothing of the page is wider than the
+// window and no table's box scrolls.
+void expectFitsTheWindow(const Scratch& scratch, const std::string& page)
+{
+    std::string measured = page;
+    measured.insert(measured.rfind("</body>"), measuring);
+    writeFile(scratch.path("measured.html"), measured);
+    const Outcome laid = chromium(scratch.dir(), {"--window-size=1280,1600", "--dump-dom",
+                                                  "file://" + scratch.path("measured.html")});
+    ASSERT_EQ(laid.status, 0) << laid.err;
+    std::stringstream figures(between(laid.out, "<pre id=\"measured\">", "</pre>"));
+    int inner = 0;
+    std::size_t tables = 0;
+    for (std::string item; std::getline(figures, item, ';');) {
+        std::stringstream fields(item);
+        std::string what;
+        int right = 0;
+        int scrolled = 0;
+        int shown = 0;
+        fields >> what >> right;
+        if (what == "window") {
+            inner = right;
+            EXPECT_EQ(inner, 1280) << laid.out;
+        } else if (what == "page") {
+            EXPECT_LE(right, inner) << what;
+        } else if (fields >> scrolled >> shown) {
+            ++tables;
+            EXPECT_LE(right, inner) << what;
+            EXPECT_LE(scrolled, shown) << what;
+        }
+    }
+    EXPECT_EQ(tables, 3u) << laid.out;
+}
+
 // One self-contained page: the tables, the machines and both charts inline,
-// no reference to anything outside it; a browser shows them.
+// no reference to anything outside it; a browser shows them, and the run
+// tables fit a window of 1280 px: the columns of the 100-column text table,
+// the others below, and what the narrow cells leave out under them, so
+// that no note speaks of what is out of sight.
 TEST(FftlogHtml, OneSelfContainedPageThatABrowserShows)
 {
     Scratch scratch;
-    writeFile(scratch.path("FFT-tests.txt"), runText(0) + runText(1) + runText(2) + runText(3));
-    const Outcome r = run(scratch.dir(), {FFTLOG_EXE, "--html", "page.html", "--compare",
-                                          "program:basebench", "program:blockbench"});
+    const Outcome r = writePage(scratch);
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string page = readFile(scratch.path("page.html"));
     EXPECT_EQ(page.rfind(fftlog::htmlPageStart, 0), 0u);
     for (const char* outside :
          {"http:", "https:", "src=", "href=", "url(", "<script", "<link", "@import", "@font-face"})
         EXPECT_EQ(page.find(outside), std::string::npos) << outside;
+    expectRunTablesOfThePage(page);
+
     if (!FFTBENCH_BROWSER_TEST)
         FFTBENCH_SKIP(testing_support::Lack::build,
                       "the browser test runs in the host suite (FFTBENCH_BROWSER_TEST)");
@@ -668,11 +870,14 @@ TEST(FftlogHtml, OneSelfContainedPageThatABrowserShows)
         chromium(scratch.dir(), {"--dump-dom", "file://" + scratch.path("page.html")});
     ASSERT_EQ(dom.status, 0) << dom.err;
     EXPECT_EQ(count(dom.out, "<table class=\"runs\">"), 1u);
+    EXPECT_EQ(count(dom.out, "<table class=\"runs-rest\">"), 1u);
     EXPECT_EQ(count(dom.out, "<table class=\"comparison\">"), 1u);
-    EXPECT_EQ(count(dom.out, "<tr>"), 1u + 4 + 1 + logformat::sizeCount * logformat::precisions);
+    EXPECT_EQ(count(dom.out, "<tr>"),
+              2 * (1u + 6) + 1 + logformat::sizeCount * logformat::precisions);
     EXPECT_EQ(count(dom.out, "<svg "), 2u);
     EXPECT_EQ(count(dom.out, "class=\"series\""), 8u + 2);
     EXPECT_EQ(count(dom.out, "<p class=\"machine\">"), 2u);
+    expectFitsTheWindow(scratch, page);
     // The screenshot of the page: its charts and tables make it many times
     // larger than the blank one.
     const Outcome shot = screenshot("page");

@@ -24,6 +24,8 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -260,12 +262,23 @@ TEST(FftlogCpuName, ArmCoresNamedFromImplementerAndPart)
         EXPECT_EQ(fftlog::machineCpuName(text), name) << text;
 }
 
+// The first line, as it is: its blanks inside too (a tab as one), and whole
+// however long.
 TEST(FftlogCpuName, KernelLine)
 {
-    EXPECT_EQ(fftlog::kernelLine("Linux version 6.1.0  (b@h)\t#1 SMP\nsecond line\n"),
-              "Linux version 6.1.0 (b@h) #1 SMP");
-    EXPECT_EQ(fftlog::kernelLine(""), "unknown");
-    EXPECT_EQ(fftlog::kernelLine("Linux \x01\xff"), "Linux ??");
+    const std::string dated = "Linux version 6.8.0-1 (buildd@lcy02) (gcc 13.2.0) #1 SMP "
+                              "PREEMPT_DYNAMIC Thu Jan  1 00:00:00 UTC 2026";
+    const std::string long300 = "Linux version " + std::string(300, 'k') + " #1 SMP";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"Linux version 6.1.0  (b@h)\t#1 SMP\nsecond line\n", "Linux version 6.1.0  (b@h) #1 SMP"},
+        {dated + " \n", dated},
+        {long300 + "\n", long300},
+        {"", "unknown"},
+        {" \t\n", "unknown"},
+        {"Linux \x01\xff", "Linux ??"},
+    };
+    for (const auto& [text, line] : cases)
+        EXPECT_EQ(fftlog::kernelLine(text), line) << text;
 }
 
 // ---------------------------------------------- many logs and selectors
@@ -312,16 +325,87 @@ TEST(FftlogRunSet, RunsKeepTheirFileAndPlaceAndGroupByMachine)
     EXPECT_EQ(ids(again, {0, 1, 2, 3}), (std::vector<int>{1, 2, 3, 4}));
 }
 
+// The set of runs of these logs (in folders of a scratch folder, made or
+// not), each of two runs, with machines by folder.
+fftlog::RunSet byFolder(const std::string& dir, const std::vector<std::string>& files)
+{
+    std::vector<std::string> paths;
+    for (const std::string& file : files)
+        paths.push_back(dir + "/" + file);
+    fftlog::RunSet set;
+    fftlog::nameByFolder(set, paths);
+    for (const std::string& path : paths)
+        fftlog::addLog(set, fftlog::parseLog(sample::logOf(2)), path);
+    return set;
+}
+
+std::vector<std::string> labels(const fftlog::RunSet& set)
+{
+    std::vector<std::string> v;
+    for (const fftlog::Machine& m : set.machines)
+        v.push_back(m.label);
+    return v;
+}
+
 // Boards of one kind give the same CPU name and kernel line; collected
-// into a folder each, they stay one machine a folder by its name.
+// into a folder each, they stay one machine a folder.  Each is named by its
+// folder, and where folders share a name, by as much of their paths as
+// tells them apart; a name is printable and never another machine's.
 TEST(FftlogRunSet, MachinesByFolderKeepIdenticalBoardsApart)
 {
+    Scratch scratch;
+    ASSERT_EQ(mkdir(scratch.path("boards").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(scratch.path("boards/pi").c_str(), 0755), 0);
+    ASSERT_EQ(symlink("boards/pi", scratch.path("link").c_str()), 0);
+    const std::string log = "/FFT-tests.txt";
+    struct Case {
+        const char* name;
+        std::vector<std::string> files;
+        std::vector<std::string> labels;
+    };
+    const std::vector<Case> cases = {
+        {"one folder each", {"pi2-a" + log, "pi2-b" + log}, {"pi2-a", "pi2-b"}},
+        {"two folders of one name", {"a/pi" + log, "b/pi" + log}, {"a/pi", "b/pi"}},
+        {"two folders of one name, then one of its own",
+         {"x/a/pi" + log, "y/a/pi" + log, "z/pi" + log, "pi2" + log},
+         {"x/a/pi", "y/a/pi", "z/pi", "pi2"}},
+        {"one folder by two names", {"pi" + log, "pi/." + log}, {"pi"}},
+        {"one folder through a link", {"boards/pi" + log, "link" + log}, {"pi"}},
+        {"a folder's name with escapes and a line end",
+         {"x\x1b]0;owned\x07\x1b[2J\n| 1 |" + log},
+         {"x?]0;owned??[2J?| 1 |"}},
+        {"two names that meet once printable",
+         {"a\nb" + log, "a\tb" + log, "a?b" + log},
+         {"a?b", "a?b (2)", "a?b (3)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fftlog::RunSet set = byFolder(scratch.dir(), c.files);
+        EXPECT_EQ(labels(set), c.labels);
+        // Every output shows the names as they are made, and no control
+        // character of a folder's name.
+        for (const fftlog::Format& format : fftlog::formats()) {
+            const std::string out = fftlog::written(format.name, set) +
+                                    fftlog::written(format.name, set, nullptr, true);
+            if (format.name != "csv") { // whose file column keeps the path as it is, quoted
+                EXPECT_EQ(out.find_first_of("\x1b\x07\t"), std::string::npos) << format.name;
+            }
+            for (const std::string& label : c.labels)
+                if (format.name != "markdown") { // which escapes its markup
+                    EXPECT_NE(out.find(label), std::string::npos) << format.name << ": " << label;
+                }
+        }
+        const std::string svg = fftlog::formatSvg(set, "x");
+        EXPECT_EQ(svg.find_first_of("\x1b\x07\t"), std::string::npos);
+    }
+
     const std::vector<std::pair<std::string, std::string>> logs = {
         {"logs/pi2-a/FFT-tests.txt", sample::logOf(2)},
         {"logs/pi2-b/FFT-tests.txt", sample::logOf(2)},
         {"logs/pi2-a/FFT-tests.before-20261224T000000Z.txt", sample::logOf(2)}};
     EXPECT_EQ(setOf(logs).machines.size(), 1u);
 
+    // Logs added without nameByFolder: each folder by its name.
     fftlog::RunSet set;
     set.machineByFolder = true;
     for (const auto& [name, text] : logs)
@@ -848,6 +932,8 @@ struct DrawnText {
     std::string cls;
     double left = 0;
     double right = 0;
+    double y = 0;    // the baseline
+    double size = 0; // px
 };
 
 std::string unescaped(std::string s)
@@ -878,6 +964,8 @@ std::vector<DrawnText> drawnTexts(const std::string& svg)
         const double x = std::stod(attribute(tag, "x"));
         t.left = anchor == "end" ? x - width : anchor == "middle" ? x - width / 2 : x;
         t.right = t.left + width;
+        t.y = std::stod(attribute(tag, "y"));
+        t.size = size.empty() ? fftlog::fontSize : std::stod(size);
         found.push_back(t);
     }
     return found;
@@ -923,6 +1011,126 @@ TEST(FftlogChart, NoTextRunsPastTheEdge)
     for (std::string* s : {&title, &expected})
         s->erase(std::remove(s->begin(), s->end(), ' '), s->end());
     EXPECT_NE(title.find(expected), std::string::npos) << title;
+}
+
+// A run with each time multiplied by the factor of its size.
+template <class Factor> sample::Run scaled(sample::Run run, Factor factor)
+{
+    for (int r = 0; r < logformat::sizeCount; ++r)
+        for (double& ms : run.ms[r])
+            ms *= factor(r);
+    return run;
+}
+
+// The charts of 1 to 6 machines with both programs, in one column, two and
+// three per row, and comparisons whose B/A spans a little (0.98 to 1.03)
+// or much (0.005 to 1).
+std::vector<std::pair<std::string, std::string>> chartsOfEveryShape()
+{
+    std::vector<std::pair<std::string, std::string>> charts;
+    for (int machines = 1; machines <= 6; ++machines) {
+        std::string log;
+        for (int i = 0; i < 2 * machines; ++i) {
+            sample::Run run = sample::makeRun(i);
+            run.versionText = "Linux version 6.1." + std::to_string(i / 2) + "\n";
+            log += sample::logText(run);
+        }
+        charts.emplace_back(std::to_string(machines) + " machines",
+                            fftlog::formatSvg(setOf({{"FFT-tests.txt", log}}), "FFT-tests.txt"));
+    }
+    const std::vector<std::pair<std::string, double (*)(int)>> ratios = {
+        {"B/A 1", [](int) { return 1.0; }},
+        {"B/A 0.98 to 1.03", [](int r) { return 0.98 + 0.005 * r; }},
+        {"B/A 1 to 1.3", [](int r) { return 1 + 0.03 * r; }},
+        {"B/A 0.5", [](int) { return 0.5; }},
+        {"B/A 0.1", [](int) { return 0.1; }},
+        {"B/A 10", [](int) { return 10.0; }},
+        {"B/A 0.005 to 1", [](int r) { return std::pow(200.0, -r / 10.0); }},
+    };
+    const sample::Run r0 = distinctRun(0);
+    const sample::Run r2 = distinctRun(6);
+    for (const auto& [name, factor] : ratios) {
+        const fftlog::RunSet set =
+            setOf({{"FFT-tests.txt", logOf({r0, r2, scaled(r0, factor), scaled(r2, factor)})}});
+        charts.emplace_back(name, fftlog::formatCompareSvg(
+                                      fftlog::compare(set, selector("1-2"), selector("3-4")), "x"));
+    }
+    return charts;
+}
+
+// No two texts of a chart overlap, with the charts' font metrics: a text
+// takes its width and, from its baseline, 0.76 of its size up and 0.24
+// down (DejaVu Sans's ascent and descent).
+TEST(FftlogChart, NoTwoTextsOverlap)
+{
+    for (const auto& [name, svg] : chartsOfEveryShape()) {
+        SCOPED_TRACE(name);
+        const std::vector<DrawnText> drawn = drawnTexts(svg);
+        for (std::size_t i = 0; i < drawn.size(); ++i)
+            for (std::size_t j = i + 1; j < drawn.size(); ++j) {
+                const DrawnText& a = drawn[i];
+                const DrawnText& b = drawn[j];
+                const bool across = a.left < b.right && b.left < a.right;
+                const bool down = a.y - 0.76 * a.size < b.y + 0.24 * b.size &&
+                                  b.y - 0.76 * b.size < a.y + 0.24 * a.size;
+                EXPECT_FALSE(across && down)
+                    << a.text << " at " << a.left << ".." << a.right << ", " << a.y << " and "
+                    << b.text << " at " << b.left << ".." << b.right << ", " << b.y;
+            }
+    }
+}
+
+// Every axis of every chart has at least three labelled ticks, each where
+// its value lies: on the size axis 1K and the largest size among them, in
+// order; on the MFLOPS axes in equal steps, on the ratio axis on a log
+// scale.
+TEST(FftlogChart, EveryAxisHasThreeLabelledTicks)
+{
+    for (const auto& [name, svg] : chartsOfEveryShape()) {
+        SCOPED_TRACE(name);
+        // The size labels of each panel, from 1K on.
+        std::vector<std::vector<std::string>> sizeAxes;
+        // The value labels of each panel, drawn one after the other, with
+        // their baselines.
+        std::vector<std::vector<std::pair<double, double>>> valueAxes;
+        std::string previous;
+        for (const DrawnText& t : drawnTexts(svg)) {
+            if (t.cls == "xtick") {
+                if (t.text == fftlog::sizeLabel(0))
+                    sizeAxes.emplace_back();
+                ASSERT_FALSE(sizeAxes.empty()) << t.text;
+                sizeAxes.back().push_back(t.text);
+            } else if (t.cls == "ytick") {
+                if (previous != "ytick")
+                    valueAxes.emplace_back();
+                valueAxes.back().emplace_back(std::stod(t.text), t.y);
+            }
+            previous = t.cls;
+        }
+        ASSERT_FALSE(sizeAxes.empty());
+        EXPECT_EQ(valueAxes.size(), sizeAxes.size());
+        for (const std::vector<std::string>& labels : sizeAxes) {
+            EXPECT_GE(labels.size(), 3u);
+            EXPECT_EQ(labels.back(), fftlog::sizeLabel(logformat::lastRow));
+            for (std::size_t k = 1; k < labels.size(); ++k)
+                EXPECT_LT(std::stoi(labels[k - 1]), std::stoi(labels[k])) << labels[k];
+        }
+        const bool ratios = name.rfind("B/A", 0) == 0;
+        for (auto ticks : valueAxes) {
+            ASSERT_GE(ticks.size(), 3u);
+            std::sort(ticks.begin(), ticks.end());
+            const auto scale = [&](double v) { return ratios ? std::log(v) : v; };
+            const auto [first, y0] = ticks.front();
+            const auto [last, y1] = ticks.back();
+            for (const auto& [v, y] : ticks)
+                EXPECT_NEAR(
+                    y, y0 + (y1 - y0) * (scale(v) - scale(first)) / (scale(last) - scale(first)),
+                    0.15)
+                    << v;
+            for (std::size_t k = 1; k < ticks.size(); ++k)
+                EXPECT_LT(ticks[k].second, ticks[k - 1].second) << ticks[k].first;
+        }
+    }
 }
 
 TEST(FftlogChart, AnOutlierIsNamedNotPlotted)
@@ -1061,8 +1269,65 @@ TEST(FftlogBenchmarkFormats, MedianOfEveryPassWithBestAndWorst)
     }
 }
 
+// Each number of both documents is the shortest text that reads back as
+// it; a median between two passes is the figure of four decimals, not the
+// rounding of the mean beside it (0.0045, not 0.0045000000000000005).
+TEST(FftlogBenchmarkFormats, FiguresAreTheirShortestText)
+{
+    struct Case {
+        double a; // the three passes at 1K SP of one run
+        double b; // of the other
+        const char* median;
+        const char* best;
+        const char* worst;
+    };
+    const std::vector<Case> cases = {
+        {0.004, 0.005, "0.0045", "0.004", "0.005"},
+        {0.006, 0.007, "0.0065", "0.006", "0.007"},
+        {0.009, 0.011, "0.01", "0.009", "0.011"},
+        {0.233, 0.236, "0.2345", "0.233", "0.236"},
+        {1, 3, "2", "1", "3"},
+    };
+    const std::string name = "AMD EPYC 9454P 48-Core Processor/basebench/SP/1K";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.median);
+        sample::Run a = sample::makeRun(0);
+        sample::Run b = sample::makeRun(6);
+        for (int k = 0; k < logformat::passes; ++k) {
+            a.ms[0][k] = c.a;
+            b.ms[0][k] = c.b;
+        }
+        const fftlog::RunSet set = setOf({{"FFT-tests.txt", logOf({a, b})}});
+        const std::string bmf = fftlog::written("bmf", set);
+        const std::string gab = fftlog::written("github-action-benchmark", set);
+        EXPECT_NE(bmf.find("\"" + name + "\": {\n    \"pass_ms\": {\n      \"value\": " + c.median +
+                           ",\n      \"lower_value\": " + c.best +
+                           ",\n      \"upper_value\": " + c.worst + "\n"),
+                  std::string::npos)
+            << bmf.substr(0, 300);
+        EXPECT_NE(gab.find("\"name\": \"" + name +
+                           "\",\n    \"unit\": \"ms\",\n    \"value\": " + c.median + ",\n"),
+                  std::string::npos)
+            << gab.substr(0, 300);
+        for (const std::string* doc : {&bmf, &gab})
+            for (std::size_t at = doc->find(": "); at != std::string::npos;
+                 at = doc->find(": ", at + 1)) {
+                const std::size_t from = at + 2;
+                if (from >= doc->size() || !std::isdigit(static_cast<unsigned char>((*doc)[from])))
+                    continue;
+                const std::string number =
+                    doc->substr(from, doc->find_first_of(",\n", from) - from);
+                EXPECT_EQ(fftlog::shortest(std::strtod(number.c_str(), nullptr)), number);
+            }
+        EXPECT_EQ(nlohmann::json::parse(bmf)[name]["pass_ms"]["value"].get<double>(),
+                  std::strtod(c.median, nullptr));
+    }
+}
+
 // Identical boards told apart by their folders (--machine-by-folder) keep
-// them in their names; so do two kernels of one release.
+// them in their names; so do two kernels of one release.  A name made so
+// that is another machine's own is told apart by a number: no two
+// machines ever share a name.
 TEST(FftlogBenchmarkFormats, NamesStayApartWhereMachinesLookAlike)
 {
     fftlog::RunSet boards;
@@ -1072,13 +1337,45 @@ TEST(FftlogBenchmarkFormats, NamesStayApartWhereMachinesLookAlike)
     sample::Run rebuilt = sample::makeRun(0);
     rebuilt.versionText = "Linux version 6.1.0-0 (other@host) (gcc 12.2.0) #2 SMP PREEMPT\n";
     const fftlog::RunSet kernels = setOf({{"FFT-tests.txt", logOf({sample::makeRun(0), rebuilt})}});
-    for (const auto& [set, name] : std::vector<std::pair<const fftlog::RunSet*, std::string>>{
-             {&boards, "pi2-b/basebench/SP/1K"},
-             {&kernels, "AMD EPYC 9454P 48-Core Processor (Linux version 6.1.0-0 (other@host) "
-                        "(gcc 12.2.0) #2 SMP PREEMPT)/basebench/SP/1K"}}) {
-        const nlohmann::json bmf = nlohmann::json::parse(fftlog::written("bmf", *set));
-        EXPECT_EQ(bmf.size(), 2u * logformat::sizeCount * logformat::precisions);
-        EXPECT_TRUE(bmf.contains(name)) << bmf.dump(1).substr(0, 400);
+    const auto foo = [](const char* cpu, const char* release) {
+        sample::Run r = sample::makeRun(0);
+        r.cpuinfo = std::string("model name\t: ") + cpu + "\n";
+        r.versionText = std::string("Linux version ") + release + " (b@h) #1 SMP\n";
+        return r;
+    };
+    const fftlog::RunSet meeting =
+        setOf({{"FFT-tests.txt", logOf({foo("Foo", "6.5.0-1-amd64"), foo("Foo", "6.1.0-9-amd64"),
+                                        foo("Foo (6.5.0-1-amd64)", "6.1.0-9-amd64")})}});
+    struct Case {
+        const char* name;
+        const fftlog::RunSet* set;
+        std::vector<std::string> names; // some of the machines' names
+    };
+    const std::vector<Case> cases = {
+        {"boards by folder", &boards, {"pi2-a", "pi2-b"}},
+        {"two kernels of one release",
+         &kernels,
+         {"AMD EPYC 9454P 48-Core Processor (Linux version 6.1.0-0 (other@host) (gcc 12.2.0) #2 "
+          "SMP PREEMPT)"}},
+        {"a CPU named as another with its kernel",
+         &meeting,
+         {"Foo (6.5.0-1-amd64)", "Foo (6.1.0-9-amd64)", "Foo (6.5.0-1-amd64) (2)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t values =
+            c.set->machines.size() * logformat::sizeCount * logformat::precisions;
+        const nlohmann::json bmf = nlohmann::json::parse(fftlog::written("bmf", *c.set));
+        EXPECT_EQ(bmf.size(), values);
+        for (const std::string& name : c.names)
+            EXPECT_TRUE(bmf.contains(name + "/basebench/SP/1K")) << bmf.dump(1).substr(0, 400);
+        const nlohmann::json gab =
+            nlohmann::json::parse(fftlog::written("github-action-benchmark", *c.set));
+        std::set<std::string> names;
+        for (const nlohmann::json& value : gab)
+            names.insert(value["name"].get<std::string>());
+        EXPECT_EQ(gab.size(), values);
+        EXPECT_EQ(names.size(), values);
     }
 }
 
@@ -1193,6 +1490,27 @@ TEST(FftlogText, ValidUtf8IsKeptInEveryFormat)
         << lines(fftlog::written("table", set, &cmp))[0];
 }
 
+// The names of machines: cut in the middle to a width, and where two meet,
+// the later told apart by the first number that meets no other name.
+TEST(FftlogText, NamesMadeDistinct)
+{
+    const std::size_t any = static_cast<std::size_t>(-1);
+    struct Case {
+        std::vector<std::string> names;
+        std::size_t width;
+        std::vector<std::string> made;
+    };
+    const std::vector<Case> cases = {
+        {{"pi", "pi2", "pi"}, any, {"pi", "pi2", "pi (2)"}},
+        {{"a", "a", "a (2)"}, any, {"a", "a (3)", "a (2)"}},
+        {{"board-a-long", "board-b-long", "pi"}, 7, {"bo...ng", "boa (2)", "pi"}},
+        {{"long-name-a", "long-name-b"}, 8, {"lon...-a", "lon...-b"}},
+        {{"\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9x"}, 5, {"\xc3\xa9...x"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fftlog::distinct(c.names, c.width), c.made) << c.names[0];
+}
+
 // ------------------------------------------------------------ command line
 
 TEST(FftlogCli, ManyLogsAndCompare)
@@ -1252,6 +1570,18 @@ TEST(FftlogCli, ManyLogsAndCompare)
     EXPECT_EQ(byFolder.status, 0) << byFolder.err;
     const std::string folder = std::filesystem::path(scratch.dir()).filename().string();
     EXPECT_NE(byFolder.out.find("\n" + folder + ": "), std::string::npos) << byFolder.out;
+    // Two folders of one name: two machines, each named by as much of its
+    // path as tells them apart.
+    for (const char* dir : {"a", "a/pi", "b", "b/pi"})
+        ASSERT_EQ(mkdir(scratch.path(dir).c_str(), 0755), 0);
+    writeFile(scratch.path("a/pi/FFT-tests.txt"), logOf({r0}));
+    writeFile(scratch.path("b/pi/FFT-tests.txt"), logOf({r2}));
+    const Outcome twoPis = runTool(
+        scratch.dir(),
+        {FFTLOG_EXE, "--machine-by-folder", "a/pi/FFT-tests.txt", "b/pi/FFT-tests.txt"}, true);
+    EXPECT_EQ(twoPis.status, 0) << twoPis.err;
+    EXPECT_NE(twoPis.out.find("\na/pi: "), std::string::npos) << twoPis.out;
+    EXPECT_NE(twoPis.out.find("\nb/pi: "), std::string::npos) << twoPis.out;
 
     // The comparison chart, written beside the text.
     const Outcome chart = runTool(

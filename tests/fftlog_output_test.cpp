@@ -4,12 +4,14 @@
 #include "fftlog/runset.hpp"
 #include "fftlog/select.hpp"
 #include "fftlog/text/textutil.hpp"
+#include "fftlog/write/cells.hpp"
 #include "fftlog/write/chart.hpp"
 #include "fftlog/write/formats.hpp"
 #include "fftlog_fixture.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <set>
 #include <sstream>
@@ -140,6 +142,33 @@ TEST(FftlogTable, FitsATerminalOfOneHundredColumns)
     EXPECT_EQ(wide[1].substr(0, 27), "run  start                p");
     EXPECT_NE(wide[1].find("file:line"), std::string::npos);
     EXPECT_NE(wide[3].find("BAD: SP square, SP noise"), std::string::npos) << wide[3];
+
+    // Machines named by long folders: the machine column is cut to fit, each
+    // name cut apart from the others, and whole in the machine lines.
+    const std::string board = "raspberry-pi-2-model-b-board-"; // and a letter: 30 characters
+    const std::vector<std::string> names = {board + "a", board + "b", std::string(250, 'f'), "pi"};
+    std::vector<std::string> files;
+    for (const std::string& name : names)
+        files.push_back("logs/" + name + "/FFT-tests.txt");
+    fftlog::RunSet folders;
+    fftlog::nameByFolder(folders, files);
+    for (const std::string& file : files)
+        fftlog::addLog(folders, fftlog::parseLog(text), file);
+    const std::vector<std::string> cut = lines(fftlog::written("table", folders));
+    ASSERT_GE(cut.size(), 2u + 3 * names.size() + names.size());
+    for (std::size_t i = 0; i + names.size() < cut.size(); ++i)
+        EXPECT_LE(fftlog::textWidth(cut[i]), 100u) << cut[i];
+    std::set<std::string> cells;
+    for (std::size_t i = 2; i < 2 + 3 * names.size(); ++i) {
+        std::stringstream row(cut[i]);
+        std::string number, program, machine;
+        row >> number >> program >> machine;
+        cells.insert(machine);
+    }
+    EXPECT_EQ(cells.size(), names.size());
+    EXPECT_EQ(cells.count("pi"), 1u);
+    for (std::size_t m = 0; m < names.size(); ++m)
+        EXPECT_EQ(cut[cut.size() - names.size() + m].rfind(names[m] + ": ", 0), 0u);
 }
 
 // The column groups of the wide run table: the times and the rates each under a
@@ -237,59 +266,162 @@ TEST(FftlogMarkdown, RunTableAndComparisonAsPipeTables)
               0u);
 }
 
-// Texts that GFM would read as markup (a CPU name, a kernel line, file
-// names), in the run table, the machine list and the A/B lines: GitHub's
-// renderer (cmark-gfm with GitHub's extensions) shows each as the text
-// itself, with no element but those of the tables, the list and the
-// paragraphs.
-TEST(FftlogMarkdown, TextsReadAsThemselvesInGfm)
+// The text that HTML shows for `html` without its tags: entities decoded.
+std::string decodedHtml(const std::string& html)
 {
-    if (std::string(FFTBENCH_CMARK_GFM).empty())
-        FFTBENCH_SKIP(testing_support::Lack::tool,
-                      "cmark-gfm was not found when the build was configured");
-    const std::string cpu = "*x* `y` <b>z</b> _x_ ~~s~~ [l](u) <http://a.b> &amp; a\\|b "
-                            "www.c.org http://d.org $m$ @me";
-    const std::string kernel = "Linux version 6.1.0-28-amd64 (debian-kernel@lists.debian.org) "
-                               "(gcc-12 (Debian 12.2.0-14) 12.2.0)";
-    fftlog::RunSet set;
-    fftlog::addLog(set, fftlog::parseLog(withCpuinfo(0, "model name\t: " + cpu + "\n", kernel)),
-                   "_a_.txt");
-    fftlog::addLog(set, fftlog::parseLog(runText(1)), "b*c*.txt");
+    std::string out;
+    for (std::size_t i = 0; i < html.size(); ++i) {
+        bool decoded = false;
+        for (const auto& [entity, c] : std::vector<std::pair<std::string, char>>{
+                 {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}})
+            if (html.compare(i, entity.size(), entity) == 0) {
+                out += c;
+                i += entity.size() - 1;
+                decoded = true;
+                break;
+            }
+        if (!decoded)
+            out += html[i];
+    }
+    return out;
+}
+
+// The first emoji shortcode in `text` that GitHub would look up (":smile:",
+// ":+1:", ":100:"); "" where there is none.  A name of one or two digits
+// alone (the "45" of "20:45:00") names no emoji.
+std::string shortcodeIn(const std::string& text)
+{
+    const auto nameCharacter = [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '+' || c == '-';
+    };
+    for (std::size_t open = text.find(':'); open != std::string::npos;
+         open = text.find(':', open + 1)) {
+        std::size_t end = open + 1;
+        while (end < text.size() && nameCharacter(text[end]))
+            ++end;
+        const std::string name = text.substr(open + 1, end - open - 1);
+        const bool digits = name.find_first_not_of("0123456789") == std::string::npos;
+        if (end < text.size() && text[end] == ':' && !name.empty() && !(digits && name.size() <= 2))
+            return text.substr(open, end + 1 - open);
+    }
+    return "";
+}
+
+// A document of Markdown that fftlog wrote, with the texts from outside
+// that it holds and the items of its lists.
+struct MarkdownCase {
+    std::string what;
+    std::string markdown;
+    std::vector<std::string> texts; // each shown as it is
+    std::vector<std::string> items; // the list items, in order
+};
+
+// The run table and the comparison of A and B, each a document.
+void addRunsAndComparison(std::vector<MarkdownCase>& cases, const fftlog::RunSet& set,
+                          const std::string& selectorA, const std::string& selectorB,
+                          const std::vector<std::string>& texts)
+{
     fftlog::Selector a;
     fftlog::Selector b;
     std::string error;
-    ASSERT_TRUE(fftlog::parseSelector("file:_a_.txt", a, error) &&
-                fftlog::parseSelector("file:b*c*.txt", b, error))
+    ASSERT_TRUE(fftlog::parseSelector(selectorA, a, error) &&
+                fftlog::parseSelector(selectorB, b, error))
         << error;
     const fftlog::Comparison cmp = fftlog::compare(set, a, b);
-    const std::string markdown =
-        fftlog::written("markdown", set) + "\n" + fftlog::written("markdown", set, &cmp);
-    const Outcome r = run(".",
-                          {FFTBENCH_CMARK_GFM, "--unsafe", "-e", "table", "-e", "autolink", "-e",
-                           "strikethrough", "-e", "tagfilter"},
-                          Where::host, [&](testing_support::Command& c) { c.input = markdown; });
+    cases.push_back({"runs", fftlog::written("markdown", set), texts, fftlog::machineLines(set)});
+    cases.push_back({"comparison",
+                     fftlog::written("markdown", set, &cmp),
+                     {},
+                     {fftlog::sideLine(set, "A", selectorA, cmp.a),
+                      fftlog::sideLine(set, "B", selectorB, cmp.b)}});
+}
+
+// Texts that GFM would read as markup: a CPU name, a kernel line and file
+// names full of it, and folder names that begin a block (a heading, a
+// list, a task, code, a quote); shortcodes among them.
+std::vector<MarkdownCase> markdownCases()
+{
+    std::vector<MarkdownCase> cases;
+    {
+        const std::string cpu = "*x* `y` <b>z</b> _x_ ~~s~~ [l](u) <http://a.b> &amp; a\\|b "
+                                "www.c.org http://d.org $m$ @me";
+        const std::string kernel = "Linux version 6.1.0-28-amd64 (debian-kernel@lists.debian.org) "
+                                   "(gcc-12 (Debian 12.2.0-14) 12.2.0) Wed Jan 15 20:45:00 UTC";
+        fftlog::RunSet set;
+        fftlog::addLog(set, fftlog::parseLog(withCpuinfo(0, "model name\t: " + cpu + "\n", kernel)),
+                       "_a_.txt");
+        fftlog::addLog(set,
+                       fftlog::parseLog(withCpuinfo(
+                           1, "model name\t: Foo :smile: :+1:x:tada: :100:\n", "Linux\n")),
+                       "b*c*:rocket:.txt");
+        addRunsAndComparison(cases, set, "file:_a_.txt", "file:b*c*:rocket:.txt",
+                             {set.machines[0].cpu, set.machines[0].kernel, set.machines[1].cpu,
+                              "_a_.txt", "b*c*:rocket:.txt"});
+    }
+    const std::vector<std::string> folders = {"# x",   "1. x",  "1) x", "- x", "+ x",    "- [ ] x",
+                                              "    x", "[ ] x", "> x",  "| x", ":smile:"};
+    fftlog::RunSet set;
+    set.machineByFolder = true;
+    for (std::size_t k = 0; k < folders.size(); ++k)
+        fftlog::addLog(set, fftlog::parseLog(runText(static_cast<int>(k))),
+                       "logs/" + folders[k] + "/FFT-tests.txt");
+    addRunsAndComparison(cases, set, "1", "machine:smile", folders);
+    return cases;
+}
+
+// The document rendered by GitHub's renderer (cmark-gfm with GitHub's
+// extensions) shows each text as itself, with no element but those of the
+// tables, the list and the paragraphs, and each list item as its line.  No
+// text that it shows holds a shortcode that GitHub would turn into an emoji
+// (":smile:").
+void expectReadsAsItself(const MarkdownCase& c)
+{
+    SCOPED_TRACE(c.what + ":\n" + c.markdown);
+    const Outcome r =
+        run(".",
+            {FFTBENCH_CMARK_GFM, "--unsafe", "-e", "table", "-e", "autolink", "-e", "strikethrough",
+             "-e", "tagfilter", "-e", "tasklist"},
+            Where::host, [&](testing_support::Command& cmd) { cmd.input = c.markdown; });
     ASSERT_EQ(r.status, 0) << r.err;
-    const std::set<std::string> allowed = {"table", "thead", "tbody", "tr", "th",
-                                           "td",    "ul",    "li",    "p"};
     // Raw HTML passes (--unsafe), so that none can hide; an empty comment
-    // shows as nothing.
+    // shows as nothing, and parts the texts on either side of it.
+    for (std::size_t at = 0; at < r.out.size();) {
+        const std::size_t tag = std::min(r.out.find('<', at), r.out.size());
+        const std::string text = r.out.substr(at, tag - at);
+        EXPECT_EQ(shortcodeIn(text), "") << text;
+        at = std::min(r.out.find('>', tag), r.out.size()) + 1;
+    }
     std::string shown = r.out;
     for (std::size_t at; (at = shown.find("<!-- -->")) != std::string::npos;)
         shown.erase(at, 8);
+    const std::set<std::string> allowed = {"table", "thead", "tbody", "tr", "th",
+                                           "td",    "ul",    "li",    "p"};
     for (std::size_t at = shown.find('<'); at != std::string::npos; at = shown.find('<', at + 1)) {
         const std::size_t from = at + 1 + (shown[at + 1] == '/' ? 1 : 0);
         const std::string name = shown.substr(from, shown.find_first_of(" >", from) - from);
         EXPECT_EQ(allowed.count(name), 1u) << "an element <" << name << "> in\n" << r.out;
     }
-    const auto html = [](const std::string& text) {
-        std::string out;
-        for (const char c : text)
-            out += c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : std::string(1, c);
-        return out;
-    };
-    for (const std::string& text : {set.machines[0].cpu, set.machines[0].kernel,
-                                    std::string("_a_.txt"), std::string("b*c*.txt")})
-        EXPECT_NE(shown.find(html(text)), std::string::npos) << html(text) << " in\n" << r.out;
+    const std::string plainText = decodedHtml(shown);
+    for (const std::string& text : c.texts)
+        EXPECT_NE(plainText.find(text), std::string::npos) << text << " in\n" << r.out;
+    std::vector<std::string> items;
+    for (std::size_t at = shown.find("<li>"); at != std::string::npos;
+         at = shown.find("<li>", at + 1))
+        items.push_back(decodedHtml(between(shown.substr(at), "<li>", "</li>")));
+    EXPECT_EQ(items, c.items) << r.out;
+}
+
+TEST(FftlogMarkdown, TextsReadAsThemselvesInGfm)
+{
+    if (std::string(FFTBENCH_CMARK_GFM).empty())
+        FFTBENCH_SKIP(testing_support::Lack::tool,
+                      "cmark-gfm was not found when the build was configured");
+    const std::vector<MarkdownCase> cases = markdownCases();
+    for (const MarkdownCase& c : cases)
+        expectReadsAsItself(c);
+    // A clock time in a kernel line is no shortcode: written as it is.
+    EXPECT_NE(cases.front().markdown.find(" 20:45:00 UTC\n"), std::string::npos)
+        << cases.front().markdown;
 }
 
 // The start tags of the elements in `svg` that carry class="cls".

@@ -509,6 +509,18 @@ TEST(FftlogRead, TheProgramsVerdictLines)
     bad.verdict = sample::verdictLine(16, "DP", 2, 0.5, 1e-3, 1e-9) +
                   sample::verdictLine(1024, "SP", 1, std::nan(""), 1.0, 1.0);
     const std::string text = sample::logText(bad);
+    // A log edited by hand: the verdict lines after a condition line, or
+    // between two.
+    const std::string clock = " Clock below its top: 600 MHz of 1500 MHz at every size; governor "
+                              "powersave, limit 1500 MHz\n";
+    const std::string busy = " Other work: off the processor for 5.0 % of the sweep, 40 "
+                             "involuntary switches\n";
+    const std::string first = sample::verdictLine(16, "DP", 2, 0.5, 1e-3, 1e-9);
+    sample::Run after = bad;
+    after.verdict = "";
+    after.conditions = clock + bad.verdict;
+    sample::Run between = after;
+    between.conditions = clock + first + busy + bad.verdict.substr(first.size());
     struct Case {
         const char* name;
         std::string text;
@@ -518,6 +530,8 @@ TEST(FftlogRead, TheProgramsVerdictLines)
         {"CRLF", crlf(text)},
         {"between good runs", runText(0) + text + runText(2)},
         {"at the end of the file", text.substr(0, text.size() - 1)},
+        {"after a condition line", sample::logText(after) + runText(2)},
+        {"between condition lines", runText(0) + sample::logText(between)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -666,7 +680,9 @@ TEST(FftlogFigures, CpuNameFromTheHostText)
          "Y"}, // "model" is not a key; empty values skipped
         {" Cannot open /proc/cpuinfo\n", "unknown"},
         {"", "unknown"},
-        {"model name\t:  Intel(R)\tCore(TM)   i7\xff\x01 \n", "Intel(R) Core(TM) i7??"},
+        // Kept as it is: the blanks inside too, a tab as one; not cut.
+        {"model name\t:  Intel(R)\tCore(TM)   i7\xff\x01 \n", "Intel(R) Core(TM)   i7??"},
+        {"model name\t: " + std::string(150, 'x') + " \r\n", std::string(150, 'x')},
         {"model name\t: ARMv7 Proc", "ARMv7 Proc"}, // text cut inside the line
         {"model names: no\nHardware:BCM2711", "BCM2711"},
     };

@@ -37,6 +37,10 @@ fail() {
     echo "FAIL: $*"
     failed=1
 }
+# Lines joined by blanks.
+oneLine() { # text
+    printf '%s\n' "$1" | paste -sd ' ' -
+}
 
 # The patterns match "mnemonic operands".
 case $arch in
@@ -181,11 +185,11 @@ calls=$(awk -F'\t' '
         }
     }' "$listing" | grep -E "$fmaName" | sort -u)
 if [ -n "$calls" ]; then
-    fail "calls to the maths library's fused multiply-add: $(echo $calls)"
+    fail "calls to the maths library's fused multiply-add: $(oneLine "$calls")"
 fi
 imports=$("$readelf" --dyn-syms -W "$binary" | awk '$7 == "UND" { print $8 }' | grep -E "$fmaName")
 if [ -n "$imports" ]; then
-    fail "imports $(echo $imports)"
+    fail "imports $(oneLine "$imports")"
 fi
 
 # The hard-float VFPv4 build attributes of the board.
@@ -201,7 +205,7 @@ if [ "$arch" = arm ]; then
     echo "  vfma instructions in the binary: $(grep -Ec '	vfma\.' "$listing")"
     narrow=$(printf '%s\n' "$imported" | grep -xE "$narrowTimeOrOffset" | sort -u)
     if [ -n "$narrow" ]; then
-        fail "imports the 32-bit time or file-offset forms $(echo $narrow)"
+        fail "imports the 32-bit time or file-offset forms $(oneLine "$narrow")"
     fi
 fi
 

@@ -109,6 +109,7 @@ struct Command {
     // from the start) rather than as ">>" does (appended to).
     bool stdoutTruncates = false;
     bool stderrToStdout = false; // "2>&1": standard error shares standard output's file
+    std::string stderrPath;      // when set, standard error is appended to this file
     bool closeStdout = false;    // start with descriptor 1 closed
     bool closeStdin = false;     // start with descriptor 0 closed
     // When set, the child's address space in bytes (RLIMIT_AS).
@@ -260,6 +261,13 @@ private:
         }
         if (c.stderrToStdout)
             dup2(1, 2);
+        if (!c.stderrPath.empty()) {
+            const int fd = open(c.stderrPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+            if (fd < 0)
+                _exit(125);
+            dup2(fd, 2);
+            close(fd);
+        }
         if (chdir(c.cwd.c_str()) != 0)
             _exit(126);
         if (c.fileSizeLimit >= 0) {

@@ -8,11 +8,14 @@
 #include "fftlog/read/reader.hpp"
 #include "fftlog/runset.hpp"
 #include "fftlog/text/textutil.hpp"
+#include "fftlog/write/benchvalues.hpp"
 #include "fftlog/write/formats.hpp"
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <set>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -60,6 +63,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const fftlog::RunSet set = fftlog::runSetOf(log, "fuzz");
+    // No two benchmarks share a name, whatever the CPU names and kernel lines.
+    fftlog::BenchValues bench;
+    for (const fftlog::Entry& e : set.entries)
+        bench.add(set, e);
+    const std::vector<fftlog::BenchValue> values = bench.values(set);
+    std::set<std::string> names;
+    for (const fftlog::BenchValue& v : values)
+        names.insert(v.name);
+    require(names.size() == values.size());
     fftlog::Selector a;
     fftlog::Selector b;
     std::string error;

@@ -113,7 +113,7 @@ std::string cpuName(std::string_view cpuinfo)
     std::string name;
     for (const std::string_view key : keys)
         if (cpuinfoValues(cpuinfo, key, [&name](std::string_view value) {
-                name = squeezed(value, 80);
+                name = keptText(value);
                 return !name.empty();
             }))
             return name;

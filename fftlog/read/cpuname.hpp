@@ -38,8 +38,10 @@ template <class Take> bool cpuinfoValues(std::string_view text, std::string_view
 
 // The CPU name in a cpuinfo text: the value of the first of the keys
 // "model name", "Hardware", "Model", "Processor", "cpu model" present,
-// or "unknown".  Blanks are squeezed, and control characters and bytes that
-// are not valid UTF-8 become '?', so the name is safe in any output.
+// or "unknown".  The value is kept as it is (keptText: its blanks inside
+// too, and whole), but for the blanks at its ends, tabs, which become
+// blanks, and control characters and bytes that are not valid UTF-8, which
+// become '?', so the name is safe in any output.
 std::string cpuName(std::string_view cpuinfo);
 
 // The name of the core from the "CPU implementer" and "CPU part" lines of an

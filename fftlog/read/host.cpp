@@ -91,7 +91,7 @@ std::string programName(std::string_view version)
 
 std::string kernelLine(std::string_view versionText)
 {
-    const std::string line = squeezed(versionText.substr(0, versionText.find('\n')), 200);
+    const std::string line = keptText(versionText.substr(0, versionText.find('\n')));
     return line.empty() ? "unknown" : line;
 }
 

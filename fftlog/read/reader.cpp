@@ -447,27 +447,46 @@ private:
     {
         for (;;) {
             Line verdict = lines_.next();
-            if (verdict.text.compare(0, verdictPrefix.size(), verdictPrefix) != 0) {
+            if (!isVerdict(verdict)) {
                 if (!verdict.end)
                     lines_.handBack(std::move(verdict));
                 return true;
             }
-            FailedCheck f;
-            if (!verdict.terminated || run.failedChecks.size() == verdictLinesMax ||
-                !parseVerdict(verdict.text, f))
-                return stop(std::move(verdict), "verdict line");
-            run.failedChecks.push_back(f);
-            hold(verdict);
+            if (!takeVerdict(std::move(verdict), run))
+                return false;
         }
+    }
+
+    static bool isVerdict(const Line& line)
+    {
+        return line.text.compare(0, verdictPrefix.size(), verdictPrefix) == 0;
+    }
+
+    // A verdict line of the run, or a garbled one.
+    bool takeVerdict(Line verdict, Run& run)
+    {
+        FailedCheck f;
+        if (!verdict.terminated || run.failedChecks.size() == verdictLinesMax ||
+            !parseVerdict(verdict.text, f))
+            return stop(std::move(verdict), "verdict line");
+        run.failedChecks.push_back(f);
+        hold(verdict);
+        return true;
     }
 
     // Then its condition lines, if any: one of each kind at most, in their
     // order.  A line of a kind already read, or of an earlier kind, is not
-    // this run's.
+    // this run's.  A verdict line among them (a log edited by hand) is the
+    // run's all the same: a failed check is never lost.
     bool readConditions(Run& run)
     {
         for (int last = -1;;) {
             Line line = lines_.next();
+            if (isVerdict(line)) {
+                if (!takeVerdict(std::move(line), run))
+                    return false;
+                continue;
+            }
             const int kind = conditionKind(line.text);
             if (kind <= last) {
                 if (!line.end)

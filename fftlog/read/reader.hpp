@@ -109,8 +109,8 @@ struct Log {
 };
 Log parseLog(std::string_view text);
 
-// The first line of a /proc/version text, squeezed like cpuName (at most
-// 200 characters), or "unknown".
+// The first line of a /proc/version text, kept like cpuName's value
+// (keptText), or "unknown".
 std::string kernelLine(std::string_view versionText);
 
 // "basebench" for version 1.0, "blockbench" for 3c.0, else "unknown".

@@ -41,7 +41,24 @@ public:
         rows_ += '\n';
     }
 
+    // Column `col` at most `width` wide (no narrower than its heading): each
+    // cell wider than that is written as `cut` makes it, which must fit.
+    void narrow(std::size_t col, std::size_t width,
+                std::function<std::string(std::string_view)> cut)
+    {
+        width = std::max(width, textWidth(columns_[col].heading));
+        if (widths_[col] <= width)
+            return;
+        widths_[col] = width;
+        columns_[col].cut = std::move(cut);
+    }
+
     std::size_t width(std::size_t col) const { return widths_[col]; }
+    // The width of a line that fills every column.
+    std::size_t lineWidth() const
+    {
+        return columns_.empty() ? 0 : start(columns_.size() - 1) + widths_.back();
+    }
     // Where column `col` starts in a line.
     std::size_t start(std::size_t col) const
     {
@@ -86,6 +103,7 @@ private:
         std::string heading;
         Align align;
         std::size_t gap;
+        std::function<std::string(std::string_view)> cut = {}; // of cells too wide (narrow())
     };
 
     std::string line(const std::vector<std::string_view>& cells) const
@@ -94,10 +112,14 @@ private:
         for (std::size_t c = 0; c < columns_.size() && c < cells.size(); ++c) {
             if (c > 0)
                 s.append(columns_[c].gap, ' ');
-            const std::size_t pad = widths_[c] - std::min(widths_[c], textWidth(cells[c]));
+            const std::string cut = columns_[c].cut && textWidth(cells[c]) > widths_[c]
+                                        ? columns_[c].cut(cells[c])
+                                        : std::string();
+            const std::string_view cell = cut.empty() ? cells[c] : std::string_view(cut);
+            const std::size_t pad = widths_[c] - std::min(widths_[c], textWidth(cell));
             if (columns_[c].align == right)
                 s.append(pad, ' ');
-            s += cells[c];
+            s += cell;
             if (columns_[c].align == left)
                 s.append(pad, ' ');
         }

@@ -2,9 +2,10 @@
 #include "support/logformat.hpp"
 
 #include <algorithm>
-
+#include <charconv>
 #include <cstdarg>
 #include <cstdio>
+#include <set>
 
 namespace fftlog {
 
@@ -67,29 +68,16 @@ std::size_t utf8Length(std::string_view s, std::size_t at)
     return length;
 }
 
-std::string squeezed(std::string_view text, std::size_t limit)
+std::string keptText(std::string_view text)
 {
-    std::string out;
-    std::size_t characters = 0;
-    bool gap = false;
-    for (std::size_t i = 0; i < text.size() && characters < limit;) {
-        const char c = text[i];
-        if (c == ' ' || c == '\t' || c == '\r') {
-            gap = !out.empty();
-            ++i;
-            continue;
-        }
-        if (gap) {
-            out += ' ';
-            ++characters;
-        }
-        gap = false;
-        const std::size_t n = std::max<std::size_t>(1, utf8Length(text, i));
-        out += printable(text.substr(i, n));
-        i += n;
-        ++characters;
-    }
-    return out;
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
+    std::string tabs(text);
+    std::replace(tabs.begin(), tabs.end(), '\t', ' ');
+    return printable(tabs);
 }
 
 std::string clip(const std::string& s, std::size_t width)
@@ -104,6 +92,68 @@ std::string clip(const std::string& s, std::size_t width)
             break;
     }
     return s.substr(0, cut) + "...";
+}
+
+namespace {
+
+// The first `n` characters of a text that is valid UTF-8, and its last `n`.
+std::string firstCharacters(const std::string& s, std::size_t n)
+{
+    std::size_t cut = 0;
+    for (std::size_t kept = 0; cut < s.size(); ++cut)
+        if ((static_cast<unsigned char>(s[cut]) & 0xc0) != 0x80 && kept++ == n)
+            break;
+    return s.substr(0, cut);
+}
+
+std::string lastCharacters(const std::string& s, std::size_t n)
+{
+    std::size_t cut = s.size();
+    for (std::size_t kept = 0; cut > 0 && kept < n;)
+        kept += (static_cast<unsigned char>(s[--cut]) & 0xc0) != 0x80;
+    return s.substr(cut);
+}
+
+} // namespace
+
+std::string clipMiddle(const std::string& s, std::size_t width)
+{
+    if (textWidth(s) <= width)
+        return s;
+    if (width <= 3)
+        return firstCharacters(s, width);
+    const std::size_t room = width - 3;
+    return firstCharacters(s, room - room / 2) + "..." + lastCharacters(s, room / 2);
+}
+
+std::vector<std::string> distinct(const std::vector<std::string>& names, std::size_t width)
+{
+    std::set<std::string> clipped;
+    for (const std::string& name : names)
+        clipped.insert(clipMiddle(name, width));
+    std::set<std::string> made;
+    std::vector<std::string> out;
+    out.reserve(names.size());
+    for (const std::string& full : names) {
+        std::string name = clipMiddle(full, width);
+        for (std::size_t n = 2; made.count(name) != 0; ++n) {
+            const std::string number = " (" + std::to_string(n) + ")";
+            std::string numbered =
+                clipMiddle(full, width > number.size() ? width - number.size() : 0) + number;
+            if (clipped.count(numbered) == 0) // else another name is that one: the next number
+                name = std::move(numbered);
+        }
+        made.insert(name);
+        out.push_back(std::move(name));
+    }
+    return out;
+}
+
+std::string shortest(double value)
+{
+    char text[64];
+    const std::to_chars_result r = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, r.ptr);
 }
 
 namespace {

@@ -45,6 +45,22 @@ inline std::string counted(std::size_t n, const char* one, const char* many)
 // At most `width` characters; a longer text ends in "...".
 std::string clip(const std::string& s, std::size_t width);
 
+// At most `width` characters; of a longer text its start and its end, with
+// "..." in place of the middle ("fleet-l...board-a"), so that names that
+// differ at either end stay apart.
+std::string clipMiddle(const std::string& s, std::size_t width);
+
+// The names, each at most `width` characters (clipMiddle), and none the
+// same as another: a name that meets an earlier one is told apart by a
+// number, "pi (2)", "pi (3)", ..., the first that meets no other name.
+// Every name that fftlog shows for a machine goes through it.
+std::vector<std::string> distinct(const std::vector<std::string>& names,
+                                  std::size_t width = static_cast<std::size_t>(-1));
+
+// The shortest text that reads back as the same double (std::to_chars):
+// 0.017, 1, 1e-07.
+std::string shortest(double value);
+
 // The text with every byte that is not part of valid UTF-8 replaced by '?'.
 std::string validUtf8(std::string_view s);
 
@@ -52,9 +68,11 @@ std::string validUtf8(std::string_view s);
 // C1) and invalid bytes replaced by '?'.
 std::string printable(std::string_view s);
 
-// Blanks squeezed to one, none at the ends, control characters and bytes
-// that are not valid UTF-8 as '?', at most `limit` characters.
-std::string squeezed(std::string_view text, std::size_t limit);
+// A text of the log (a CPU name, a kernel line) as it is, safe to show:
+// the blanks at its ends dropped, each tab one blank, other control
+// characters and bytes that are not valid UTF-8 as '?'; blanks inside it
+// are kept ("Jan  1"), and nothing is cut.
+std::string keptText(std::string_view text);
 
 // Text for XML character data and attribute values.
 std::string xml(std::string_view s);

@@ -3,7 +3,10 @@
 #include "fftlog/stats.hpp"
 #include "fftlog/text/textutil.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
+#include <charconv>
 
 namespace fftlog {
 
@@ -18,10 +21,12 @@ std::string kernelRelease(const std::string& kernel)
     return kernel.substr(lead.size(), kernel.find(' ', lead.size()) - lead.size());
 }
 
-// The first of these that no other machine of the set shares: the folder
-// (--machine-by-folder), or the CPU, the CPU with the kernel release, the
-// CPU with the whole kernel line.
-std::string machineName(const RunSet& set, std::size_t machine)
+// The name of each machine: the first of these that no other machine of the
+// set shares: the folder (--machine-by-folder), or the CPU, the CPU with the
+// kernel release, the CPU with the whole kernel line; then made distinct(),
+// where a name is still another's ("Foo (6.5.0-1)" may be another CPU's
+// own name).
+std::vector<std::string> machineNames(const RunSet& set)
 {
     const auto names = [&](const Machine& m) {
         return set.machineByFolder
@@ -29,18 +34,60 @@ std::string machineName(const RunSet& set, std::size_t machine)
                    : std::vector<std::string>{m.cpu, m.cpu + " (" + kernelRelease(m.kernel) + ")",
                                               m.cpu + " (" + m.kernel + ")"};
     };
-    const std::vector<std::string> mine = names(set.machines[machine]);
-    for (std::size_t k = 0; k + 1 < mine.size(); ++k) {
-        bool shared = false;
-        for (std::size_t o = 0; o < set.machines.size(); ++o)
-            shared = shared || (o != machine && names(set.machines[o])[k] == mine[k]);
-        if (!shared)
-            return printable(mine[k]);
+    std::map<std::string, std::size_t> uses[3]; // of each name, at each of the three
+    for (const Machine& m : set.machines) {
+        const std::vector<std::string> mine = names(m);
+        for (std::size_t k = 0; k < mine.size(); ++k)
+            ++uses[k][mine[k]];
     }
-    return printable(mine.back());
+    std::vector<std::string> out;
+    out.reserve(set.machines.size());
+    for (const Machine& m : set.machines) {
+        const std::vector<std::string> mine = names(m);
+        std::size_t k = 0;
+        while (k + 1 < mine.size() && uses[k][mine[k]] > 1)
+            ++k;
+        out.push_back(printable(mine[k]));
+    }
+    return distinct(out);
+}
+
+// The median of passes that the log gives with three decimals has at most
+// four: the double nearest that figure, rather than the rounding of the
+// mean of the two middle passes, which can lie beside it.
+double medianFigure(const std::vector<double>& ms)
+{
+    const double m = median(ms);
+    const std::string text = formatted("%.4f", m);
+    double figure = m;
+    std::from_chars(text.data(), text.data() + text.size(), figure);
+    return figure;
 }
 
 } // namespace
+
+std::string jsonText(const std::string& text)
+{
+    return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string jsonMember(const std::string& key, const std::string& value)
+{
+    return jsonText(key) + ": " + value;
+}
+
+std::string jsonBlock(const char* brackets, const std::vector<std::string>& items,
+                      std::size_t depth)
+{
+    std::string out(1, brackets[0]);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        out += i == 0 ? "\n" : ",\n";
+        out.append(2 * depth + 2, ' ').append(items[i]);
+    }
+    if (!items.empty())
+        out.append("\n").append(2 * depth, ' ');
+    return out + brackets[1];
+}
 
 void BenchValues::add(const RunSet&, const Entry& e)
 {
@@ -61,6 +108,7 @@ std::vector<BenchValue> BenchValues::values(const RunSet& set) const
     std::vector<std::pair<std::size_t, std::string>> keys = order_;
     std::stable_sort(keys.begin(), keys.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
+    const std::vector<std::string> machines = machineNames(set);
     std::vector<BenchValue> out;
     for (const auto& key : keys) {
         const Passes& p = passes_.at(key);
@@ -70,9 +118,9 @@ std::vector<BenchValue> BenchValues::values(const RunSet& set) const
                     p.ms[static_cast<std::size_t>(r)][static_cast<std::size_t>(q)];
                 if (ms.empty())
                     continue;
-                out.push_back({machineName(set, key.first) + "/" + printable(key.second) + "/" +
+                out.push_back({machines[key.first] + "/" + printable(key.second) + "/" +
                                    logformat::precisionName(q) + "/" + sizeLabel(r),
-                               median(ms), *std::min_element(ms.begin(), ms.end()),
+                               medianFigure(ms), *std::min_element(ms.begin(), ms.end()),
                                *std::max_element(ms.begin(), ms.end()), ms.size(), p.runs});
             }
     }

@@ -23,7 +23,9 @@ struct BenchValue {
     // folder, so that the name stays from run to run, whatever else the
     // logs hold.
     std::string name;
-    double median = 0; // ms, over the passes that count (a time of zero or below does not)
+    // ms, over the passes that count (a time of zero or below does not): as a figure of the
+    // passes' three decimals, at most four (0.0045, not 0.0045000000000000005)
+    double median = 0;
     double best = 0;
     double worst = 0;
     std::size_t passes = 0;
@@ -46,6 +48,18 @@ private:
     std::vector<std::pair<std::size_t, std::string>> order_; // machine, program
     std::map<std::pair<std::size_t, std::string>, Passes> passes_;
 };
+
+// The pieces of the two documents, laid out as nlohmann-json's dump(2) lays
+// them out, each number as the shortest text that reads back as it
+// (shortest(), where nlohmann-json writes 1.0 and may write more digits).
+// A JSON string:
+std::string jsonText(const std::string& text);
+// "KEY": VALUE, the value written already:
+std::string jsonMember(const std::string& key, const std::string& value);
+// An object ("{}") or an array ("[]") of the members or values written
+// already, nested `depth` deep:
+std::string jsonBlock(const char* brackets, const std::vector<std::string>& items,
+                      std::size_t depth);
 
 // A writer that gathers the values as the runs are read and hands them to
 // `format` at the end; each of the two formats is its `format`.

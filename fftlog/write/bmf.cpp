@@ -1,23 +1,26 @@
 // Bencher's Metric Format: {benchmark: {measure: {value, lower_value,
 // upper_value}}}, one benchmark per machine, program, precision and size,
 // its measure "pass_ms": the median pass, the best and the worst, in ms.
+#include "fftlog/text/textutil.hpp"
 #include "fftlog/write/benchvalues.hpp"
-
-#include <nlohmann/json.hpp>
 
 namespace fftlog {
 
 namespace {
 
-using Json = nlohmann::ordered_json;
-
 std::string bmf(const std::vector<BenchValue>& values)
 {
-    Json doc = Json::object();
-    for (const BenchValue& v : values)
-        doc[v.name]["pass_ms"] = {
-            {"value", v.median}, {"lower_value", v.best}, {"upper_value", v.worst}};
-    return doc.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+    std::vector<std::string> benchmarks;
+    for (const BenchValue& v : values) {
+        const std::string measure = jsonBlock("{}",
+                                              {jsonMember("value", shortest(v.median)),
+                                               jsonMember("lower_value", shortest(v.best)),
+                                               jsonMember("upper_value", shortest(v.worst))},
+                                              2);
+        benchmarks.push_back(
+            jsonMember(v.name, jsonBlock("{}", {jsonMember("pass_ms", measure)}, 1)));
+    }
+    return jsonBlock("{}", benchmarks, 0) + "\n";
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-// The notes and lines around the tables that the text table and Markdown share.
+// The notes and lines around the tables that the text table, Markdown and the page share.
 #include "fftlog/write/cells.hpp"
 
 #include "fftlog/text/textutil.hpp"
@@ -142,6 +142,17 @@ std::vector<std::string> runNotes(const RunFlags& flags)
     if (flags.conditions)
         notes.push_back(conditionsNote);
     return notes;
+}
+
+std::vector<std::string> runProblems(const Entry& e)
+{
+    std::vector<std::string> lines;
+    if (!e.figures.verdict.ok)
+        lines.push_back("run " + std::to_string(e.id) +
+                        ": BAD: " + joined(e.figures.verdict.problems));
+    if (!e.figures.conditions.empty())
+        lines.push_back("run " + std::to_string(e.id) + ": " + joined(e.figures.conditions));
+    return lines;
 }
 
 std::vector<std::string> machineLines(const RunSet& set)

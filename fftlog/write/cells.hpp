@@ -1,5 +1,5 @@
-// The notes and lines around the tables that the text table and Markdown
-// share: of the run table, and of the comparison.
+// The notes and lines around the tables that the text table, Markdown and
+// the page share: of the run table, and of the comparison.
 #pragma once
 
 #include "fftlog/compare.hpp"
@@ -19,6 +19,9 @@ struct RunFlags {
     void add(const Entry& entry);
 };
 std::vector<std::string> runNotes(const RunFlags& flags);
+// What the narrow table's checks and spread columns leave out of a run, for
+// the lines under it: "run 2: BAD: SP square", "run 3: slow clock, busy".
+std::vector<std::string> runProblems(const Entry& entry);
 // "m1: CPU | kernel", one per machine.
 std::vector<std::string> machineLines(const RunSet& set);
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <iterator>
 #include <string_view>
 #include <sys/stat.h>
@@ -283,6 +284,23 @@ std::string chartTarget(const std::string& path)
     return followLinks(path, refusal);
 }
 
+bool sameTarget(const std::string& a, const std::string& b)
+{
+    struct stat first {
+    }, second{};
+    const bool firstFound = stat(a.c_str(), &first) == 0;
+    const bool secondFound = stat(b.c_str(), &second) == 0;
+    if (firstFound || secondFound)
+        return firstFound && secondFound && sameFile(first, second);
+    const auto resolved = [](const std::string& path) {
+        std::error_code error;
+        const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+        const std::filesystem::path found = std::filesystem::weakly_canonical(absolute, error);
+        return error ? absolute.lexically_normal() : found;
+    };
+    return resolved(a) == resolved(b);
+}
+
 const OwnFile& svgChart()
 {
     static const OwnFile chart{"SVG chart", rootIsSvg};
@@ -296,11 +314,19 @@ std::string chartRefusal(const std::string& path, const std::vector<std::string>
     const std::string target = followLinks(path, refusal);
     if (!refusal.empty())
         return refusal;
-    struct stat named {
-    }, out{}, found{};
-    if (fstat(1, &out) == 0 && ((stat(path.c_str(), &named) == 0 && sameFile(named, out)) ||
-                                (stat(target.c_str(), &named) == 0 && sameFile(named, out))))
+    // Whether the path or where it leads is the file open as `fd`.
+    const auto isStream = [&](int fd) {
+        struct stat stream {
+        }, named{};
+        return fstat(fd, &stream) == 0 &&
+               ((stat(path.c_str(), &named) == 0 && sameFile(named, stream)) ||
+                (stat(target.c_str(), &named) == 0 && sameFile(named, stream)));
+    };
+    if (isStream(1))
         return "is standard output, which takes the table: name a file of its own";
+    if (isStream(2))
+        return "is standard error, which takes fftlog's messages: name a file of its own";
+    struct stat found {};
     if (stat(target.c_str(), &found) != 0)
         return {}; // a new file, or one that the write will name the failure of
     for (const std::string& file : files) {

@@ -22,7 +22,7 @@ std::string chartTarget(const std::string& path);
 // Whether the chart named `path` may go where it points: not through a
 // symbolic link that the protected_symlinks rule forbids following (one in
 // a sticky world-writable folder, owned neither by this user nor by the
-// folder's owner); not to standard output, nor to one of the logs read (the
+// folder's owner); not to standard output or standard error, nor to one of the logs read (the
 // same file by any name); and a file already there must be a regular file
 // whose root element is <svg (an empty file holds nothing to lose), whose
 // owner the new chart can keep.  Returns the reason when it may not.  The
@@ -30,6 +30,10 @@ std::string chartTarget(const std::string& path);
 const OwnFile& svgChart(); // rootIsSvg
 std::string chartRefusal(const std::string& path, const std::vector<std::string>& files,
                          const OwnFile& own = svgChart());
+
+// Whether two targets (chartTarget) are one file: the same file where one
+// of them exists, else the same path once its folders are resolved.
+bool sameTarget(const std::string& a, const std::string& b);
 
 // Whether `text`, the start of a file, is an SVG document: after an XML
 // declaration, comments, processing instructions, a document type and

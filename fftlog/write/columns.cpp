@@ -48,7 +48,7 @@ RunColumn programColumn()
 
 RunColumn machineColumn()
 {
-    return runColumn("machine", Align::left, [](const RunSet& set, const Entry& e) {
+    return runColumn(machineHeading, Align::left, [](const RunSet& set, const Entry& e) {
         return set.machines[e.machine].label;
     });
 }

@@ -41,6 +41,8 @@ struct RunColumn : Column {
     std::function<std::string(const RunSet&, const Entry&)> cell;
 };
 std::vector<RunColumn> runColumns(bool withFiles);
+// The heading of the machine column.
+inline constexpr char machineHeading[] = "machine";
 // What fits a terminal of 100 columns, the text table's default: number,
 // program, machine, the best passes, the spread and "ok" or "BAD" (the
 // table names the problems, and the conditions a report names, under it).  The CPU is listed under the table

@@ -4,26 +4,25 @@
 #include "fftlog/text/textutil.hpp"
 #include "fftlog/write/benchvalues.hpp"
 
-#include <nlohmann/json.hpp>
-
 namespace fftlog {
 
 namespace {
 
-using Json = nlohmann::ordered_json;
-
 std::string customSmallerIsBetter(const std::vector<BenchValue>& values)
 {
-    Json doc = Json::array();
+    std::vector<std::string> entries;
     for (const BenchValue& v : values)
-        doc.push_back({{"name", v.name},
-                       {"unit", "ms"},
-                       {"value", v.median},
-                       {"range", formatted("%.3f to %.3f", v.best, v.worst)},
-                       {"extra", "median of " + counted(v.passes, "pass", "passes") + " over " +
-                                     counted(v.runs, "run", "runs") +
-                                     formatted("; best %.3f ms, worst %.3f ms", v.best, v.worst)}});
-    return doc.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+        entries.push_back(jsonBlock(
+            "{}",
+            {jsonMember("name", jsonText(v.name)), jsonMember("unit", jsonText("ms")),
+             jsonMember("value", shortest(v.median)),
+             jsonMember("range", jsonText(formatted("%.3f to %.3f", v.best, v.worst))),
+             jsonMember("extra",
+                        jsonText("median of " + counted(v.passes, "pass", "passes") + " over " +
+                                 counted(v.runs, "run", "runs") +
+                                 formatted("; best %.3f ms, worst %.3f ms", v.best, v.worst)))},
+            1));
+    return jsonBlock("[]", entries, 0) + "\n";
 }
 
 } // namespace

@@ -22,14 +22,40 @@ bool wwwDot(std::string_view text, std::size_t at)
     return at == 3 || std::isalnum(static_cast<unsigned char>(text[at - 4])) == 0;
 }
 
+bool nameCharacter(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '+' || c == '-';
+}
+
+// Whether text[at] is a ':' that opens an emoji shortcode (":smile:",
+// ":+1:"), which GitHub and pandoc's GFM show as a picture: a name of
+// letters, digits, '_', '+' and '-' up to the next ':'.  A name of one or
+// two digits alone is none, so that a clock time ("20:45:00") stays as it
+// is.
+bool opensShortcode(std::string_view text, std::size_t at)
+{
+    if (text[at] != ':')
+        return false;
+    std::size_t end = at + 1;
+    bool digitsOnly = true;
+    while (end < text.size() && nameCharacter(text[end])) {
+        digitsOnly = digitsOnly && std::isdigit(static_cast<unsigned char>(text[end])) != 0;
+        ++end;
+    }
+    const std::size_t length = end - at - 1;
+    return length > 0 && end < text.size() && text[end] == ':' && !(digitsOnly && length <= 2);
+}
+
 // The text as Markdown that reads as the text itself, within a line: a
 // backslash before every character to which GFM (and GitHub) give a
 // meaning there (emphasis, code, strikethrough, links and images, HTML and
 // entities, math; in a table's cell the '|' that would end it), and before
 // the ':' of "scheme://" and the '.' of "www." that would begin a link.  An
 // '@' would begin a mention or end the name of an e-mail link whatever
-// escapes it ("debian-kernel@lists.debian.org" in Debian's kernel line): an
-// empty comment after it, which shows as nothing, keeps it plain text.
+// escapes it ("debian-kernel@lists.debian.org" in Debian's kernel line), and
+// GitHub turns a shortcode into an emoji in the text that the Markdown
+// gives, a backslash or not: an empty comment, which shows as nothing,
+// after the '@' and after the ':' that opens a shortcode parts them.
 std::string plain(std::string_view text, bool inCell = false)
 {
     static constexpr std::string_view marks = "\\`*_~<>[]&!$";
@@ -40,10 +66,32 @@ std::string plain(std::string_view text, bool inCell = false)
             (c == ':' && text.substr(i + 1, 2) == "//") || wwwDot(text, i))
             out += '\\';
         out += c;
-        if (c == '@')
+        if (c == '@' || opensShortcode(text, i))
             out += "<!-- -->";
     }
     return out;
+}
+
+// The text as Markdown that reads as itself at the start of a block's line
+// (a list item, a paragraph), where its start could open a block of its
+// own: leading blanks and tabs (four columns make code) become entities, a leading mark
+// (`#`, `-`, `+`, `>`, `|`, ...) is escaped, and so is the `.` or `)` after
+// a leading word (`1.`, `1)`, pandoc's `a)` and `iv.`), which would begin
+// an ordered list.
+std::string blockStart(std::string_view text)
+{
+    std::string out;
+    std::size_t at = 0;
+    for (; at < text.size() && (text[at] == ' ' || text[at] == '\t'); ++at)
+        out += text[at] == ' ' ? "&#32;" : "&#9;";
+    std::string rest = plain(text.substr(at));
+    std::size_t word = 0;
+    while (word < rest.size() && std::isalnum(static_cast<unsigned char>(rest[word])) != 0)
+        ++word;
+    if (word < rest.size() && std::ispunct(static_cast<unsigned char>(rest[word])) != 0 &&
+        rest[word] != '\\' && (word == 0 || rest[word] == '.' || rest[word] == ')'))
+        rest.insert(word, 1, '\\');
+    return out + rest;
 }
 
 // A line of its own: Markdown runs lines that no blank line parts into one
@@ -51,7 +99,15 @@ std::string plain(std::string_view text, bool inCell = false)
 void paragraph(std::string& out, const std::string& text)
 {
     out.push_back('\n');
-    out.append(plain(text));
+    out.append(blockStart(text));
+    out.push_back('\n');
+}
+
+// An item of a list, on one line.
+void listItem(std::string& out, const std::string& text)
+{
+    out += "- ";
+    out += blockStart(text);
     out.push_back('\n');
 }
 
@@ -108,7 +164,7 @@ public:
                 paragraph(out, note);
             out += "\n";
             for (const std::string& line : machineLines(set))
-                out += "- " + plain(line) + "\n";
+                listItem(out, line);
             put_(out);
         } else if (comparison != nullptr) {
             put_(compared(set, *comparison));
@@ -120,11 +176,8 @@ private:
     {
         std::string out;
         for (const std::string& side :
-             {sideLine(set, "A", c.selectorA, c.a), sideLine(set, "B", c.selectorB, c.b)}) {
-            out += "- ";
-            out += plain(side);
-            out.push_back('\n');
-        }
+             {sideLine(set, "A", c.selectorA, c.a), sideLine(set, "B", c.selectorB, c.b)})
+            listItem(out, side);
         for (const std::string& line : methodLines())
             paragraph(out, line);
         const std::vector<CompareColumn> columns = compareColumns(inTables);

@@ -21,6 +21,7 @@ constexpr const char* ratioColour = "#333333";
 constexpr double ratioMargin = 1.15;
 constexpr double ratioLimit = 100;
 constexpr std::size_t ratioTicksMost = 9;
+constexpr std::size_t ratioTicksLeast = 3;
 
 // The measures of the chart, in px.
 constexpr double chartWidth = 1020;
@@ -44,6 +45,23 @@ struct RatioAxis {
     }
 };
 
+// Round steps of one size from lo to hi, at least ratioTicksLeast of them:
+// where the axis spans too little for the round ratios of a log scale
+// (B/A between 0.98 and 1.03: only 1 among them), the multiples of a step
+// (0.9, 1, 1.1).  1 is one of them.
+std::vector<double> evenTicks(double lo, double hi)
+{
+    std::vector<double> ticks;
+    for (int intervals = static_cast<int>(ratioTicksLeast) + 1;
+         ticks.size() < ratioTicksLeast && intervals < 100; ++intervals) {
+        const double step = niceStep(hi - lo, intervals);
+        ticks.clear();
+        for (double k = std::ceil(lo / step); k * step <= hi; ++k)
+            ticks.push_back(k * step);
+    }
+    return ticks;
+}
+
 // Round values, every other one left out until few enough are left; 1
 // always stays.
 std::vector<double> ratioTicks(double lo, double hi)
@@ -64,7 +82,7 @@ std::vector<double> ratioTicks(double lo, double hi)
             break;
         ticks = fewer;
     }
-    return ticks;
+    return ticks.size() < ratioTicksLeast ? evenTicks(lo, hi) : ticks;
 }
 
 RatioAxis ratioAxis(const Comparison& c)

@@ -45,6 +45,27 @@ std::size_t fittingPrefix(std::string_view word, double width, double size, bool
     return end;
 }
 
+// Every how many sizes a label stands under the axis: every size, every
+// second or every fifth (so that the first and the last size are always
+// labelled, and at least three), the fewest left out for which neighbouring
+// labels stay a blank apart.
+int sizeLabelStride(const Frame& f)
+{
+    const double gap = pixelWidth(" ");
+    for (const int stride : {1, 2, 5}) {
+        bool apart = true;
+        for (int r = stride; r < logformat::sizeCount; r += stride) {
+            const double room = f.xAt(r) - f.xAt(r - stride);
+            const double halves =
+                (pixelWidth(sizeLabel(r - stride)) + pixelWidth(sizeLabel(r))) / 2;
+            apart = apart && halves + gap <= room;
+        }
+        if (apart)
+            return stride;
+    }
+    return 5;
+}
+
 } // namespace
 
 double pixelWidth(std::string_view text, double size, bool bold)
@@ -147,7 +168,8 @@ void sizeAxis(std::string& out, const Frame& f)
     out += formatted("<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"none\" "
                      "stroke=\"#333333\"/>\n",
                      f.left, f.top, f.plotW, f.plotH);
-    for (int r = 0; r < logformat::sizeCount; ++r)
+    const int stride = sizeLabelStride(f);
+    for (int r = 0; r < logformat::sizeCount; r += stride)
         out += formatted(
             "<text class=\"xtick\" x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">%s</text>\n",
             f.xAt(r), f.bottom() + sizeLabelsBelow, sizeLabel(r).c_str());

@@ -71,7 +71,10 @@ inline constexpr double belowPlot = 52; // what the two take, to the next text
 inline constexpr double tickLabelsLeft = 8;
 inline constexpr double yTitleLeft = 56;
 
-// Vertical grid lines, the box, the size labels and the axis title.
+// Vertical grid lines, the box, the size labels and the axis title.  Where
+// the labels of neighbouring sizes would come closer than a blank (with the
+// widths of pixelWidth), only every second or fifth size is labelled, the
+// first and the last always.
 void sizeAxis(std::string& out, const Frame& f);
 // A horizontal grid line at `y` with its label.
 void yGridLine(std::string& out, const Frame& f, double y, const std::string& label);

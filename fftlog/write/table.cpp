@@ -6,6 +6,7 @@
 #include "fftlog/write/writer.hpp"
 
 #include <algorithm>
+#include <map>
 
 namespace fftlog {
 
@@ -87,12 +88,9 @@ public:
         flags_.add(e);
         // The narrow table's checks column says only "BAD", and its spread
         // column not the conditions: what is wrong goes under it.
-        if (!wide_ && !e.figures.verdict.ok)
-            problems_.push_back("run " + std::to_string(e.id) +
-                                ": BAD: " + joined(e.figures.verdict.problems));
-        if (!wide_ && !e.figures.conditions.empty())
-            problems_.push_back("run " + std::to_string(e.id) + ": " +
-                                joined(e.figures.conditions));
+        if (!wide_)
+            for (std::string& line : runProblems(e))
+                problems_.push_back(std::move(line));
     }
 
     void end(const RunSet& set, const Comparison* comparison) override
@@ -104,8 +102,39 @@ public:
     }
 
 private:
+    // The narrow table's machine column takes what the other columns leave
+    // of the terminal: a longer machine name is cut in the middle there, told
+    // apart from the others, and stands whole in the machine lines below.
+    void fitMachines(const RunSet& set)
+    {
+        const auto column = std::find_if(columns_.begin(), columns_.end(), [](const RunColumn& c) {
+            return c.heading == machineHeading;
+        });
+        if (column == columns_.end())
+            return;
+        const auto col = static_cast<std::size_t>(column - columns_.begin());
+        const std::size_t others = table_.lineWidth() - table_.width(col);
+        const std::size_t room = std::max(textWidth(machineHeading),
+                                          terminalColumns > others ? terminalColumns - others : 0);
+        if (table_.width(col) <= room)
+            return;
+        std::vector<std::string> labels;
+        for (const Machine& m : set.machines)
+            labels.push_back(m.label);
+        const std::vector<std::string> cut = distinct(labels, room);
+        std::map<std::string, std::string, std::less<>> cells;
+        for (std::size_t m = 0; m < labels.size(); ++m)
+            cells[labels[m]] = cut[m];
+        table_.narrow(col, room, [cells = std::move(cells)](std::string_view label) {
+            const auto found = cells.find(label);
+            return found != cells.end() ? found->second : std::string(label);
+        });
+    }
+
     void runTable(const RunSet& set)
     {
+        if (!wide_)
+            fitMachines(set);
         put_(groupTitles(table_, columns_));
         table_.write(put_);
         std::vector<std::string> notes = problems_;
