@@ -101,8 +101,8 @@ bool enoughMemory()
     }
     blocked::setupArena();
     blocked::prefaultArena();
-    const bool sent = runWorker(schedule, transforms, w, settings.cpus[w],
-                                w == 0 ? zones : noZones, fd, settings.plant);
+    const bool sent = runWorker(schedule, transforms, w, settings.cpus[w], w == 0 ? zones : noZones,
+                                fd, settings.plant);
     _exit(sent ? 0 : 1);
 }
 
@@ -297,8 +297,8 @@ void makeSchedule()
     int maxP[logformat::precisions] = {};
     for (int t = 0; t < settings.taskCount; ++t) {
         schedule.tasks[t] = settings.tasks[t];
-        maxP[settings.tasks[t].precision] = std::max(maxP[settings.tasks[t].precision],
-                                                     settings.tasks[t].p);
+        maxP[settings.tasks[t].precision] =
+            std::max(maxP[settings.tasks[t].precision], settings.tasks[t].p);
     }
     makeMasters(maxP[0], maxP[1]);
     layout.workers = settings.cpuCount;
@@ -328,8 +328,10 @@ int finish(Watch& watch)
     }
     watch.consoleOutput.finish();
     if (watch.stop.by[0] != '\0')
-        std::fprintf(harness::messages(), "%s: stopped by %s at %d s: the log keeps the seconds "
-                     "so far and the summary says so\n", program, watch.stop.by, watch.stop.second);
+        std::fprintf(harness::messages(),
+                     "%s: stopped by %s at %d s: the log keeps the seconds "
+                     "so far and the summary says so\n",
+                     program, watch.stop.by, watch.stop.second);
     if (r.wrong > 0)
         std::fprintf(harness::messages(),
                      "%s: wrong results: %llu of %llu transforms, the first named in the summary\n",

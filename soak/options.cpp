@@ -122,7 +122,8 @@ int sizeOption(const std::string& sizes, const std::string& precisions, Settings
         while (row < logformat::sizeCount && !(readNumber(w, k) && k == logformat::sizeK(row)))
             ++row;
         if (row == logformat::sizeCount)
-            return refuse("--sizes " + sizes + ": unknown size (the sizes are 1K, 2K, 4K ... 1024K)");
+            return refuse("--sizes " + sizes +
+                          ": unknown size (the sizes are 1K, 2K, 4K ... 1024K)");
         size[row] = true;
     }
     for (const std::string& w : words(precisions)) {
@@ -154,7 +155,9 @@ int plantOption(const std::string& text, Settings& s)
 
 std::string memoryText(const Settings& s)
 {
-    const auto mib = [](std::size_t bytes) { return std::to_string((bytes + (1 << 20) - 1) >> 20); };
+    const auto mib = [](std::size_t bytes) {
+        return std::to_string((bytes + (1 << 20) - 1) >> 20);
+    };
     Settings inCache = s;
     inCache.taskCount = 0;
     for (int t = 0; t < s.taskCount; ++t)
@@ -178,14 +181,16 @@ int readOptions(int argc, const char* const* argv, Settings& s)
         return refuse(std::string("cannot read the processors this program may use: ") +
                       std::strerror(errno));
     std::string duration = "10m", idleText = "1m", coolText = "1m", cpus = allowedText(allowed);
-    std::string sizes = std::to_string(1 << (inCacheP - 10)) + "K,1024K", precisions = "SP,DP", plant;
+    std::string sizes = std::to_string(1 << (inCacheP - 10)) + "K,1024K", precisions = "SP,DP",
+                plant;
     Settings defaults;
     if (cpuOption(cpus, allowed, defaults) >= 0 || sizeOption(sizes, precisions, defaults) >= 0)
         return 2;
     CLI::App app{"Loads every chosen processor with the blocked FFT for minutes on end, checks "
                  "every result to the bit, and logs the clocks, temperatures and throttling of "
                  "every second to FFT-soak.txt."};
-    app.add_option("-d,--duration", duration, "How long to load: 90s, 10m, 2h")->capture_default_str();
+    app.add_option("-d,--duration", duration, "How long to load: 90s, 10m, 2h")
+        ->capture_default_str();
     app.add_option("-c,--cpus", cpus, "The processors to load, one worker each: 0-3,6")
         ->capture_default_str();
     app.add_option("--idle", idleText, "Watching before the load")->capture_default_str();

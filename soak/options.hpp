@@ -38,7 +38,8 @@ std::size_t workerBytes(const Settings& settings);
 std::size_t sharedBytes(const Settings& settings);
 inline std::size_t neededBytes(const Settings& settings)
 {
-    return sharedBytes(settings) + workerBytes(settings) * static_cast<std::size_t>(settings.cpuCount);
+    return sharedBytes(settings) +
+           workerBytes(settings) * static_cast<std::size_t>(settings.cpuCount);
 }
 
 // "0-3,6": the processors as ranges, into out (cut to fit).

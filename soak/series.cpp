@@ -141,7 +141,8 @@ void Gatherer::fill(const Slot& slot, int second, Second& out) const
     out.wrong = slot.wrong;
     if (slot.wrongWorker >= 0) {
         out.wrongCpu = layout_.cpus[slot.wrongWorker];
-        out.wrongMHz = slot.clockValid[slot.wrongWorker] ? slot.clock[slot.wrongWorker].curKHz / 1000 : 0;
+        out.wrongMHz =
+            slot.clockValid[slot.wrongWorker] ? slot.clock[slot.wrongWorker].curKHz / 1000 : 0;
     }
     std::memcpy(out.tempValid, slot.tempValid, sizeof out.tempValid);
     std::memcpy(out.tempMilli, slot.tempMilli, sizeof out.tempMilli);

@@ -10,8 +10,8 @@ namespace soak {
 Summary::Summary(const support::Zones& zones)
 {
     for (int z = 0; z < maxZones; ++z)
-        limitMilli_[z] = zones.limitMilli[z] > 0 ? zones.limitMilli[z]
-                                                 : harness::hotMilliWithoutTrip;
+        limitMilli_[z] =
+            zones.limitMilli[z] > 0 ? zones.limitMilli[z] : harness::hotMilliWithoutTrip;
 }
 
 void Summary::add(const Second& s)
@@ -87,7 +87,8 @@ void Summary::addClocks(const Second& s)
         if (mhz <= 0)
             continue;
         if (r_.throttleSecond < 0 && highest_[p] > 0 &&
-            static_cast<double>(mhz) < soakformat::throttleShare * static_cast<double>(highest_[p])) {
+            static_cast<double>(mhz) <
+                soakformat::throttleShare * static_cast<double>(highest_[p])) {
             r_.throttleSecond = s.second;
             r_.throttleMHz = mhz;
             r_.throttleFromMHz = highest_[p];
@@ -116,7 +117,7 @@ Result Summary::result() const
     r.otherValid = usageWorkers_ > 0;
     if (r.otherValid)
         r.offShare = std::max(0.0, 100.0 - static_cast<double>(cpuMicros_) / 1e4 /
-                                                static_cast<double>(usageWorkers_));
+                                               static_cast<double>(usageWorkers_));
     r.stolenValid = totalTicks_ > 0;
     if (r.stolenValid)
         r.stolenShare = 100.0 * static_cast<double>(stealTicks_) / static_cast<double>(totalTicks_);

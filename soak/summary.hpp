@@ -16,15 +16,15 @@ using support::maxZones;
 struct Second {
     int second;
     int phase;
-    int task; // -1 outside the load
-    double flops; // of the transforms finished
-    double busy;  // their timed intervals, summed over the workers
+    int task;      // -1 outside the load
+    double flops;  // of the transforms finished
+    double busy;   // their timed intervals, summed over the workers
     double mflops; // each worker's rate, summed
     unsigned long long done;
     unsigned long long doneBy[maxWorkers]; // by worker
     unsigned long long wrong;
-    int wrongCpu;   // the processor of the first wrong result, -1 where none
-    long wrongMHz;  // its clock that second, 0 where not read
+    int wrongCpu;  // the processor of the first wrong result, -1 where none
+    long wrongMHz; // its clock that second, 0 where not read
     int policies;
     long mhz[maxPolicies];    // 0 where not read
     long topMHz[maxPolicies]; // cpuinfo_max_freq, 0 where not read

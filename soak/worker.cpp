@@ -35,7 +35,8 @@ int secondAt(const Schedule& s, const timespec& now)
 
 void sleepUntil(const timespec& when)
 {
-    while (!stopWorker && clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &when, nullptr) == EINTR) {
+    while (!stopWorker &&
+           clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &when, nullptr) == EINTR) {
     }
 }
 
@@ -120,8 +121,8 @@ bool runWorker(const Schedule& schedule, const Transforms& transforms, int worke
             sleepUntil(secondStart(schedule, second + 1));
         }
         support::takeSnapshot("", zones, r.shot);
-        const int next = r.shot.timed ? std::max(second + 1, secondAt(schedule, r.shot.at))
-                                      : second + 1;
+        const int next =
+            r.shot.timed ? std::max(second + 1, secondAt(schedule, r.shot.at)) : second + 1;
         r.last = stopWorker != 0 || next >= end;
         if (!send(fd, r))
             return false;

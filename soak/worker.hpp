@@ -28,7 +28,7 @@ struct Record {
     int phase;
     int task; // index into the tasks, -1 outside the load
     bool last;
-    int error; // errno where the worker could not start (then last)
+    int error;                // errno where the worker could not start (then last)
     unsigned long long done;  // transforms finished in the second
     unsigned long long wrong; // of them with a result unlike the known one
     double busy;              // seconds inside their timed intervals

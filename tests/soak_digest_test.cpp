@@ -59,7 +59,8 @@ TEST_P(Digest, ReferenceAndSoakGiveTheKnownDigest)
     const soak::Task task{GetParam().p, GetParam().precision};
     const std::uint64_t known = soak::knownDigest(task);
     const bool sp = task.precision == 0;
-    const std::uint64_t reference = sp ? referenceDigest<float>(task.p) : referenceDigest<double>(task.p);
+    const std::uint64_t reference =
+        sp ? referenceDigest<float>(task.p) : referenceDigest<double>(task.p);
     EXPECT_EQ(reference, known) << std::hex << std::showbase << "reference " << reference;
     if (sp)
         expectTone<float>(task.p);

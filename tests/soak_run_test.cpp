@@ -100,7 +100,8 @@ long long transformsOf(const SoakRun& run)
 std::string stableLine(long long checked)
 {
     char line[128];
-    std::snprintf(line, sizeof line, soakformat::stableFormat, static_cast<unsigned long long>(checked));
+    std::snprintf(line, sizeof line, soakformat::stableFormat,
+                  static_cast<unsigned long long>(checked));
     return std::string(line, std::strlen(line) - 1);
 }
 
@@ -159,8 +160,8 @@ TEST(SoakRun, ShortSoakOnTwoProcessors)
 {
     Scratch scratch;
     const std::vector<int> cpus = twoCpus();
-    const Outcome r = runCommand(soak(scratch, {"-d", "3s", "--idle", "1s", "--cooldown", "1s",
-                                                "-c", listOf(cpus), "-s", "1K"}));
+    const Outcome r = runCommand(soak(
+        scratch, {"-d", "3s", "--idle", "1s", "--cooldown", "1s", "-c", listOf(cpus), "-s", "1K"}));
     EXPECT_EQ(r.status, harness::statusOk) << r.err;
     EXPECT_EQ(r.err, "");
     const SoakRun run = onlyRun(readFile(scratch.path(soakLog)));
@@ -168,7 +169,8 @@ TEST(SoakRun, ShortSoakOnTwoProcessors)
     for (const int c : cpus)
         columns.push_back("cpu" + std::to_string(c));
     ASSERT_GE(run.columns.size(), columns.size() + 2);
-    EXPECT_EQ(std::vector<std::string>(run.columns.begin(), run.columns.begin() + 5 + cpus.size()), columns);
+    EXPECT_EQ(std::vector<std::string>(run.columns.begin(), run.columns.begin() + 5 + cpus.size()),
+              columns);
     expectSeconds(run, -1, 3);
     for (const SoakRow& row : run.rows) {
         SCOPED_TRACE(row.second);
@@ -183,7 +185,9 @@ TEST(SoakRun, ShortSoakOnTwoProcessors)
     }
     EXPECT_EQ(run.line(soakformat::verdictPrefix), stableLine(transformsOf(run)));
     EXPECT_NE(run.line(soakformat::sustainedPrefix), "");
-    EXPECT_EQ(run.line(soakformat::otherWorkPrefix).rfind(" Other work: off their processors for ", 0), 0u);
+    EXPECT_EQ(
+        run.line(soakformat::otherWorkPrefix).rfind(" Other work: off their processors for ", 0),
+        0u);
     EXPECT_EQ(progressLines(r.out), 0) << r.out;
     // The console: the header, the settings and the same summary.
     EXPECT_NE(r.out.find(run.header), std::string::npos) << r.out;
@@ -202,8 +206,8 @@ TEST(SoakRun, ShortSoakOnTwoProcessors)
 TEST(SoakRun, ProgressEveryTenSecondsOnATerminal)
 {
     Scratch scratch;
-    const Outcome r = onTerminal(soak(scratch, {"-d", "9s", "--idle", "1s", "--cooldown", "0",
-                                                "-c", std::to_string(twoCpus()[0]), "-s", "1K"}));
+    const Outcome r = onTerminal(soak(scratch, {"-d", "9s", "--idle", "1s", "--cooldown", "0", "-c",
+                                                std::to_string(twoCpus()[0]), "-s", "1K"}));
     EXPECT_EQ(r.status, harness::statusOk) << r.out;
     EXPECT_EQ(progressLines(r.out), 1) << r.out;
     EXPECT_NE(r.out.find("      8 s load  MFLOPS "), std::string::npos) << r.out;
@@ -229,11 +233,11 @@ TEST(SoakRun, WrongResultIsCaught)
         SCOPED_TRACE(c.name);
         Scratch scratch;
         const int cpu = cpus[static_cast<std::size_t>(c.cpuIndex) % cpus.size()];
-        const std::string plant = std::to_string(cpu) + "," + std::to_string(c.second) + "," +
-                                  std::to_string(c.count);
-        const Outcome r = runCommand(soak(scratch, {"-d", "4s", "--idle", "0", "--cooldown", "0",
-                                                    "-c", listOf(cpus), "-s", "1K", "-p", "SP",
-                                                    "--plant", plant},
+        const std::string plant =
+            std::to_string(cpu) + "," + std::to_string(c.second) + "," + std::to_string(c.count);
+        const Outcome r = runCommand(soak(scratch,
+                                          {"-d", "4s", "--idle", "0", "--cooldown", "0", "-c",
+                                           listOf(cpus), "-s", "1K", "-p", "SP", "--plant", plant},
                                           true));
         EXPECT_EQ(r.status, harness::statusWrongResult) << r.err;
         const SoakRun run = onlyRun(readFile(scratch.path(soakLog)));
@@ -278,15 +282,17 @@ TEST(SoakRun, StoppedBySigintKeepsItsSeries)
 TEST(SoakRun, TwoSoaksAtOnceTakeTurns)
 {
     Scratch scratch;
-    const std::vector<std::string> args = {"-d", "2s", "--idle", "0", "--cooldown", "0", "-c",
-                                           std::to_string(twoCpus()[0]), "-s", "1K"};
+    const std::vector<std::string> args = {
+        "-d", "2s", "--idle", "0", "--cooldown", "0", "-c", std::to_string(twoCpus()[0]),
+        "-s", "1K"};
     Running a(soak(scratch, args));
     Running b(soak(scratch, args));
     const Outcome ra = a.finish();
     const Outcome rb = b.finish();
     EXPECT_EQ(ra.status, harness::statusOk) << ra.err;
     EXPECT_EQ(rb.status, harness::statusOk) << rb.err;
-    const std::string waiting = "soakbench: FFT-soak.txt: in use by another run; waiting for it to finish\n";
+    const std::string waiting =
+        "soakbench: FFT-soak.txt: in use by another run; waiting for it to finish\n";
     EXPECT_EQ((ra.err == waiting) + (rb.err == waiting), 1) << ra.err << "\n" << rb.err;
     const std::vector<SoakRun> runs = readSoakLog(readFile(scratch.path(soakLog)));
     ASSERT_EQ(runs.size(), 2u);
@@ -324,8 +330,9 @@ TEST(SoakRun, BesideBlockbenchInOneFolder)
 TEST(SoakRun, FullDiskIsNamedAndTheConsoleKeepsTheSummary)
 {
     Scratch scratch;
-    const std::vector<std::string> args = {"-d", "2s", "--idle", "0", "--cooldown", "0", "-c",
-                                           std::to_string(twoCpus()[0]), "-s", "1K"};
+    const std::vector<std::string> args = {
+        "-d", "2s", "--idle", "0", "--cooldown", "0", "-c", std::to_string(twoCpus()[0]),
+        "-s", "1K"};
     ASSERT_EQ(runCommand(soak(scratch, args)).status, harness::statusOk);
     const std::string first = readFile(scratch.path(soakLog));
     // Room for the second run up to about its summary.
@@ -389,7 +396,7 @@ bool namespaceHere(bool& unchanged) { return mountNamespaceAvailable("/sys", unc
 
 #define NEEDS_MOUNT_NAMESPACE(unchanged)                                                           \
     if (!namespaceHere(unchanged))                                                                 \
-    FFTBENCH_SKIP(Lack::privilege, "cannot bind a fake file over /sys or /proc in a private "     \
+    FFTBENCH_SKIP(Lack::privilege, "cannot bind a fake file over /sys or /proc in a private "      \
                                    "mount namespace here (needs root, or user namespaces)")
 
 TEST(SoakRun, TooLittleMemoryIsRefused)
@@ -400,10 +407,11 @@ TEST(SoakRun, TooLittleMemoryIsRefused)
     writeFile(scratch.path("meminfo"), "MemTotal:        4096 kB\nMemFree:  2048 kB\n"
                                        "MemAvailable:    1024 kB\n");
     Command c = soak(scratch, {"-d", "2s", "-c", std::to_string(twoCpus()[0])});
-    std::vector<std::string> argv = privateMounts(
-        "/proc", {"sh", "-c", "mount --bind \"$0\" /proc/meminfo || exit 91; exec \"$@\"",
-                  scratch.path("meminfo")},
-        unchanged);
+    std::vector<std::string> argv =
+        privateMounts("/proc",
+                      {"sh", "-c", "mount --bind \"$0\" /proc/meminfo || exit 91; exec \"$@\"",
+                       scratch.path("meminfo")},
+                      unchanged);
     argv.insert(argv.end(), c.argv.begin(), c.argv.end());
     c.argv = argv;
     const Outcome r = runCommand(c);

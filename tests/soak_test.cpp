@@ -186,16 +186,23 @@ struct SustainedCase {
 
 const SustainedCase sustainedCases[] = {
     // Three minutes at 100, 90 and 80: the last against the first.
-    {"three minutes slowing", 180, 1, [](int s, int) { return s < 60 ? 100.0 : s < 120 ? 90.0 : 80.0; }, 80},
+    {"three minutes slowing", 180, 1,
+     [](int s, int) { return s < 60    ? 100.0
+                             : s < 120 ? 90.0
+                                       : 80.0; }, 80},
     // The last minute straddles the second and third minute of 150 s: half
     // at 90, half at 80.
-    {"a load of 150 s", 150, 1, [](int s, int) { return s < 60 ? 100.0 : s < 120 ? 90.0 : 80.0; }, 85},
+    {"a load of 150 s", 150, 1, [](int s, int) { return s < 60    ? 100.0
+                                                        : s < 120 ? 90.0
+                                                                  : 80.0; },
+     85},
     // Seven tasks of different speeds, each steady: 60 s hold an uneven
     // mix of them, yet nothing slowed down.
     {"seven steady tasks", 200, 7, [](int, int t) { return 50.0 + 40.0 * t; }, 100},
     // One of two tasks halves its speed, the other keeps it: the last
     // minute's work would have taken 45 s of its 60 s at the first speeds.
-    {"one task of two halved", 120, 2, [](int s, int t) { return t == 1 && s >= 60 ? 50.0 : 100.0; }, 75},
+    {"one task of two halved", 120, 2,
+     [](int s, int t) { return t == 1 && s >= 60 ? 50.0 : 100.0; }, 75},
     // A load shorter than a minute: both minutes are the whole load.
     {"a load of 20 s", 20, 1, [](int s, int) { return s < 10 ? 100.0 : 50.0; }, 100},
 };
@@ -225,16 +232,22 @@ struct EventCase {
 
 const EventCase eventCases[] = {
     {"steady", [](soak::Second&) {}, -1, 0, 0, -1},
-    {"clock drops at 30 s",
-     [](soak::Second& s) { s.mhz[0] = s.second >= 30 ? 1000 : 1500; }, 30, 1000, 0, -1},
-    {"a drop within 5 %", [](soak::Second& s) { s.mhz[0] = s.second >= 30 ? 1450 : 1500; }, -1, 0, 0, -1},
+    {"clock drops at 30 s", [](soak::Second& s) { s.mhz[0] = s.second >= 30 ? 1000 : 1500; }, 30,
+     1000, 0, -1},
+    {"a drop within 5 %", [](soak::Second& s) { s.mhz[0] = s.second >= 30 ? 1450 : 1500; }, -1, 0,
+     0, -1},
     {"firmware caps the clock at 12 s",
      [](soak::Second& s) {
          s.flagsValid = true;
          s.flags = s.second >= 12 ? 0x20002 : 0;
      },
      12, 0, 0x2, -1},
-    {"flags since boot only", [](soak::Second& s) { s.flagsValid = true; s.flags = 0x50000; }, -1, 0, 0, -1},
+    {"flags since boot only",
+     [](soak::Second& s) {
+         s.flagsValid = true;
+         s.flags = 0x50000;
+     },
+     -1, 0, 0, -1},
     {"temperature reaches the trip point at 20 s",
      [](soak::Second& s) { s.tempMilli[0] = 60'000 + 1000 * s.second; }, -1, 0, 0, 20},
 };

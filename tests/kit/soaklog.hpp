@@ -16,9 +16,9 @@ struct SoakRow {
     int second = 0;
     std::string phase, size, precision;
     double mflops = 0;
-    std::vector<long long> done;       // by processor, in the columns' order
-    std::vector<std::string> clocks;   // by policy, MHz or "-"
-    std::vector<std::string> temps;    // by zone, degrees or "-"
+    std::vector<long long> done;     // by processor, in the columns' order
+    std::vector<std::string> clocks; // by policy, MHz or "-"
+    std::vector<std::string> temps;  // by zone, degrees or "-"
     std::string flags;
     long long wrong = 0;
 };
