@@ -8,7 +8,7 @@
 namespace soak {
 
 Gatherer::Gatherer(const Schedule& schedule, const support::Zones& zones, Layout& layout)
-    : schedule_(schedule), zones_(zones), layout_(layout), next_(-schedule.idleSeconds)
+    : schedule_(schedule), layout_(layout), next_(-schedule.idleSeconds)
 {
     for (int w = 0; w < maxWorkers; ++w)
         reached_[w] = next_ - 1;

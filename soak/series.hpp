@@ -76,7 +76,6 @@ private:
     void fill(const Slot& slot, int second, Second& out) const;
 
     const Schedule& schedule_;
-    const support::Zones& zones_;
     Layout& layout_;
     bool layoutKnown_ = false;
     int next_;
