@@ -113,7 +113,7 @@ const char* headingText(const Layout& layout)
     }
     cell(used, flagsWidth, lastColumns[0]);
     cell(used, wrongWidth, lastColumns[1]);
-    append(text, used, "\n");
+    append(text, used, "%s", "\n");
     return text;
 }
 
@@ -149,7 +149,7 @@ const char* rowText(const Layout& layout, const Settings& settings, const Second
     cell(used, flagsWidth, s.flagsValid ? value : none);
     std::snprintf(value, sizeof value, "%llu", s.wrong);
     cell(used, wrongWidth, value);
-    append(text, used, "\n");
+    append(text, used, "%s", "\n");
     return text;
 }
 

@@ -169,8 +169,10 @@ TEST(SoakRun, ShortSoakOnTwoProcessors)
     for (const int c : cpus)
         columns.push_back("cpu" + std::to_string(c));
     ASSERT_GE(run.columns.size(), columns.size() + 2);
-    EXPECT_EQ(std::vector<std::string>(run.columns.begin(), run.columns.begin() + 5 + cpus.size()),
-              columns);
+    EXPECT_EQ(
+        std::vector<std::string>(run.columns.begin(),
+                                 run.columns.begin() + static_cast<std::ptrdiff_t>(columns.size())),
+        columns);
     expectSeconds(run, -1, 3);
     for (const SoakRow& row : run.rows) {
         SCOPED_TRACE(row.second);
