@@ -14,7 +14,7 @@ Gatherer::Gatherer(const Schedule& schedule, const support::Zones& zones, Layout
         reached_[w] = next_ - 1;
     layout_.zones = 0;
     for (int z = 0; z < maxZones; ++z)
-        if (zones.present[z])
+        if (zones.watched[z])
             layout_.zone[layout_.zones++] = z;
 }
 

@@ -171,7 +171,7 @@ soak::Second loadSecond(int second, int task, double rate)
 support::Zones zonesWithTrip(int tripMilli)
 {
     support::Zones z{};
-    z.present[0] = true;
+    z.watched[0] = true;
     z.limitMilli[0] = tripMilli;
     return z;
 }
