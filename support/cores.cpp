@@ -229,6 +229,17 @@ bool group(const Source& source, Cores& c)
     return true;
 }
 
+// Whether the text read so far names the processors' parts.
+bool namesParts(const char* text, long got)
+{
+    constexpr char key[] = "\nCPU part";
+    const long length = static_cast<long>(sizeof key) - 1;
+    for (long i = 0; i + length <= got; ++i)
+        if (std::memcmp(text + i, key, static_cast<std::size_t>(length)) == 0)
+            return true;
+    return false;
+}
+
 } // namespace
 
 bool describesThisArchitecture(const char* cpuinfo)
@@ -256,8 +267,11 @@ void readCores(const char* root, Cores& c)
 {
     c = Cores{};
     std::fill(std::begin(c.kindOf), std::end(c.kindOf), static_cast<signed char>(-1));
+    // An x86 kernel names no parts, and formats each processor's section
+    // at some cost (its clock, 16 us a processor in a VM): past the first
+    // read (a section or more), the text is read only where it names parts.
     const long got = makePath("%s/proc/cpuinfo", root)
-                         ? files::readInto(cpuinfoText, sizeof cpuinfoText)
+                         ? files::readInto(cpuinfoText, sizeof cpuinfoText, namesParts)
                          : -1;
     if (got <= 0)
         cpuinfoText[0] = '\0';

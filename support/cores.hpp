@@ -27,10 +27,11 @@ inline constexpr int maxCpus = 256;      // processors 0 ... 255; a higher one h
 inline constexpr int maxKinds = 8;       // more kinds than this: not told apart
 inline constexpr int kindNameSize = 32;  // "implementer 0x41 part 0xd99", with its zero
 inline constexpr double kindSpread = 0.10;
-// The most of /proc/cpuinfo read: 250 to 400 bytes a processor on ARM, so
-// 160 processors or more; the processors of a longer text that lie beyond
-// it are not known by their part (an x86 cpuinfo, 1.4 KiB a processor,
-// names no part).
+// The most of /proc/cpuinfo read, whole where it names the processors'
+// parts: 250 to 400 bytes a processor on ARM, so 160 processors or more;
+// the processors of a longer text that lie beyond it are not known by
+// their part.  A text that names none (x86: 1.4 KiB a processor) is read
+// no further than its first read gives, enough to tell its architecture.
 inline constexpr std::size_t cpuinfoSize = 64 * 1024;
 
 struct Cores {

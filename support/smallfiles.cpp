@@ -13,10 +13,10 @@ char text[2048];
 
 namespace {
 
-long readUpTo(int fd, char* into, long room)
+long readUpTo(int fd, char* into, long room, bool (*more)(const char*, long))
 {
     long got = 0;
-    while (got < room) {
+    while (got < room && (more == nullptr || got == 0 || more(into, got))) {
         const ssize_t n = read(fd, into + got, static_cast<std::size_t>(room - got));
         if (n < 0 && errno == EINTR)
             continue;
@@ -42,7 +42,7 @@ int digitValue(char c, int base)
 
 } // namespace
 
-long readInto(char* into, std::size_t size)
+long readInto(char* into, std::size_t size, bool (*more)(const char*, long))
 {
     const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
@@ -51,7 +51,7 @@ long readInto(char* into, std::size_t size)
     long got = -1;
     const long room = static_cast<long>(size) - 1;
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
-        got = readUpTo(fd, into, room);
+        got = readUpTo(fd, into, room, more);
     close(fd);
     if (got <= 0 || std::memchr(into, '\0', static_cast<std::size_t>(got)))
         return -1;

@@ -34,8 +34,10 @@ template <class... Values> bool makePath(const char* format, Values... values)
 // the closing zero), zero-terminated; returns the bytes read, or -1 where
 // nothing usable was read (no such file, not a regular file, unreadable,
 // empty, or a NUL in it, as the kernel writes none).  A file that fills the
-// buffer is cut there: its end is not known.
-long readInto(char* into, std::size_t size);
+// buffer is cut there: its end is not known.  Where `more` is given, the
+// reading stops after a read whose text so far (`got` bytes, not yet
+// zero-terminated) it says needs no more.
+long readInto(char* into, std::size_t size, bool (*more)(const char* text, long got) = nullptr);
 
 // Reads the file at `path` into `text`.  Whole: the file must end before the
 // buffer does.  False where nothing usable was read.
