@@ -11,21 +11,30 @@ namespace support {
 #define FFTBENCH_HAS_CHAIN 1
 #endif
 
-void additionChain(int rounds)
+// Never inlined: code around it would reach for its constants across the
+// chain's 4 KiB, beyond what a 32-bit ARM load reaches.
+__attribute__((noinline)) void additionChain(int rounds)
 {
-#ifdef FFTBENCH_HAS_CHAIN
     unsigned long x = 0;
-    for (int r = 0; r < rounds; ++r)
 #if defined(__x86_64__)
+    for (int r = 0; r < rounds; ++r)
         asm volatile(".rept 1000\n\taddq $1, %0\n\t.endr" : "+r"(x));
 #elif defined(__aarch64__)
+    for (int r = 0; r < rounds; ++r)
         asm volatile(".rept 1000\n\tadd %x0, %x0, #1\n\t.endr" : "+r"(x));
-#else
-        asm volatile(".rept 1000\n\tadd %0, %0, #1\n\t.endr" : "+r"(x));
-#endif
+#elif defined(__arm__)
+    // The loop in the assembly itself: the compiler takes an asm for one
+    // instruction, and would branch over 4 KiB of Thumb code with a branch
+    // that reaches 256 bytes.  The count runs beside the chain.
+    if (rounds > 0)
+        asm volatile("1:\n\t.rept 1000\n\tadd %0, %0, #1\n\t.endr\n\tsubs %1, %1, #1\n\tbne 1b"
+                     : "+r"(x), "+r"(rounds)
+                     :
+                     : "cc");
 #else
     (void)rounds;
 #endif
+    (void)x;
 }
 
 namespace {
