@@ -93,7 +93,7 @@ bool fieldNumber(const char* value, long long& out)
 // its section.
 bool partKeys(const char*, const Cores&)
 {
-    long long implementer[maxCpus], part[maxCpus];
+    long long implementer[maxCpus] = {}, part[maxCpus] = {};
     bool hasImplementer[maxCpus] = {}, hasPart[maxCpus] = {};
     int cpu = -1;
     for (const char* line = cpuinfoText; *line != '\0';) {
