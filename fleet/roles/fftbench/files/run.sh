@@ -181,6 +181,14 @@ report() { # program...
             failedOne=${failedOne:-$program}
             pending=yes
             ;;
+        cut)
+            if [ "$2" = rebooted ]; then
+                problem "the board rebooted during $program of run $run: its log holds that run cut short; the next play runs it again"
+            else
+                problem "$program of run $run was interrupted on the board (killed; the board did not reboot): its log holds that run cut short; the next play runs it again"
+            fi
+            pending=yes
+            ;;
         none)
             if [ -n "$failedOne" ]; then
                 problem "$program of run $run not run: $failedOne did not end well"
