@@ -31,8 +31,10 @@ fi
 
 mkdir -p "$folder" || fail "cannot create the collect folder $folder"
 exec 9>>"$folder/.lock" || fail "cannot open $folder/.lock"
-if ! flock -n 9; then
-    owner=$(cat "$folder/.lock.owner" 2>/dev/null)
+owner=$(cat "$folder/.lock.owner" 2>/dev/null)
+held=$(echo "$owner" | sed -n 's/^ansible-playbook process \([0-9]*\),.*/\1/p')
+# A play that has just ended leaves its lock for up to a second.
+if ! flock -n 9 && { kill -0 "${held:-0}" 2>/dev/null || ! flock -w 10 9; }; then
     fail "another play collects into $folder (${owner:-its process unknown}): wait until it ends, or give this one another fftbench_collect"
 fi
 echo "ansible-playbook process $play, since $(date -u '+%Y-%m-%d %H:%M:%S UTC')" >"$folder/.lock.owner" ||

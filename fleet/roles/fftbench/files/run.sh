@@ -218,6 +218,9 @@ runner() { # cpu run-timeout lock-timeout program...
     cpu=$1 runTimeout=$2 lockTimeout=$3
     shift 3
     me="running $boot $$ $(startTime $$)"
+    # Stopped, it takes its program with it (its own process group): a run
+    # never goes on unmarked.
+    trap 'kill -s KILL 0' HUP INT TERM
     cd "$dir" || exit 1
     for program; do
         setState "$program" "$me"
@@ -234,7 +237,7 @@ runner() { # cpu run-timeout lock-timeout program...
         # Standard error is kept for the mark's message; the processors the
         # program itself is allowed, as it starts, are recorded.
         # shellcheck disable=SC2016 # the inner shell's words
-        err=$(timeout -k 10 "$runTimeout" taskset -c "$cpu" sh -c \
+        err=$(timeout --foreground -k 10 "$runTimeout" taskset -c "$cpu" sh -c \
             'awk "/^Cpus_allowed_list:/ { print \$2 }" /proc/self/status >"$1" 2>/dev/null; shift; exec "$@"' \
             sh "$marks/$program.cpu" "$command" </dev/null 2>&1 >"$out")
         status=$?
