@@ -518,7 +518,7 @@ awayPlay() {
     stopNamespace "$ns-b3"
     waitPlay
     expectStatus away "b3 went away"
-    expectRow away b3 "went away during the play (while it ran"
+    expectRow away b3 "went away during the play"
     for board in b1 b2 b10; do
         expectRuns away "$collect/$board/FFT-tests.txt" 4 "$board was not collected"
         expectRow away "$board" "| ok | extended |"
@@ -552,15 +552,15 @@ stoppedThenAgain() { # name run how
         waitPlay
         ip -n "$lab" link set vb2 up || die "cannot mend b2's link"
         expectStatus "$1" "b2's link was cut"
-        expectRow "$1" b2 "went away during the play (while it ran basebench, blockbench)"
+        expectRow "$1" b2 "went away during the play"
         ;;
     esac
     grep -qs '^running ' "$(marks b2 "$2")/basebench.state" "$(marks b2 "$2")/blockbench.state" ||
         playFailed "$1" "b2's runs did not go on without the controller"
     play "$1-again" -l b2 -e fftbench_run="$2" -e fftbench_packages="$ready"
     expectStatus "$1-again" 0
-    expectRow "$1-again" b2 "went on after the play that started it was interrupted"
-    [ "$(grep -c '^| b' "$summary")" -eq 1 ] || playFailed "$1-again" "the summary of -l b2 has other rows than b2's"
+    expectRow "$1-again" b2 "basebench, blockbench of run $2 went on after the play that started them was interrupted"
+    [ "$(grep -c '^| b[0-9]* |' "$summary")" -eq 1 ] || playFailed "$1-again" "the summary of -l b2 has other rows than b2's"
     expectRuns "$1-again" "$collect/b2/FFT-tests.txt" $((before + 2)) "b2's runs were not collected once each"
 }
 stoppedPlay() { stoppedThenAgain sigint r3 sigint; }
@@ -610,7 +610,7 @@ twoPlays() {
     [ ! -e "$(marks b3 r7)" ] || playFailed second "b3 ran although its play was refused"
     waitPlay
     expectStatus first 0
-    [ "$(grep -c '^| b' "$summary")" -eq 1 ] || playFailed first "the summary is not the first play's"
+    [ "$(grep -c '^| b[0-9]* |' "$summary")" -eq 1 ] || playFailed first "the summary is not the first play's"
     expectRow first b2 "| ok |"
 }
 

@@ -308,13 +308,14 @@ runMode() { # cpu run-timeout lock-timeout idle-load idle-timeout idle-poll prog
     exec 8>>"$marks/.lock" || fail "cannot open $marks/.lock"
     flock -w 60 8 || fail "another play held $marks/.lock for a minute"
     runnerPid=$(liveRunner "$@")
+    wentOn=""
     for program; do
         case $(stateOf "$program") in
-        running | "done "*" unseen"*)
-            echo "@note $program of run $run went on after the play that started it was interrupted, and was collected by this one"
-            ;;
+        running | "done "*" unseen"*) wentOn="${wentOn:+$wentOn, }$program" ;;
         esac
     done
+    [ -z "$wentOn" ] ||
+        echo "@note $wentOn of run $run went on after the play that started them was interrupted, and this one collected them"
     if [ -z "$runnerPid" ]; then
         todo=$(leftToRun "$@")
         if [ -n "$todo" ]; then
