@@ -308,10 +308,14 @@ runMode() { # cpu run-timeout lock-timeout idle-load idle-timeout idle-poll prog
     exec 8>>"$marks/.lock" || fail "cannot open $marks/.lock"
     flock -w 60 8 || fail "another play held $marks/.lock for a minute"
     runnerPid=$(liveRunner "$@")
+    # What an earlier play started and did not see end: what its runner,
+    # still going, has left to do, or what finished unseen.
     wentOn=""
     for program; do
         case $(stateOf "$program") in
-        running | "done "*" unseen"*) wentOn="${wentOn:+$wentOn, }$program" ;;
+        "done "*" seen"*) ;;
+        "done "*) wentOn="${wentOn:+$wentOn, }$program" ;;
+        *) [ -z "$runnerPid" ] || wentOn="${wentOn:+$wentOn, }$program" ;;
         esac
     done
     [ -z "$wentOn" ] ||
