@@ -555,7 +555,8 @@ stoppedThenAgain() { # name run how
         expectRow "$1" b2 "went away during the play"
         ;;
     esac
-    grep -qs '^running ' "$(marks b2 "$2")/basebench.state" "$(marks b2 "$2")/blockbench.state" ||
+    # Still going, or done with no play to see it (not "seen").
+    grep -Eqs '^(running|done 0) ' "$(marks b2 "$2")/basebench.state" ||
         playFailed "$1" "b2's runs did not go on without the controller"
     play "$1-again" -l b2 -e fftbench_run="$2" -e fftbench_packages="$ready"
     expectStatus "$1-again" 0
