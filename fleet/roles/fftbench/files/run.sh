@@ -7,6 +7,8 @@
 #       runs, in DIR (where FFT-tests.txt grows), each PROGRAM of run id RUN
 #       that has not run yet, one after the other, pinned to CPU ("last":
 #       the last processor this board lets us use), and prints the same
+#   run.sh seen DIR RUN PROGRAM...
+#       marks the finished runs as seen, once the play has their report
 #   run.sh runner ...
 #       (the detached part of "run", started by it)
 #
@@ -27,9 +29,10 @@
 #                            standard output); final for this run id
 #   failed WHY MESSAGE       not finished for a reason of the board's
 #                            (WHY: lock, timeout); run again by the next play
-#   seen STATUS MESSAGE      a "done" that a "run" saw finish (a "done" left
-#                            names a run that went on after the play that
-#                            started it was interrupted)
+#   seen STATUS MESSAGE      a "done" whose report the play has (a "done"
+#                            left names a run that went on after the play
+#                            that started it was interrupted or lost its
+#                            link)
 # A "running" whose runner is gone was cut short: "interrupted" where the
 # board's boot id is the same (killed), "rebooted" where it is not; the next
 # "run" starts it again.  After a program that did not finish with status 0
@@ -361,13 +364,17 @@ runMode() { # cpu run-timeout lock-timeout idle-load idle-timeout idle-poll prog
         sleep 1
         waited=$((waited + 1))
     done
+    report "$@"
+}
+
+# The play has the report of the finished runs: they are seen.
+seenMode() { # program...
     for program; do
         readState "$program"
         if [ "$word" = "done" ] && [ "$seen" = unseen ]; then
             setState "$program" "seen $rest"
         fi
     done
-    report "$@"
 }
 
 case $mode in
@@ -381,6 +388,10 @@ run)
     shift 3
     [ $# -gt 6 ] || fail "usage: run.sh run DIR RUN CPU RUN_TIMEOUT LOCK_TIMEOUT IDLE_LOAD IDLE_TIMEOUT IDLE_POLL PROGRAM..."
     runMode "$@"
+    ;;
+seen)
+    shift 3
+    seenMode "$@"
     ;;
 runner)
     shift 3
