@@ -57,7 +57,7 @@ awayPlay      3. b3 goes away during its blockbench: named, the others collected
 stoppedPlay   4. the controller interrupted (SIGINT) during b2'"'"'s basebench: the runs go on; the same command collects them once and says so
 cutLink       5. b2'"'"'s link cut during its basebench: named as gone; back, the same command collects the runs once and says so
 killedRun     6. b3'"'"'s run killed on the board (the same boot): named interrupted; the next play runs it again
-diskFull      7. b10'"'"'s disk fills during its basebench: named "disk full"; with space again, nothing runs twice
+diskFull      7. b10'"'"'s disk fills during its runs: named "disk full"; with space again, nothing runs twice
 twoPlays      8. two plays on one collect folder: the second is refused at its start, the first goes on
 heldLock      9. b2'"'"'s log locked by another process past fftbench_lock_timeout: named, nothing run
 hungProgram   10. a program that hangs on b3, with --tags run,collect,summary: stopped after fftbench_run_timeout and named
@@ -590,13 +590,15 @@ diskFull() {
     waitPlay
     rm -f "$work/b10/home/fill"
     expectStatus disk "b10's disk was full"
-    expectRow disk b10 "disk full: basebench of run r6 exited with status 1"
+    # basebench's report may still fit in the last page of the log's
+    # tmpfs, then blockbench is the one that finds the disk full.
+    expectRow disk b10 "disk full: "
+    expectRow disk b10 "of run r6 exited with status 1: "
     expectRow disk b10 "No space left on device"
-    expectRow disk b10 "blockbench of run r6 not run"
     cp "$(boardLog b10)" "$work/b10.before"
     play disk-again -l b10 -e fftbench_run=r6 -e fftbench_packages="$ready"
     expectStatus disk-again "b10's run of r6 failed"
-    expectRow disk-again b10 "disk full: basebench of run r6 exited with status 1"
+    expectRow disk-again b10 "disk full: "
     cmp -s "$work/b10.before" "$(boardLog b10)" || playFailed disk-again "b10 ran again"
     expectRuns disk-again "$collect/b10/FFT-tests.txt" "$before" "b10's log"
 }
