@@ -543,7 +543,15 @@ stoppedThenAgain() { # name run how
     waitRunning "$1" b2 "$2" basebench
     case $3 in
     sigint)
+        # As at a terminal: Ctrl-C, and again where Ansible still waits on
+        # its workers after 20 s.
         kill -s INT -- "-$playPid"
+        tries=0
+        while kill -0 "$playPid" 2>/dev/null && [ $tries -lt 200 ]; do
+            sleep 0.1
+            tries=$((tries + 1))
+        done
+        kill -s INT -- "-$playPid" 2>/dev/null
         waitPlay
         expectStatus "$1" "it was interrupted"
         ;;
