@@ -591,7 +591,6 @@ killedRun() {
 }
 
 diskFull() {
-    before=$(runs "$collect/b10/FFT-tests.txt")
     play disk "&" -l b10 -e fftbench_run=r6 -e fftbench_packages="$ready"
     waitRunning disk b10 r6 basebench
     dd if=/dev/zero of="$work/b10/home/fill" bs=64k 2>/dev/null
@@ -604,6 +603,7 @@ diskFull() {
     expectRow disk b10 "of run r6 exited with status 1: "
     expectRow disk b10 "No space left on device"
     cp "$(boardLog b10)" "$work/b10.before"
+    before=$(runs "$collect/b10/FFT-tests.txt")
     play disk-again -l b10 -e fftbench_run=r6 -e fftbench_packages="$ready"
     expectStatus disk-again "b10's run of r6 failed"
     expectRow disk-again b10 "disk full: "
