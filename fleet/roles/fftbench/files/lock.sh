@@ -18,16 +18,17 @@ fail() {
     exit 1
 }
 
-# The ansible-playbook among this process's ancestors.
-play=$$
-while [ "$play" -gt 1 ]; do
-    play=$(sed 's/^.*) //' "/proc/$play/stat" 2>/dev/null | cut -d' ' -f2)
-    [ -n "$play" ] || break
-    tr '\0' ' ' <"/proc/$play/cmdline" 2>/dev/null | grep -q 'ansible-playbook' && break
+# The ansible-playbook among this process's ancestors: the first of them
+# (its workers, which run the tasks, are copies of it).
+play=""
+process=$$
+while [ "$process" -gt 1 ]; do
+    process=$(sed 's/^.*) //' "/proc/$process/stat" 2>/dev/null | cut -d' ' -f2)
+    [ -n "$process" ] || break
+    ! tr '\0' '\n' <"/proc/$process/cmdline" 2>/dev/null | head -n 2 | grep -q '\(^\|/\)ansible-playbook$' ||
+        play=$process
 done
-if [ -z "$play" ] || [ "$play" -le 1 ]; then
-    fail "no ansible-playbook among the processes that started lock.sh"
-fi
+[ -n "$play" ] || fail "no ansible-playbook among the processes that started lock.sh"
 
 mkdir -p "$folder" || fail "cannot create the collect folder $folder"
 exec 9>>"$folder/.lock" || fail "cannot open $folder/.lock"
