@@ -627,17 +627,17 @@ twoPlays() {
 
 lockHolder=""
 stopLockHolder() {
-    [ -z "$lockHolder" ] || kill "$lockHolder" 2>/dev/null
-    return 0
+    [ -z "$lockHolder" ] || kill -- "-$lockHolder" 2>/dev/null
+    lockHolder=""
 }
 heldLock() {
     onExit stopLockHolder
-    flock "$(boardLog b2)" sleep 300 &
+    # In a process group of its own, which ends with the lock's holder.
+    setsid flock "$(boardLog b2)" sleep 300 &
     lockHolder=$!
     cp "$(boardLog b2)" "$work/b2.before"
     play locked -l b2 -e fftbench_run=r8 -e fftbench_packages="$ready" -e fftbench_lock_timeout=2
-    kill "$lockHolder"
-    lockHolder=""
+    stopLockHolder
     expectStatus locked "b2's log stayed locked"
     expectRow locked b2 "the log FFT-tests.txt stayed locked by another process for more than 2 s (fftbench_lock_timeout); nothing ran"
     cmp -s "$work/b2.before" "$(boardLog b2)" || playFailed locked "b2 ran although its log was locked"
