@@ -41,6 +41,9 @@
 #                          (default /var/cache/fftbench, beside the board
 #                          test's): the downloaded packages and the
 #                          finished system; delete them to make it afresh
+#   FFTBENCH_FLEET_CASES   only these cases (names from the table, in its
+#                          order; the full play always comes first), as
+#                          when a change is tried against one case
 #   CMAKE_BUILD_PARALLEL_LEVEL  jobs of the packages' builds
 #   FFTBENCH_INSTALL=0     install nothing (scripts/packages.sh)
 set -u
@@ -543,15 +546,16 @@ stoppedThenAgain() { # name run how
     waitRunning "$1" b2 "$2" basebench
     case $3 in
     sigint)
-        # As at a terminal: Ctrl-C, and again where Ansible still waits on
-        # its workers after 20 s.
+        # As at a terminal: Ctrl-C, and a kill where ansible-playbook hangs
+        # on its way out after it (its own "User interrupted execution"
+        # printed, its threads waiting on a lock), as it sometimes does.
         kill -s INT -- "-$playPid"
         tries=0
         while kill -0 "$playPid" 2>/dev/null && [ $tries -lt 200 ]; do
             sleep 0.1
             tries=$((tries + 1))
         done
-        kill -s INT -- "-$playPid" 2>/dev/null
+        kill -s KILL -- "-$playPid" 2>/dev/null
         waitPlay
         expectStatus "$1" "it was interrupted"
         ;;
@@ -815,7 +819,8 @@ main() {
         measurePlay "$measure"
         exit 0
     }
-    for case in $(echo "$cases" | awk 'NF { print $1 }'); do
+    for case in $(echo "$cases" | awk -v only=" ${FFTBENCH_FLEET_CASES:-} " \
+        'NF && (only == "  " || $1 == "fullPlay" || index(only, " " $1 " ")) { print $1 }'); do
         phase "$(echo "$cases" | awk -v c="$case" '$1 == c { $1 = ""; sub(/^ /, ""); print }')"
         "$case"
     done
