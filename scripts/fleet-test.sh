@@ -791,8 +791,10 @@ measurePlay() { # boards
     say "a full play over $1 boards (b1 armhf under qemu-user, the others x86-64 on processors $(allowedCpus)): $(($(date +%s) - before)) s"
 }
 
-main() {
-    measure=0
+# The options: --check answers and exits; --measure N sets measure and
+# the boards.
+measure=0
+options() { # arguments...
     case ${1:-} in
     --check)
         if canRun; then
@@ -810,18 +812,30 @@ main() {
         boards=$(seq -f 'b%g' 1 "$measure" | paste -sd' ' -)
         ;;
     esac
+}
+
+# The cases to run (FFTBENCH_FLEET_CASES, else all), and the text of one.
+casesToRun() {
+    echo "$cases" | awk -v only=" ${FFTBENCH_FLEET_CASES:-} " \
+        'NF && (only == "  " || $1 == "fullPlay" || index(only, " " $1 " ")) { print $1 }'
+}
+caseText() { # case
+    echo "$cases" | awk -v c="$1" '$1 == c { $1 = ""; sub(/^ /, ""); print }'
+}
+
+main() {
+    options "$@"
     canRun || skip "$whyNot"
     started=$(date +%s)
     phase "setting up: the packages, the lab and $(echo "$boards" | wc -w) boards in network namespaces"
     setUp
-    [ "$measure" -eq 0 ] || {
+    if [ "$measure" -gt 0 ]; then
         phase "a full play over $measure boards"
         measurePlay "$measure"
         exit 0
-    }
-    for case in $(echo "$cases" | awk -v only=" ${FFTBENCH_FLEET_CASES:-} " \
-        'NF && (only == "  " || $1 == "fullPlay" || index(only, " " $1 " ")) { print $1 }'); do
-        phase "$(echo "$cases" | awk -v c="$case" '$1 == c { $1 = ""; sub(/^ /, ""); print }')"
+    fi
+    for case in $(casesToRun); do
+        phase "$(caseText "$case")"
         "$case"
     done
     phase "passed in $(($(date +%s) - started)) s"

@@ -301,18 +301,9 @@ leftToRun() { # program...
     done
 }
 
-runMode() { # cpu run-timeout lock-timeout idle-load idle-timeout idle-poll program...
-    cpu=$1 runTimeout=$2 lockTimeout=$3 idleLoad=$4 idleTimeout=$5 idlePoll=$6
-    shift 6
-    cpu=$(resolveCpu "$cpu")
-    [ "$cpu" != not-allowed ] || fail "the processor $1 is not one that this board lets us use ($(allowedCpus))"
-    mkdir -p "$marks" || fail "cannot create $marks"
-    # Two plays that reach this board at once start its runs once.
-    exec 8>>"$marks/.lock" || fail "cannot open $marks/.lock"
-    flock -w 60 8 || fail "another play held $marks/.lock for a minute"
-    runnerPid=$(liveRunner "$@")
-    # What an earlier play started and did not see end: what its runner,
-    # still going, has left to do, or what finished unseen.
+# What an earlier play started and did not see end: what its runner,
+# still going (runnerPid), has left to do, or what finished unseen.
+noteWentOn() { # program...
     wentOn=""
     for program; do
         case $(stateOf "$program") in
@@ -323,36 +314,55 @@ runMode() { # cpu run-timeout lock-timeout idle-load idle-timeout idle-poll prog
     done
     [ -z "$wentOn" ] ||
         echo "@note $wentOn of run $run went on after the play that started them was interrupted, and this one collected them"
+}
+
+# Starts the runner of what is left to do ($todo) once the board is idle;
+# returns 1 where it never became idle.
+startRuns() { # program...
+    waitIdle "$idleLoad" "$idleTimeout" "$idlePoll" || {
+        echo "@problem never became idle: its load average stayed at or above fftbench_idle_load $idleLoad for $idleTimeout s (last $load); nothing ran"
+        return 1
+    }
+    for program in $todo; do
+        case $(stateOf "$program") in
+        "cut interrupted")
+            echo "@problem $program of run $run was interrupted on the board (killed; the board did not reboot) and ran again: its log holds that run cut short"
+            ;;
+        "cut rebooted")
+            echo "@problem the board rebooted during $program of run $run, which ran again: its log holds that run cut short"
+            ;;
+        esac
+        printf "%-${stateSize}s\n" none >"$marks/$program.state" || fail "cannot write $marks/$program.state"
+    done
+    { cp "$0" "$marks/run.sh.new" && mv -f "$marks/run.sh.new" "$marks/run.sh"; } ||
+        fail "cannot copy run.sh into $marks"
+    echo "@started $todo"
+    # shellcheck disable=SC2086 # the programs' names
+    setsid sh "$marks/run.sh" runner "$dir" "$run" "$cpu" "$runTimeout" "$lockTimeout" $todo \
+        </dev/null >/dev/null 2>&1 &
+    tries=0
+    while [ -z "$(liveRunner "$@")" ] && [ "$(leftToRun "$@")" = "$todo" ] && [ $tries -lt 100 ]; do
+        sleep 0.1
+        tries=$((tries + 1))
+    done
+}
+
+runMode() { # cpu run-timeout lock-timeout idle-load idle-timeout idle-poll program...
+    cpuAsked=$1 runTimeout=$2 lockTimeout=$3 idleLoad=$4 idleTimeout=$5 idlePoll=$6
+    shift 6
+    cpu=$(resolveCpu "$cpuAsked")
+    [ "$cpu" != not-allowed ] || fail "the processor $cpuAsked is not one that this board lets us use ($(allowedCpus))"
+    mkdir -p "$marks" || fail "cannot create $marks"
+    # Two plays that reach this board at once start its runs once.
+    exec 8>>"$marks/.lock" || fail "cannot open $marks/.lock"
+    flock -w 60 8 || fail "another play held $marks/.lock for a minute"
+    runnerPid=$(liveRunner "$@")
+    noteWentOn "$@"
     if [ -z "$runnerPid" ]; then
         todo=$(leftToRun "$@")
-        if [ -n "$todo" ]; then
-            waitIdle "$idleLoad" "$idleTimeout" "$idlePoll" || {
-                echo "@problem never became idle: its load average stayed at or above fftbench_idle_load $idleLoad for $idleTimeout s (last $load); nothing ran"
-                report "$@"
-                return 0
-            }
-            for program in $todo; do
-                case $(stateOf "$program") in
-                "cut interrupted")
-                    echo "@problem $program of run $run was interrupted on the board (killed; the board did not reboot) and ran again: its log holds that run cut short"
-                    ;;
-                "cut rebooted")
-                    echo "@problem the board rebooted during $program of run $run, which ran again: its log holds that run cut short"
-                    ;;
-                esac
-                printf "%-${stateSize}s\n" none >"$marks/$program.state" || fail "cannot write $marks/$program.state"
-            done
-            { cp "$0" "$marks/run.sh.new" && mv -f "$marks/run.sh.new" "$marks/run.sh"; } ||
-                fail "cannot copy run.sh into $marks"
-            echo "@started $todo"
-            # shellcheck disable=SC2086 # the programs' names
-            setsid sh "$marks/run.sh" runner "$dir" "$run" "$cpu" "$runTimeout" "$lockTimeout" $todo \
-                </dev/null >/dev/null 2>&1 &
-            tries=0
-            while [ -z "$(liveRunner "$@")" ] && [ "$(leftToRun "$@")" = "$todo" ] && [ $tries -lt 100 ]; do
-                sleep 0.1
-                tries=$((tries + 1))
-            done
+        if [ -n "$todo" ] && ! startRuns "$@"; then
+            report "$@"
+            return 0
         fi
     fi
     exec 8>&-
