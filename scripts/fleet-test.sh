@@ -685,7 +685,8 @@ badNames() {
     cat >"$names" <<EOF
 all:
   vars:
-    ansible_host: $(address b2)
+    # No board there: a name that got past its check finds none.
+    ansible_host: $net.250
     ansible_user: root
     fftbench_collect: $work/collect-names
     fftbench_build: $packagesBuilt
