@@ -701,6 +701,7 @@ all:
       ansible_python_interpreter: /usr/bin/python3
       fftbench_install: folder
       fftbench_dir: $work/localhost
+      ansible_remote_tmp: $work/localhost-tmp
       fftbench_idle_load: 1000
 EOF
     playInventory=$names play names -e fftbench_run=r12
