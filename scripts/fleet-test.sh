@@ -391,8 +391,8 @@ setUp() {
 # --- The plays -------------------------------------------------------------
 
 # One play in the lab, its output in build/fleet-test-logs/NAME.log; sets
-# playStatus.  With "&", in the background (playPid, in a process group of
-# its own, timeout's).  A play that runs longer than playSeconds is stopped
+# playStatus.  With "&", it goes on in the background (playPid, in a
+# process group of its own, timeout's) until waitPlay.  A play that runs longer than playSeconds is stopped
 # (status 124): the plays that build the packages of both architectures
 # from their presets get longer (on two processors shared with the other
 # suites those builds alone took more than the 15 minutes that every later
@@ -413,13 +413,11 @@ play() { # name [&] ansible-playbook-arguments...
         ANSIBLE_PIPELINING=1 ANSIBLE_NOCOLOR=1 ANSIBLE_RETRY_FILES_ENABLED=0 \
         timeout "$playSeconds" ip netns exec "$lab" ansible-playbook -i "${playInventory:-$inventory}" \
         "$root/fleet/fleet.yml" "$@"
-    if [ $background -eq 1 ]; then
-        "$@" >"$logs/$name.log" 2>&1 </dev/null &
-        playPid=$!
-        return 0
-    fi
-    playStatus=0
-    "$@" >"$logs/$name.log" 2>&1 </dev/null || playStatus=$?
+    # Always in the background: a signal to this script ends the wait at
+    # once, and the clean-up stops the play.
+    "$@" >"$logs/$name.log" 2>&1 </dev/null &
+    playPid=$!
+    [ $background -eq 1 ] || waitPlay
 }
 waitPlay() {
     playStatus=0
