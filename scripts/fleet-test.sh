@@ -416,18 +416,26 @@ play() { # name [&] ansible-playbook-arguments...
     # Always in the background: a signal to this script ends the wait at
     # once, and the clean-up stops the play.
     "$@" >"$logs/$name.log" 2>&1 </dev/null &
-    playPid=$!
-    [ $background -eq 1 ] || waitPlay
+    if [ $background -eq 1 ]; then
+        playPid=$!
+    else
+        foregroundPid=$!
+        playStatus=0
+        wait "$foregroundPid" || playStatus=$?
+        foregroundPid=""
+    fi
 }
 waitPlay() {
     playStatus=0
     wait "$playPid" || playStatus=$?
     playPid=""
 }
+foregroundPid=""
 stopPlay() {
-    [ -n "$playPid" ] || return 0
-    kill -s TERM -- "-$playPid" 2>/dev/null
-    wait "$playPid" 2>/dev/null
+    for pid in $playPid $foregroundPid; do
+        kill -s TERM -- "-$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
+    done
     return 0
 }
 # Fails with the end of the play's log.

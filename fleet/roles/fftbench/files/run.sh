@@ -25,8 +25,10 @@
 #                            time, so that a process id used again within
 #                            the boot is not taken for it)
 #   done STATUS MESSAGE      finished with the program's exit status and
-#                            the last line it wrote on standard error (or
-#                            standard output); final for this run id
+#                            the last line it wrote on standard error that
+#                            says what it cannot do (else its last line
+#                            there, or on standard output); final for this
+#                            run id
 #   failed WHY MESSAGE       not finished for a reason of the board's
 #                            (WHY: lock, timeout); run again by the next play
 #   seen STATUS MESSAGE      a "done" whose report the play has (a "done"
@@ -244,7 +246,10 @@ runner() { # cpu run-timeout lock-timeout program...
             'awk "/^Cpus_allowed_list:/ { print \$2 }" /proc/self/status >"$1" 2>/dev/null; shift; exec "$@"' \
             sh "$marks/$program.cpu" "$command" </dev/null 2>&1 >"$out")
         status=$?
-        last=$(printf '%s\n' "$err" | grep -v '^[[:space:]]*$' | tail -n 1)
+        # The line that names the failure (the programs' "cannot ..."),
+        # else the last one.
+        last=$(printf '%s\n' "$err" | grep ': cannot ' | tail -n 1)
+        [ -n "$last" ] || last=$(printf '%s\n' "$err" | grep -v '^[[:space:]]*$' | tail -n 1)
         [ -n "$last" ] || last=$(grep -v '^[[:space:]]*$' "$out" 2>/dev/null | tail -n 1)
         [ ! -e FFT-tests.txt ] || sync FFT-tests.txt
         if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
