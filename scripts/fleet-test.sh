@@ -1,30 +1,23 @@
 #!/bin/sh
-# The fleet playbook (fleet/fleet.yml), tested on this machine against
-# three boards that the test makes.  Each board is a network namespace of
-# its own with its own sshd, host key, hostname (a UTS namespace) and home
-# folder, on an address inside a bridge in a namespace the test made (the
-# lab, where ansible-playbook runs); no other address is ever reached.
+# The fleet play (fleet/fleet.yml and its role), tested on this machine
+# against four boards that the test makes.  Each board is a network
+# namespace of its own with its own sshd, host key, hostname (a UTS
+# namespace) and mount namespace, on an address inside a bridge in a
+# namespace the test made (the lab, where ansible-playbook runs); no other
+# address is ever reached.
 #
 #   b1  a bare armhf Debian 12 system (debootstrap, as the board test makes
 #       it) under qemu-user through binfmt_misc, chrooted, with its own
 #       armhf sshd; it installs the real armhf package with apt, as an
 #       ordinary user through sudo, inside that system only;
-#   b2, b3  x86-64 boards of this machine's programs (fftbench_install:
-#       folder), each with its own home folder mounted over /root.
+#   b2, b3, b10  x86-64 boards of this machine's programs (fftbench_install:
+#       folder), each with a folder of its own and a boot id of its own (so
+#       that a board can "reboot"); b10's folder is a small tmpfs (a disk
+#       that fills), and its name sorts after b3 only naturally.
 #
-# The cases, in order, each a play or two on the state the one before left:
-#   1. a full play: packages built from the presets, every board run and
-#      collected, the summary with one row per board by name;
-#   2. the same run id again: nothing runs, nothing changes;
-#   3. a board (b3) goes away during its blockbench: named, the others
-#      collected; back again, the same run id resumes where it stopped (its
-#      blockbench only) and names it as rebooted, its log's run cut short;
-#   4. a board that never becomes idle is named and runs nothing; one
-#      whose runs fail (status 2: its log cannot be opened, and the
-#      "Press Enter" ends at once) is named with the status;
-#   5. a reflashed board (b2: new card, new host key): named by its changed
-#      host key, the others collected; with its new key added as the README
-#      shows, it runs afresh and the old collected log stays beside the new.
+# The cases are the table below, in order, each a function that plays on
+# the state the one before left; the runs in a log are counted by fftlog
+# (its CSV).
 #
 # Needs root (namespaces, chroot, binfmt_misc) and the packages of the
 # fleet suite in scripts/packages.txt (installed with apt-get where
@@ -48,6 +41,9 @@
 #                          (default /var/cache/fftbench, beside the board
 #                          test's): the downloaded packages and the
 #                          finished system; delete them to make it afresh
+#   FFTBENCH_FLEET_CASES   only these cases (names from the table, in its
+#                          order; the full play always comes first), as
+#                          when a change is tried against one case
 #   CMAKE_BUILD_PARALLEL_LEVEL  jobs of the packages' builds
 #   FFTBENCH_INSTALL=0     install nothing (scripts/packages.sh)
 set -u
@@ -55,28 +51,41 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 work="$root/build/fleet-test"
 logs="$root/build/fleet-test-logs"
 testName=fleet-test
-. "$root/scripts/armhf-system.sh"
-entry=fftbench-fleet-arm-$$
+. "$root/scripts/test-helpers.sh"
+
+cases='
+fullPlay      1. a full play: the packages built from the presets, every board run and collected, a row per board in natural order
+repeatPlay    2. the same run id again: nothing runs and nothing is fetched; once more, nothing changes at all
+awayPlay      3. b3 goes away during its blockbench: named, the others collected; back after a reboot, it runs blockbench again, named as rebooted
+stoppedPlay   4. the controller interrupted (SIGINT) during b2'"'"'s basebench: the runs go on; the same command collects them once and says so
+cutLink       5. b2'"'"'s link cut during its basebench: named as gone; back, the same command collects the runs once and says so
+killedRun     6. b3'"'"'s run killed on the board (the same boot): named interrupted; the next play runs it again
+diskFull      7. b10'"'"'s disk fills during its runs: named "disk full"; with space again, nothing runs twice
+twoPlays      8. two plays on one collect folder: the second is refused at its start, the first goes on
+heldLock      9. b2'"'"'s log locked by another process past fftbench_lock_timeout: named, nothing run
+hungProgram   10. a program that hangs on b3, with --tags run,collect,summary: stopped after fftbench_run_timeout and named
+neverIdle     11. a board that never becomes idle: named, nothing run
+failingRuns   12. b1'"'"'s log cannot be opened: basebench named with its status and message, blockbench not run
+badNames      13. boards named "..", "../escape", "a/b" and "pi|pe" refused before anything is written; localhost a board like any other
+dryRun        14. --check: what would be installed, run and collected is said; nothing changes, no summary is written
+groupLimit    15. -l with a group, the default run id, ready packages and no build folder yet (a fresh clone): those boards run, the summary is theirs
+reflashed     16. b2 reflashed: named by its changed host key; known again, it runs afresh and its old log stays beside the new
+lintFleet     17. ansible-lint (production profile) and yamllint pass on the fleet
+'
+
 suite=bookworm
 # The armhf board's system: minbase with what Ansible, apt and the board's
 # login need.
 include=python3,python3-apt,openssh-server,sudo
-# The namespaces: the lab (controller) and the boards, named by this run.
 ns=fftbench-fleet-$$
 net=10.231.0
-boards="b1 b2 b3"
-measure=0
-if [ "${1:-}" = --measure ]; then
-    case ${2:-} in
-    [2-9] | [1-8][0-9]) measure=$2 ;;
-    *)
-        echo "fleet-test: --measure takes a number of boards, 2 to 89" >&2
-        exit 2
-        ;;
-    esac
-    boards=$(seq -f 'b%g' 1 "$measure" | paste -sd' ' -)
-fi
-
+boards="b1 b2 b3 b10"
+collect="$work/collect"
+summary="$collect/fleet-summary.md"
+inventory="$work/inventory.yml"
+ready="$work/ready"
+packagesBuilt="$root/build/fleet-packages"
+fftlog="$packagesBuilt/unpacked-amd64/usr/bin/fftlog"
 
 # Whether the test can run here, else sets whyNot and returns 1.
 whyNot=""
@@ -91,30 +100,27 @@ canRun() {
             return 1
         }
     done
-    error=$(unshare --net --uts --mount --propagation private true 2>&1) || {
-        whyNot="network, UTS and mount namespaces cannot be made here: $(printf '%s\n' "${error:-unshare failed}" | head -n 1)"
-        return 1
-    }
-    binfmtUsable || return 1
-    return 0
+    namespacesUsable && binfmtUsable
 }
-registered=0
+
+# --- The boards ------------------------------------------------------------
+
+address() { echo "$net.1${1#b}"; }
+home() {
+    case $1 in
+    b1) echo "$work/b1/system/home/board" ;;
+    *) echo "$work/$1/home" ;;
+    esac
+}
+boardLog() { echo "$(home "$1")/fftbench/FFT-tests.txt"; }
+marks() { echo "$(home "$1")/fftbench/.fleet/$2"; }
+runs() { "$fftlog" --csv "$1" 2>/dev/null | countRuns ""; }
+
+# Every namespace this run made, with all that runs in it.
 nsMade=""
-
-if [ "${1:-}" = "--check" ]; then
-    canRun && {
-        binfmtUnmount
-        exit 0
-    }
-    echo "$whyNot"
-    exit 77
-fi
-canRun || skip "$whyNot"
-
-# Every namespace this run made, with all that runs in it; whatever is
-# mounted below the work folder; this run's binfmt_misc entry.
 stopNamespace() { # name
     pids=$(ip netns pids "$1" 2>/dev/null)
+    # shellcheck disable=SC2086 # one process id a word
     [ -z "$pids" ] || kill -s KILL $pids 2>/dev/null
     tries=0
     while [ -n "$(ip netns pids "$1" 2>/dev/null)" ] && [ $tries -lt 50 ]; do
@@ -122,114 +128,83 @@ stopNamespace() { # name
         tries=$((tries + 1))
     done
 }
-playPid=""
-cleanUp() {
-    status=$?
-    trap - EXIT INT TERM
-    if [ -n "$playPid" ] && kill -0 "$playPid" 2>/dev/null; then
-        kill -s TERM "$playPid" 2>/dev/null
-        wait "$playPid" 2>/dev/null
-    fi
+removeNamespaces() {
     for name in $nsMade; do
         stopNamespace "$name"
-        ip netns delete "$name" || status=1
+        ip netns delete "$name" || return 1
     done
-    if [ -e "$work" ]; then
-        if unmountBelow "$work"; then
-            rm -rf --one-file-system "$work" || status=1
-        else
-            say "could not unmount everything below $work; left it there" >&2
-            status=1
-        fi
+}
+removeWork() {
+    [ -e "$work" ] || return 0
+    if unmountBelow "$work"; then
+        rm -rf --one-file-system "$work"
+    else
+        say "could not unmount everything below $work; left it there" >&2
+        return 1
     fi
-    [ $registered -eq 0 ] || armUnregister fftbench-fleet-arm || status=1
-    binfmtUnmount || status=1
-    exit $status
 }
-trap cleanUp EXIT
-trap 'exit 130' INT TERM
-
-. "$root/scripts/packages.sh"
-ensurePackages fleet-test fleet || die "the fleet suite's packages are not all installed"
-
-mkdir -p "$logs" || die "cannot create $logs"
-rm -f "$logs"/*.log
-[ ! -e "$work" ] || unmountBelow "$work" && rm -rf --one-file-system "$work" ||
-    die "a folder of an earlier run, $work, is still in use"
-mkdir -p "$work"
-started=$(date +%s)
-
-# binfmt_misc: armhf programs start under qemu-arm-static, opened now (F),
-# with the credentials of the program (C), so that sudo works on the board.
-armRegister fftbench-fleet-arm FC || skip "cannot register qemu-arm-static with binfmt_misc here: $armError"
-registered=1
-
-# Runs a step with its output in build/fleet-test-logs/NAME.log; on failure
-# prints the end of that log and fails.
-step() { # name command...
-    name=$1
-    shift
-    "$@" >"$logs/$name.log" 2>&1 || {
-        tail -n 40 "$logs/$name.log" | sed 's/^/    /' >&2
-        die "$name failed (whole log: build/fleet-test-logs/$name.log)"
-    }
+registered=0
+unregister() {
+    [ $registered -eq 0 ] || armUnregister fftbench-fleet-arm || return 1
+    binfmtUnmount
 }
-
+madeRunSshd=0
+removeRunSshd() {
+    [ $madeRunSshd -eq 0 ] || rmdir /run/sshd
+}
 
 # The armhf system, kept finished in the cache: made once from the mirror,
-# then unpacked in seconds.  Written under names of this run's own, then
-# renamed, so that two runs at once never read a half-written file.
-cache=${FFTBENCH_BOARD_CACHE:-/var/cache/fftbench}
-packages="$cache/debootstrap-$suite-armhf-fleet.tgz"
-system="$cache/fleet-$suite-armhf-system.tgz"
+# then unpacked in seconds.
 armhfSystem() { # folder
+    cache=${FFTBENCH_BOARD_CACHE:-/var/cache/fftbench}
+    system="$cache/fleet-$suite-armhf-system.tgz"
     if [ ! -f "$system" ]; then
         debianMirror "$suite" || die "$mirrorProblem"
-        mkdir -p "$cache" || die "cannot create the cache folder $cache"
-        if [ ! -f "$packages" ]; then
-            # shellcheck disable=SC2086 # mirrorKeyring is one word or none
-            step debootstrap-download debootstrap --arch=armhf --variant=minbase $mirrorKeyring \
-                --include="$include" --make-tarball="$packages.$$" "$suite" "$work/download" "$mirror"
-            mv "$packages.$$" "$packages" || die "cannot keep the packages in $packages"
-            rm -rf "$work/download"
-        fi
+        phase "making the armhf system (debootstrap under qemu, about 3 minutes, once: then kept in $cache)"
+        packages="$cache/debootstrap-$suite-armhf-fleet.tgz"
+        # shellcheck disable=SC2086 # mirrorKeyring is one word or none
+        cachedTarball "$packages" debootstrap-download debootstrap --arch=armhf --variant=minbase $mirrorKeyring \
+            --include="$include" --make-tarball="$packages.$$" "$suite" "$work/download" "$mirror"
+        rm -rf "$work/download"
         # shellcheck disable=SC2086
         step debootstrap debootstrap --arch=armhf --variant=minbase $mirrorKeyring \
             --include="$include" --unpack-tarball="$packages" "$suite" "$work/system" "$mirror"
         rm -f "$work/system/etc/ssh/ssh_host_"*
-        tar -czf "$system.$$" -C "$work/system" . && mv "$system.$$" "$system" ||
-            die "cannot keep the armhf system in $system"
+        cachedTarball "$system" keep-system tar -czf "$system.$$" -C "$work/system" .
         rm -rf --one-file-system "$work/system"
         say "made the armhf system and kept it in $system (delete it to make it afresh)"
     fi
-    mkdir -p "$1" && tar -xzf "$system" -C "$1" || die "cannot unpack $system"
+    { mkdir -p "$1" && tar -xzf "$system" -C "$1"; } || die "cannot unpack $system"
 }
 
 # The lab: the controller's namespace with the bridge the boards join.
-lab=$ns-lab
-ip netns add "$lab" || die "cannot make the network namespace $lab"
-nsMade="$lab"
-ip -n "$lab" link set lo up &&
-    ip -n "$lab" link add br0 type bridge &&
-    ip -n "$lab" addr add "$net.1/24" dev br0 &&
-    ip -n "$lab" link set br0 up || die "cannot make the lab's bridge"
-
-ssh-keygen -q -t ed25519 -N '' -C fleet-test -f "$work/id" || die "cannot make the controller's key"
-knownHosts="$work/known_hosts"
-: >"$knownHosts"
-
-address() { echo "$net.1${1#b}"; }
+makeLab() {
+    lab=$ns-lab
+    ip netns add "$lab" || die "cannot make the network namespace $lab"
+    nsMade="$lab"
+    {
+        ip -n "$lab" link set lo up &&
+            ip -n "$lab" link add br0 type bridge &&
+            ip -n "$lab" addr add "$net.1/24" dev br0 &&
+            ip -n "$lab" link set br0 up
+    } || die "cannot make the lab's bridge"
+    ssh-keygen -q -t ed25519 -N '' -C fleet-test -f "$work/id" || die "cannot make the controller's key"
+    knownHosts="$work/known_hosts"
+    : >"$knownHosts"
+}
 
 # A board's namespace, joined to the lab's bridge.
 makeNetwork() { # board
     name=$ns-$1
     ip netns add "$name" || die "cannot make the network namespace $name"
     nsMade="$nsMade $name"
-    ip -n "$lab" link add "v$1" type veth peer name eth0 netns "$name" &&
-        ip -n "$lab" link set "v$1" master br0 up &&
-        ip -n "$name" link set lo up &&
-        ip -n "$name" addr add "$(address "$1")/24" dev eth0 &&
-        ip -n "$name" link set eth0 up || die "cannot join $1 to the lab"
+    {
+        ip -n "$lab" link add "v$1" type veth peer name eth0 netns "$name" &&
+            ip -n "$lab" link set "v$1" master br0 up &&
+            ip -n "$name" link set lo up &&
+            ip -n "$name" addr add "$(address "$1")/24" dev eth0 &&
+            ip -n "$name" link set eth0 up
+    } || die "cannot join $1 to the lab"
 }
 
 # A new host key for the board (also after a reflash).
@@ -238,10 +213,13 @@ hostKey() { # board folder-of-keys
     ssh-keygen -q -t ed25519 -N '' -C "$1" -f "$2/ssh_host_ed25519_key" || die "cannot make $1's host key"
 }
 
-# b1: the armhf system, its user `board` with sudo, its own sshd.
+# b1: the armhf system, its user `board` with sudo, its own sshd.  The
+# system is a mount of its own, private, so that what its namespace mounts
+# below it stays there whatever the propagation of the rest.
 armhfBoard() {
     dir="$work/b1/system"
     armhfSystem "$dir"
+    { mount --bind "$dir" "$dir" && mount --make-private "$dir"; } || die "cannot make $dir a private mount"
     chroot "$dir" /usr/sbin/useradd --create-home --shell /bin/sh board || die "cannot add the user board on b1"
     mkdir -p "$dir/home/board/.ssh" "$dir/run/sshd"
     cp "$work/id.pub" "$dir/home/board/.ssh/authorized_keys"
@@ -254,10 +232,15 @@ armhfBoard() {
         "$(address b1)" >"$dir/etc/ssh/sshd_config.d/fleet-test.conf"
 }
 
-# b2, b3: this machine's programs, a home folder of their own over /root.
+# b2, b3, b10: this machine's programs in a folder of their own (b10's a
+# small tmpfs), logged in as root with that folder as the run folder.
 hostBoard() { # board
     dir="$work/$1"
-    mkdir -p "$dir/home/.ssh" "$dir/etc"
+    mkdir -p "$dir/home" "$dir/etc"
+    if [ "$1" = b10 ]; then
+        mount -t tmpfs -o size=4m,mode=0700 fleet-test-disk "$dir/home" || die "cannot mount b10's small disk"
+    fi
+    mkdir -p "$dir/home/.ssh"
     cp "$work/id.pub" "$dir/home/.ssh/authorized_keys"
     chmod 700 "$dir/home" "$dir/home/.ssh"
     hostKey "$1" "$dir/etc"
@@ -275,19 +258,38 @@ Subsystem sftp internal-sftp
 EOF
 }
 
+# Inside a board's mount namespace: the mounts it makes stay there.  Where
+# / cannot be made private (a chroot whose / is not a mount point, with
+# propagation unchanged), each mount it mounts below is made private.
+# shellcheck disable=SC2016 # the inner shell's words
+boardInit='private() {
+    mount --make-rprivate / 2>/dev/null && return 0
+    for point; do
+        mount --make-rprivate "$point" 2>/dev/null || return 1
+    done
+}'
+
 # Starts the board's sshd in its namespaces; waits (bounded) until it
-# answers.
-startBoard() { # board
+# answers.  A host board gets a new boot id, unless "same" (no reboot).
+startBoard() { # board [same]
     name=$ns-$1
     dir="$work/$1"
     if [ "$1" = b1 ]; then
-        ip netns exec "$name" unshare --uts --mount --propagation private sh -c '
+        # shellcheck disable=SC2016
+        ip netns exec "$name" unshare --uts --mount --propagation "$propagation" sh -c "$boardInit"'
+            private /proc "$2" || { echo "cannot make the mounts private"; exit 1; }
             hostname "$1" && mount -t proc proc "$2/proc" && exec chroot "$2" /usr/sbin/sshd -D -e' \
             sh "$1" "$dir/system" >>"$logs/sshd-$1.log" 2>&1 &
     else
-        ip netns exec "$name" unshare --uts --mount --propagation private sh -c '
-            hostname "$1" && mount --bind "$2/home" /root && mount -t tmpfs tmpfs /run &&
-                mkdir /run/sshd && exec /usr/sbin/sshd -D -e -f "$2/etc/sshd_config"' \
+        [ "${2:-}" = same ] || cat /proc/sys/kernel/random/uuid >"$dir/boot_id"
+        # shellcheck disable=SC2016
+        ip netns exec "$name" unshare --uts --mount --propagation "$propagation" sh -c "$boardInit"'
+            private /proc || { echo "cannot make /proc private"; exit 1; }
+            hostname "$1" && mount --bind "$2/boot_id" /proc/sys/kernel/random/boot_id || exit 1
+            if private /run; then
+                mount -t tmpfs tmpfs /run && mkdir /run/sshd || exit 1
+            fi
+            exec /usr/sbin/sshd -D -e -f "$2/etc/sshd_config"' \
             sh "$1" "$dir" >>"$logs/sshd-$1.log" 2>&1 &
     fi
     tries=0
@@ -308,62 +310,96 @@ knowBoard() { # board
     echo "$(address "$1") $(cut -d' ' -f1,2 "$key")" >>"$knownHosts"
 }
 
-for board in $boards; do
-    makeNetwork "$board"
-done
-armhfBoard
-for board in $boards; do
-    [ "$board" = b1 ] || hostBoard "$board"
-done
-for board in $boards; do
-    startBoard "$board"
-    knowBoard "$board"
-done
-say "$(echo $boards | wc -w) boards up: b1 (armhf, $(address b1)), b2 ($(address b2)) ... ($(($(date +%s) - started)) s)"
-
-# The processors: b1 takes the default (the last one), b2, b3 ... those
+# The processors: b1 takes the default (the last one), the others those
 # before it among the ones this run may use, in turn.
-allowed=$(awk '/^Cpus_allowed_list:/ { print $2 }' /proc/self/status)
-cpus=$(cpuList "$allowed")
+cpus=$(cpuList "$(allowedCpus)")
 lastCpu=$(echo "$cpus" | tail -n 1)
 cpuOf() { # board
     echo "$cpus" | awk -v i="${1#b}" '{ c[NR - 1] = $1 } END { print c[((NR - i) % NR + NR) % NR] }'
 }
-cpuB2=$(cpuOf b2)
 
-collect="$work/collect"
-inventory="$work/inventory.yml"
-cat >"$inventory" <<EOF
+writeInventory() {
+    cat >"$inventory" <<EOF
 all:
   vars:
     ansible_ssh_private_key_file: $work/id
     ansible_ssh_common_args: -o UserKnownHostsFile=$knownHosts -o IdentitiesOnly=yes -o ConnectTimeout=5
+    # A link that drops is found within some 6 s.
+    ansible_ssh_extra_args: -o ServerAliveInterval=2 -o ServerAliveCountMax=3
     ansible_python_interpreter: /usr/bin/python3
     fftbench_collect: $collect
-    fftbench_build: $root/build/fleet-packages
+    fftbench_build: $packagesBuilt
     # The boards share this machine's load average: any load counts as idle.
     fftbench_idle_load: 1000
-  hosts:
+  children:
+    armhf:
+      hosts:
 EOF
-for board in $boards; do
-    if [ "$board" = b1 ]; then
-        printf '    b1:\n      ansible_host: %s\n      ansible_user: board\n' "$(address b1)"
-    else
-        printf '    %s:\n      ansible_host: %s\n      ansible_user: root\n      fftbench_install: folder\n      fftbench_cpu: %s\n' \
-            "$board" "$(address "$board")" "$(cpuOf "$board")"
+    {
+        for board in $boards; do
+            [ "$board" != b1 ] || printf '        b1:\n          ansible_host: %s\n          ansible_user: board\n' "$(address b1)"
+        done
+        printf '    x86:\n      hosts:\n'
+        hostsOfInventory
+    } >>"$inventory"
+}
+hostsOfInventory() {
+    for board in $boards; do
+        [ "$board" = b1 ] || printf '        %s:\n          ansible_host: %s\n          ansible_user: root\n          fftbench_install: folder\n          fftbench_cpu: %s\n          fftbench_dir: %s\n          ansible_remote_tmp: %s\n' \
+            "$board" "$(address "$board")" "$(cpuOf "$board")" "$(home "$board")/fftbench" "$(home "$board")/.ansible/tmp"
+    done
+}
+
+setUp() {
+    onExit removeWork
+    onExit unregister
+    onExit removeRunSshd
+    onExit removeNamespaces
+    onExit stopPlay
+    . "$root/scripts/packages.sh"
+    ensurePackages fleet-test fleet || die "the fleet suite's packages are not all installed"
+    mkdir -p "$logs" || die "cannot create $logs"
+    rm -f "$logs"/*.log
+    removeWork || die "a folder of an earlier run, $work, is still in use"
+    mkdir -p "$work" "$work/ansible"
+    : >"$work/ansible.cfg"
+    # binfmt_misc: armhf programs start under qemu-arm-static, opened now
+    # (F), with the credentials of the program (C), so that sudo works on
+    # the board.
+    armRegister fftbench-fleet-arm FC || skip "cannot register qemu-arm-static with binfmt_misc here: $armError"
+    registered=1
+    if [ ! -d /run/sshd ]; then
+        mkdir /run/sshd || die "cannot make /run/sshd for the boards' sshd"
+        madeRunSshd=1
     fi
-done >>"$inventory"
-mkdir -p "$work/ansible"
-: >"$work/ansible.cfg"
+    makeLab
+    for board in $boards; do
+        makeNetwork "$board"
+    done
+    armhfBoard
+    for board in $boards; do
+        [ "$board" = b1 ] || hostBoard "$board"
+    done
+    for board in $boards; do
+        startBoard "$board"
+        knowBoard "$board"
+    done
+    writeInventory
+    say "$(echo "$boards" | wc -w) boards up: b1 (armhf, $(address b1)), b2 ($(address b2)) ... (network namespaces ${propagation})"
+}
+
+# --- The plays -------------------------------------------------------------
 
 # One play in the lab, its output in build/fleet-test-logs/NAME.log; sets
-# playStatus.  With "&", in the background (playPid).  A play that runs
-# longer than playSeconds is stopped (status 124).  The plays that build the
-# packages of both architectures from their presets get longer: on two
-# processors shared with the other suites those builds alone took more than
-# the 15 minutes that every later play, with the packages ready, is given.
+# playStatus.  With "&", it goes on in the background (playPid, in a
+# process group of its own, timeout's) until waitPlay.  A play that runs longer than playSeconds is stopped
+# (status 124): the plays that build the packages of both architectures
+# from their presets get longer (on two processors shared with the other
+# suites those builds alone took more than the 15 minutes that every later
+# play, with the packages ready, is given).
 playSeconds=900
 buildingPlaySeconds=2700
+playPid=""
 play() { # name [&] ansible-playbook-arguments...
     name=$1
     shift
@@ -375,174 +411,442 @@ play() { # name [&] ansible-playbook-arguments...
     set -- env ANSIBLE_CONFIG="$work/ansible.cfg" ANSIBLE_HOME="$work/ansible" \
         ANSIBLE_LOCAL_TEMP="$work/ansible/tmp" ANSIBLE_SSH_CONTROL_PATH_DIR="$work/ansible/cp" \
         ANSIBLE_PIPELINING=1 ANSIBLE_NOCOLOR=1 ANSIBLE_RETRY_FILES_ENABLED=0 \
-        timeout "$playSeconds" ip netns exec "$lab" ansible-playbook -i "$inventory" "$root/fleet/fleet.yml" "$@"
+        timeout "$playSeconds" ip netns exec "$lab" ansible-playbook -i "${playInventory:-$inventory}" \
+        "$root/fleet/fleet.yml" "$@"
+    # Always in the background: a signal to this script ends the wait at
+    # once, and the clean-up stops the play.
+    "$@" >"$logs/$name.log" 2>&1 </dev/null &
     if [ $background -eq 1 ]; then
-        "$@" >"$logs/$name.log" 2>&1 &
         playPid=$!
-        return 0
+    else
+        foregroundPid=$!
+        playStatus=0
+        wait "$foregroundPid" || playStatus=$?
+        foregroundPid=""
     fi
+}
+waitPlay() {
     playStatus=0
-    "$@" >"$logs/$name.log" 2>&1 || playStatus=$?
+    wait "$playPid" || playStatus=$?
+    playPid=""
+}
+foregroundPid=""
+stopPlay() {
+    for pid in $playPid $foregroundPid; do
+        kill -s TERM -- "-$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
+    done
+    return 0
 }
 # Fails with the end of the play's log.
 playFailed() { # name why
     tail -n 40 "$logs/$1.log" | sed 's/^/    /' >&2
     die "$1: $2 (whole log: build/fleet-test-logs/$1.log)"
 }
-runs() { grep -c '^               End at ' "$1" 2>/dev/null || echo 0; }
-summary="$collect/fleet-summary.md"
+expectStatus() { # name 0|failed
+    if [ "$2" = 0 ]; then
+        [ "$playStatus" -eq 0 ] || playFailed "$1" "exited with $playStatus"
+    else
+        [ "$playStatus" -ne 0 ] || playFailed "$1" "exited with 0, although $2"
+        [ "$playStatus" -ne 124 ] || playFailed "$1" "did not end within $playSeconds s"
+    fi
+}
 # The summary's row of a board: | b1 | armhf | result | log |
 row() { grep "^| $1 | " "$summary"; }
 expectRow() { # play board text
     row "$2" | grep -qF -- "$3" || playFailed "$1" "the summary's row of $2 does not hold '$3': $(row "$2")"
 }
-boardLog() {
-    case $1 in
-    b1) echo "$work/b1/system/home/board/fftbench/FFT-tests.txt" ;;
-    *) echo "$work/$1/home/fftbench/FFT-tests.txt" ;;
-    esac
+# Waits (bounded) until a board's program of a run id is under way.
+waitRunning() { # play board run program
+    tries=0
+    until grep -qs '^running ' "$(marks "$2" "$3")/$4.state"; do
+        tries=$((tries + 1))
+        [ $tries -lt 1200 ] || playFailed "$1" "$2 never started its $4"
+        sleep 0.1
+    done
 }
-marks() {
-    case $1 in
-    b1) echo "$work/b1/system/home/board/fftbench/.fleet/$2" ;;
-    *) echo "$work/$1/home/fftbench/.fleet/$2" ;;
-    esac
-}
-phaseStart=$(date +%s)
-phase() {
-    now=$(date +%s)
-    say "$1 ($((now - phaseStart)) s)"
-    phaseStart=$now
+expectRuns() { # play file runs why
+    [ "$(runs "$2")" -eq "$3" ] || playFailed "$1" "$4: ${2#"$work"/} holds $(runs "$2") complete runs, not $3"
 }
 
-if [ "$measure" -gt 0 ]; then
-    before=$(date +%s)
+# --- The cases -------------------------------------------------------------
+
+fullPlay() {
     playSeconds=$buildingPlaySeconds
-    play measure -f "$measure" -e fftbench_run=measure
-    [ $playStatus -eq 0 ] || playFailed measure "exited with $playStatus"
-    say "a full play over $measure boards (b1 armhf under qemu-user, the others x86-64 on processors $allowed): $(($(date +%s) - before)) s"
-    exit 0
-fi
+    play full -e fftbench_run=r1
+    playSeconds=900
+    expectStatus full 0
+    [ -x "$fftlog" ] || playFailed full "no controller's fftlog in build/fleet-packages"
+    for board in $boards; do
+        expectRuns full "$collect/$board/FFT-tests.txt" 2 "$board's collected log"
+        cmp -s "$collect/$board/FFT-tests.txt" "$(boardLog "$board")" ||
+            playFailed full "$board's collected log is not the board's"
+        expectRow full "$board" "| ok |"
+        for program in basebench blockbench; do
+            grep -q "^| [0-9]* | .* | $program | $board | " "$summary" ||
+                playFailed full "fftlog's tables in the summary do not name $board's $program by the board"
+        done
+    done
+    [ "$(grep -o '^| b[0-9]* |' "$summary" | tr -d '| ' | paste -sd' ' -)" = "b1 b2 b3 b10" ] ||
+        playFailed full "the summary's rows are not in natural order (b1 b2 b3 b10)"
+    awk '/^## The runs collected by this play/ { p = NR } /^## Every run collected/ { e = NR }
+        END { exit !(p && e && p < e) }' "$summary" || playFailed full "the summary does not give this play's runs first"
+    expectRow full b1 "| armhf |"
+    expectRow full b2 "| amd64 |"
+    # shellcheck disable=SC2016 # dpkg-query's own fields
+    chroot "$work/b1/system" dpkg-query -W -f '${Architecture} ${Status}\n' fftbench 2>&1 |
+        grep -qx 'armhf install ok installed' || playFailed full "the armhf package is not installed on b1"
+    [ "$(cat "$(marks b1 r1)/basebench.cpu")" = "$lastCpu" ] ||
+        playFailed full "b1 did not run on the last processor ($lastCpu) but on $(cat "$(marks b1 r1)/basebench.cpu")"
+    [ "$(cat "$(marks b2 r1)/blockbench.cpu")" = "$(cpuOf b2)" ] || playFailed full "b2 did not run on its fftbench_cpu"
+    grep -qF "| b1 | armhf | ok |" "$logs/full.log" || playFailed full "the play did not print the summary"
+    # The later plays install the packages just built, as ready ones.
+    { mkdir -p "$ready" && cp "$packagesBuilt"/*/fftbench_*.deb "$ready/"; } || die "cannot copy the packages"
+}
 
-# 1. A full play.
-playSeconds=$buildingPlaySeconds
-play full -e fftbench_run=r1
-playSeconds=900
-[ $playStatus -eq 0 ] || playFailed full "exited with $playStatus"
-for board in $boards; do
-    [ "$(runs "$collect/$board/FFT-tests.txt")" -eq 2 ] ||
-        playFailed full "$board's collected log does not hold two finished runs"
-    cmp -s "$collect/$board/FFT-tests.txt" "$(boardLog "$board")" ||
-        playFailed full "$board's collected log is not the board's"
-    expectRow full "$board" "| ok |"
-    grep -q "^| [0-9]* | .* | basebench | $board | " "$summary" &&
-        grep -q "^| [0-9]* | .* | blockbench | $board | " "$summary" ||
-        playFailed full "fftlog's table in the summary does not name $board's runs by the board"
-done
-expectRow full b1 "| armhf |"
-expectRow full b2 "| amd64 |"
-chroot "$work/b1/system" dpkg-query -W -f '${Architecture} ${Status}\n' fftbench 2>&1 |
-    grep -qx 'armhf install ok installed' || playFailed full "the armhf package is not installed on b1"
-[ "$(cat "$(marks b1 r1)/basebench.cpu")" = "$lastCpu" ] ||
-    playFailed full "b1 did not run on the last processor ($lastCpu) but on $(cat "$(marks b1 r1)/basebench.cpu")"
-[ "$(cat "$(marks b2 r1)/blockbench.cpu")" = "$cpuB2" ] ||
-    playFailed full "b2 did not run on its fftbench_cpu $cpuB2"
-grep -qF "| b1 | armhf | ok |" "$logs/full.log" || playFailed full "the play did not print the summary"
-[ -f "$root/build/fleet-packages/unpacked-amd64/usr/bin/fftlog" ] ||
-    playFailed full "no controller's fftlog in build/fleet-packages"
-phase "1. full play: three boards run and collected, armhf package installed on b1"
+repeatPlay() {
+    for board in $boards; do
+        cp "$(boardLog "$board")" "$work/$board.before"
+    done
+    play repeat -e fftbench_run=r1 -e fftbench_packages="$ready"
+    expectStatus repeat 0
+    for board in $boards; do
+        cmp -s "$work/$board.before" "$(boardLog "$board")" || playFailed repeat "$board ran again"
+        expectRow repeat "$board" "| ok | unchanged |"
+    done
+    grep -q "None: this play collected no run" "$summary" || playFailed repeat "the summary gives runs of this play"
+    play repeat-again -e fftbench_run=r1 -e fftbench_packages="$ready"
+    expectStatus repeat-again 0
+    [ "$(grep -cE '^[a-z0-9]+ +: ok=[0-9]+ +changed=0 ' "$logs/repeat-again.log")" -eq "$(echo "$boards" | wc -w)" ] ||
+        playFailed repeat-again "a play that does nothing changed something: $(grep -E ': ok=' "$logs/repeat-again.log" | tr -s ' ' | tr '\n' ';')"
+}
 
-# The later plays install the packages just built, as a folder of ready
-# packages.
-ready="$work/ready"
-mkdir -p "$ready" && cp "$root"/build/fleet-packages/*/fftbench_*.deb "$ready/" || die "cannot copy the packages"
+awayPlay() {
+    play away "&" -e fftbench_run=r2 -e fftbench_packages="$ready"
+    waitRunning away b3 r2 blockbench
+    stopNamespace "$ns-b3"
+    waitPlay
+    expectStatus away "b3 went away"
+    expectRow away b3 "went away during the play"
+    for board in b1 b2 b10; do
+        expectRuns away "$collect/$board/FFT-tests.txt" 4 "$board was not collected"
+        expectRow away "$board" "| ok | extended |"
+    done
+    grep -q '"b3: went away during the play' "$logs/away.log" || playFailed away "the play's end does not name b3"
+    startBoard b3
+    play back -e fftbench_run=r2 -e fftbench_packages="$ready"
+    expectStatus back "b3 rebooted during a run"
+    expectRow back b3 "the board rebooted during blockbench of run r2"
+    expectRow back b1 "| ok | unchanged |"
+    # Its basebench of r2 not again, its blockbench again: runs 1, 2, 3, 5.
+    expectRuns back "$collect/b3/FFT-tests.txt" 4 "b3 did not go on where it stopped"
+    grep -q "b3/FFT-tests.txt:[0-9]*: run 4: cut short" "$summary" ||
+        playFailed back "the summary does not hold fftlog naming b3's run cut short"
+}
 
-# 2. The same run id again.
-for board in $boards; do
-    cp "$(boardLog "$board")" "$work/$board.before"
-done
-play repeat -e fftbench_run=r1 -e fftbench_packages="$ready"
-[ $playStatus -eq 0 ] || playFailed repeat "exited with $playStatus"
-for board in $boards; do
-    cmp -s "$work/$board.before" "$(boardLog "$board")" || playFailed repeat "$board ran again"
-    expectRow repeat "$board" "| ok | unchanged |"
-done
-phase "2. same run id: nothing ran, nothing changed"
+# The controller's play stopped during b2's basebench (by SIGINT to its
+# process group, as Ctrl-C does, or by its link cut), then the same command.
+stoppedThenAgain() { # name run how
+    before=$(runs "$collect/b2/FFT-tests.txt")
+    play "$1" "&" -l b2 -e fftbench_run="$2" -e fftbench_packages="$ready"
+    waitRunning "$1" b2 "$2" basebench
+    case $3 in
+    sigint)
+        # As at a terminal: Ctrl-C, and a kill where ansible-playbook hangs
+        # on its way out after it (its own "User interrupted execution"
+        # printed, its threads waiting on a lock), as it sometimes does.
+        kill -s INT -- "-$playPid"
+        tries=0
+        while kill -0 "$playPid" 2>/dev/null && [ $tries -lt 200 ]; do
+            sleep 0.1
+            tries=$((tries + 1))
+        done
+        kill -s KILL -- "-$playPid" 2>/dev/null
+        waitPlay
+        expectStatus "$1" "it was interrupted"
+        ;;
+    link)
+        ip -n "$lab" link set vb2 down || die "cannot cut b2's link"
+        waitPlay
+        ip -n "$lab" link set vb2 up || die "cannot mend b2's link"
+        expectStatus "$1" "b2's link was cut"
+        expectRow "$1" b2 "went away during the play"
+        ;;
+    esac
+    # Still going, or done with no play to see it (not "seen").
+    grep -Eqs '^(running|done 0) ' "$(marks b2 "$2")/basebench.state" ||
+        playFailed "$1" "b2's runs did not go on without the controller"
+    play "$1-again" -l b2 -e fftbench_run="$2" -e fftbench_packages="$ready"
+    expectStatus "$1-again" 0
+    expectRow "$1-again" b2 "basebench, blockbench of run $2 went on after the play that started them was interrupted"
+    [ "$(grep -c '^| b[0-9]* |' "$summary")" -eq 1 ] || playFailed "$1-again" "the summary of -l b2 has other rows than b2's"
+    expectRuns "$1-again" "$collect/b2/FFT-tests.txt" $((before + 2)) "b2's runs were not collected once each"
+}
+stoppedPlay() { stoppedThenAgain sigint r3 sigint; }
+cutLink() { stoppedThenAgain cut-link r4 link; }
 
-# 3. b3 goes away during its blockbench (once its log holds the run's
-# header), its basebench of the run done, then comes back.
-headers() { grep -c 'Benchmark Version 3c.0 ' "$(boardLog b3)"; }
-before=$(headers)
-play away "&" -e fftbench_run=r2 -e fftbench_packages="$ready"
-tries=0
-until [ "$(headers)" -gt "$before" ] && [ -e "$(marks b3 r2)/blockbench.started" ]; do
-    tries=$((tries + 1))
-    [ $tries -lt 1200 ] || playFailed away "b3 never started its blockbench"
-    sleep 0.1
-done
-stopNamespace "$ns-b3"
-wait "$playPid"
-playStatus=$?
-playPid=""
-[ $playStatus -ne 0 ] || playFailed away "exited with 0 although b3 went away"
-expectRow away b3 "went away during the play"
-for board in b1 b2; do
-    [ "$(runs "$collect/$board/FFT-tests.txt")" -eq 4 ] || playFailed away "$board was not collected"
-    expectRow away "$board" "| ok | extended |"
-done
-grep -q "b3: went away" "$logs/away.log" || playFailed away "the play's end does not name b3"
-startBoard b3
-play back -e fftbench_run=r2 -e fftbench_packages="$ready"
-[ $playStatus -ne 0 ] || playFailed back "exited with 0 although b3 rebooted during a run"
-expectRow back b3 "rebooted during blockbench of run r2"
-expectRow back b1 "| ok | unchanged |"
-# Its basebench of r2 not again, its blockbench again: runs 1, 2, 3, 5.
-[ "$(runs "$collect/b3/FFT-tests.txt")" -eq 4 ] ||
-    playFailed back "b3 did not resume where it stopped: its log holds $(runs "$collect/b3/FFT-tests.txt") finished runs, not 4"
-grep -q "b3/FFT-tests.txt:[0-9]*: run 4: cut short" "$summary" ||
-    playFailed back "the summary does not hold fftlog naming b3's run cut short"
-phase "3. board gone during a run: named, the others collected; back, resumed where it stopped and named as rebooted"
+killedRun() {
+    before=$(runs "$collect/b3/FFT-tests.txt")
+    play killed "&" -l b3 -e fftbench_run=r5 -e fftbench_packages="$ready"
+    waitRunning killed b3 r5 basebench
+    read -r _ _ runner _ <"$(marks b3 r5)/basebench.state"
+    kill -s KILL -- "-$runner" || die "cannot kill b3's run"
+    waitPlay
+    expectStatus killed "b3's run was killed"
+    expectRow killed b3 "basebench of run r5 was interrupted on the board (killed; the board did not reboot)"
+    play killed-again -l b3 -e fftbench_run=r5 -e fftbench_packages="$ready"
+    expectStatus killed-again "b3's run was killed"
+    expectRow killed-again b3 "basebench of run r5 was interrupted on the board (killed; the board did not reboot) and ran again"
+    expectRuns killed-again "$collect/b3/FFT-tests.txt" $((before + 2)) "b3's runs were not run again once"
+}
 
-# 4. A board that never becomes idle.
-play busy -l b3,localhost -e fftbench_run=r3 -e fftbench_packages="$ready" \
-    -e fftbench_idle_load=0 -e fftbench_idle_timeout=2 -e fftbench_idle_poll=1
-[ $playStatus -ne 0 ] || playFailed busy "exited with 0 although b3 never became idle"
-expectRow busy b3 "never became idle"
-[ ! -e "$(marks b3 r3)" ] || playFailed busy "b3 ran although it never became idle"
-# b1's log cannot be opened by its user: both programs end with status 2
-# after their "Press Enter", which standard input from /dev/null answers.
-chmod 0444 "$(boardLog b1)"
-play failing -l b1,localhost -e fftbench_run=r4 -e fftbench_packages="$ready"
-chmod 0644 "$(boardLog b1)"
-[ $playStatus -ne 0 ] || playFailed failing "exited with 0 although b1's runs failed"
-expectRow failing b1 "basebench exited with status 2; blockbench exited with status 2"
-grep -q "Press Enter" "$(marks b1 r4)/basebench.out" || playFailed failing "basebench did not take the failure path"
-phase "4. board never idle, board whose runs fail: named, nothing run or the failure recorded"
+diskFull() {
+    play disk "&" -l b10 -e fftbench_run=r6 -e fftbench_packages="$ready"
+    waitRunning disk b10 r6 basebench
+    dd if=/dev/zero of="$work/b10/home/fill" bs=64k 2>/dev/null
+    waitPlay
+    rm -f "$work/b10/home/fill"
+    expectStatus disk "b10's disk was full"
+    # basebench's report may still fit in the last page of the log's
+    # tmpfs, then blockbench is the one that finds the disk full.
+    expectRow disk b10 "disk full: "
+    expectRow disk b10 "of run r6 exited with status 1: "
+    expectRow disk b10 "No space left on device"
+    cp "$(boardLog b10)" "$work/b10.before"
+    before=$(runs "$collect/b10/FFT-tests.txt")
+    play disk-again -l b10 -e fftbench_run=r6 -e fftbench_packages="$ready"
+    expectStatus disk-again "b10's run of r6 failed"
+    expectRow disk-again b10 "disk full: "
+    cmp -s "$work/b10.before" "$(boardLog b10)" || playFailed disk-again "b10 ran again"
+    expectRuns disk-again "$collect/b10/FFT-tests.txt" "$before" "b10's log"
+}
 
-# 5. b2 reflashed: a new card (its home folder empty) and a new host key.
-stopNamespace "$ns-b2"
-rm -rf "$work/b2/home/fftbench" "$work/b2/home/.ansible"
-hostKey b2 "$work/b2/etc"
-startBoard b2
-play reflashed -e fftbench_run=r2 -e fftbench_packages="$ready"
-[ $playStatus -ne 0 ] || playFailed reflashed "exited with 0 although b2's host key changed"
-expectRow reflashed b2 "host key changed"
-expectRow reflashed b1 "| ok | unchanged |"
-expectRow reflashed b3 "| ok | unchanged |"
-[ "$(runs "$collect/b2/FFT-tests.txt")" -eq 4 ] || playFailed reflashed "b2's collected log changed"
-# The README's way: the old key out, the new one in.
-step known-hosts ssh-keygen -f "$knownHosts" -R "$(address b2)"
-knowBoard b2
-play reflashed-known -e fftbench_run=r2 -e fftbench_packages="$ready"
-[ $playStatus -eq 0 ] || playFailed reflashed-known "exited with $playStatus"
-expectRow reflashed-known b2 "| ok | reset FFT-tests.before-"
-set -- "$collect"/b2/FFT-tests.before-*.txt
-[ -f "$1" ] && [ "$(runs "$1")" -eq 4 ] || playFailed reflashed-known "the old collected log of b2 was not kept beside the new"
-[ "$(runs "$collect/b2/FFT-tests.txt")" -eq 2 ] || playFailed reflashed-known "b2's new log was not collected"
-[ "$(grep -c "^| [0-9]* | .* | b2 | " "$summary")" -eq 6 ] ||
-    playFailed reflashed-known "fftlog's table does not hold b2's six runs of both logs"
-phase "5. reflashed board: named by its host key; known again, run afresh, old log kept beside the new"
+twoPlays() {
+    play first "&" -l b2 -e fftbench_run=r7 -e fftbench_packages="$ready"
+    waitRunning first b2 r7 basebench
+    play second -l b3 -e fftbench_run=r7 -e fftbench_packages="$ready"
+    expectStatus second "another play held the collect folder"
+    grep -q "the controller: .*another play collects into $collect" "$logs/second.log" ||
+        playFailed second "the play's end does not say that another play collects there"
+    [ ! -e "$(marks b3 r7)" ] || playFailed second "b3 ran although its play was refused"
+    waitPlay
+    expectStatus first 0
+    [ "$(grep -c '^| b[0-9]* |' "$summary")" -eq 1 ] || playFailed first "the summary is not the first play's"
+    expectRow first b2 "| ok |"
+}
 
-step lint ansible-lint "$root/fleet/fleet.yml"
-phase "ansible-lint passes on fleet/fleet.yml"
-say "passed in $(($(date +%s) - started)) s"
+lockHolder=""
+stopLockHolder() {
+    [ -z "$lockHolder" ] || kill -- "-$lockHolder" 2>/dev/null
+    lockHolder=""
+}
+heldLock() {
+    onExit stopLockHolder
+    # In a process group of its own, which ends with the lock's holder.
+    setsid flock "$(boardLog b2)" sleep 300 &
+    lockHolder=$!
+    cp "$(boardLog b2)" "$work/b2.before"
+    play locked -l b2 -e fftbench_run=r8 -e fftbench_packages="$ready" -e fftbench_lock_timeout=2
+    stopLockHolder
+    expectStatus locked "b2's log stayed locked"
+    expectRow locked b2 "the log FFT-tests.txt stayed locked by another process for more than 2 s (fftbench_lock_timeout); nothing ran"
+    cmp -s "$work/b2.before" "$(boardLog b2)" || playFailed locked "b2 ran although its log was locked"
+}
+
+hungProgram() {
+    program="$(home b3)/fftbench/basebench"
+    printf '#!/bin/sh\nexec sleep 600\n' >"$program"
+    play hung -l b3 -e fftbench_run=r9 -e fftbench_packages="$ready" -e fftbench_run_timeout=3 \
+        --tags run,collect,summary
+    expectStatus hung "b3's basebench hung"
+    expectRow hung b3 "basebench did not end within 3 s (fftbench_run_timeout) and was stopped"
+    grep -q 'exec sleep 600' "$program" || playFailed hung "the play installed the programs although --tags left install out"
+    ! ip netns pids "$ns-b3" | xargs -r ps -o args= -p | grep -q '^sleep 600' ||
+        playFailed hung "the hung program still runs on b3"
+    cp "$packagesBuilt/unpacked-amd64/usr/bin/basebench" "$program"
+}
+
+neverIdle() {
+    play busy -l b3 -e fftbench_run=r10 -e fftbench_packages="$ready" \
+        -e fftbench_idle_load=0.001 -e fftbench_idle_timeout=2 -e fftbench_idle_poll=1
+    expectStatus busy "b3 never became idle"
+    expectRow busy b3 "never became idle"
+    [ ! -e "$(marks b3 r10)/basebench.state" ] || playFailed busy "b3 ran although it never became idle"
+}
+
+failingRuns() {
+    # The log cannot be opened by b1's user: basebench ends with status 2
+    # after its "Press Enter", which standard input from /dev/null answers.
+    chmod 0444 "$(boardLog b1)"
+    play failing -l b1 -e fftbench_run=r11 -e fftbench_packages="$ready"
+    chmod 0644 "$(boardLog b1)"
+    expectStatus failing "b1's runs failed"
+    expectRow failing b1 "basebench of run r11 exited with status 2: basebench: FFT-tests.txt: cannot open"
+    expectRow failing b1 "blockbench of run r11 not run: basebench did not end well"
+    grep -q "Press Enter" "$(marks b1 r11)/basebench.out" || playFailed failing "basebench did not take the failure path"
+}
+
+badNames() {
+    names="$work/names.yml"
+    cat >"$names" <<EOF
+all:
+  vars:
+    # No board there: a name that got past its check finds none.
+    ansible_host: $net.250
+    ansible_user: root
+    fftbench_collect: $work/collect-names
+    fftbench_build: $packagesBuilt
+    fftbench_packages: $ready
+  hosts:
+    "..": {}
+    "../escape": {}
+    "a/b": {}
+    "pi|pe": {}
+    localhost:
+      ansible_connection: local
+      ansible_python_interpreter: /usr/bin/python3
+      fftbench_install: folder
+      fftbench_dir: $work/localhost
+      ansible_remote_tmp: $work/localhost-tmp
+      fftbench_idle_load: 1000
+EOF
+    playInventory=$names play names -e fftbench_run=r12
+    expectStatus names "four boards have bad names"
+    summary="$work/collect-names/fleet-summary.md"
+    for name in '\.\.' '\.\./escape' 'a/b' 'pi\\|pe'; do
+        grep -q "^| $name | ? | bad inventory name: " "$summary" ||
+            playFailed names "the summary has no row naming the bad name $name"
+    done
+    expectRow names localhost "| amd64 | ok | collected |"
+    held=$(cd "$work/collect-names" && find . -mindepth 1 -maxdepth 1 | sort | paste -sd' ' -)
+    [ "$held" = "./.lock ./.lock.owner ./.play ./fleet-summary.md ./localhost" ] ||
+        playFailed names "the collect folder holds more than localhost's log: $held"
+    if [ -e "$work/escape" ] || [ -e "$work/a" ]; then
+        playFailed names "a bad name was written outside the collect folder"
+    fi
+    summary="$collect/fleet-summary.md"
+}
+
+dryRun() {
+    cp "$summary" "$work/summary.before"
+    for board in $boards; do
+        cp "$(boardLog "$board")" "$work/$board.before"
+    done
+    play dry --check -e fftbench_run=r13 -e fftbench_packages="$ready"
+    expectStatus dry 0
+    grep -q "Dry run (--check): nothing was installed, run, collected or written" "$logs/dry.log" ||
+        playFailed dry "the play does not say that it was a dry run"
+    grep -q "| b2 | amd64 | ok; would copy basebench and blockbench into .*, run basebench, blockbench, collect its log |" \
+        "$logs/dry.log" || playFailed dry "the dry run does not say what it would do on b2"
+    cmp -s "$work/summary.before" "$summary" || playFailed dry "the dry run wrote the summary"
+    for board in $boards; do
+        cmp -s "$work/$board.before" "$(boardLog "$board")" || playFailed dry "$board ran in a dry run"
+        [ ! -e "$(marks "$board" r13)" ] || playFailed dry "the dry run marked $board"
+    done
+}
+
+groupLimit() {
+    today=$(date -u +%Y-%m-%d)
+    play group -l x86 -e fftbench_packages="$ready" -e fftbench_build="$work/fresh/build/fleet"
+    expectStatus group 0
+    grep -qx "# Fleet run $today" "$summary" || playFailed group "the summary's run id is not today's date, $today"
+    [ "$(grep -o '^| b[0-9]* |' "$summary" | tr -d '| ' | paste -sd' ' -)" = "b2 b3 b10" ] ||
+        playFailed group "the summary's rows are not those of the group x86"
+    for board in b2 b3 b10; do
+        expectRow group "$board" "| ok | extended |"
+        [ -e "$(marks "$board" "$today")/blockbench.state" ] || playFailed group "$board did not run"
+    done
+    [ -x "$work/fresh/build/fleet/unpacked-amd64/programs/basebench" ] ||
+        playFailed group "the ready packages were not unpacked into the new build folder"
+}
+
+reflashed() {
+    # A new card (its folder empty) and a new host key.
+    stopNamespace "$ns-b2"
+    rm -rf "$work/b2/home/fftbench" "$work/b2/home/.ansible"
+    hostKey b2 "$work/b2/etc"
+    startBoard b2
+    play reflashed -e fftbench_run=r2 -e fftbench_packages="$ready"
+    expectStatus reflashed "b2's host key changed"
+    expectRow reflashed b2 "host key changed"
+    expectRow reflashed b1 "| ok | unchanged |"
+    expectRow reflashed b3 "| ok | unchanged |"
+    before=$(runs "$collect/b2/FFT-tests.txt")
+    # The README's way: the old key out, the new one in.
+    step known-hosts ssh-keygen -f "$knownHosts" -R "$(address b2)"
+    knowBoard b2
+    play reflashed-known -e fftbench_run=r2 -e fftbench_packages="$ready"
+    expectStatus reflashed-known 0
+    expectRow reflashed-known b2 "| ok | reset FFT-tests.before-"
+    set -- "$collect"/b2/FFT-tests.before-*.txt
+    [ -f "$1" ] || playFailed reflashed-known "the old collected log of b2 was not kept beside the new"
+    expectRuns reflashed-known "$1" "$before" "the old collected log of b2"
+    expectRuns reflashed-known "$collect/b2/FFT-tests.txt" 2 "b2's new log was not collected"
+    [ "$(grep -c "^| [0-9]* | .* | b2 | " "$summary")" -eq $((2 + before + 2)) ] ||
+        playFailed reflashed-known "fftlog's tables do not hold b2's runs of this play and of both logs"
+}
+
+lintFleet() {
+    step ansible-lint ansible-lint --profile production "$root/fleet/fleet.yml"
+    step yamllint yamllint "$root/fleet"
+}
+
+measurePlay() { # boards
+    playSeconds=$buildingPlaySeconds
+    before=$(date +%s)
+    play measure -f "$1" -e fftbench_run=measure
+    expectStatus measure 0
+    say "a full play over $1 boards (b1 armhf under qemu-user, the others x86-64 on processors $(allowedCpus)): $(($(date +%s) - before)) s"
+}
+
+# The options: --check answers and exits; --measure N sets measure and
+# the boards.
+measure=0
+options() { # arguments...
+    case ${1:-} in
+    --check)
+        if canRun; then
+            binfmtUnmount
+            exit 0
+        fi
+        echo "$whyNot"
+        exit 77
+        ;;
+    --measure)
+        case ${2:-} in
+        [2-9] | [1-8][0-9]) measure=$2 ;;
+        *) die "--measure takes a number of boards, 2 to 89" ;;
+        esac
+        boards=$(seq -f 'b%g' 1 "$measure" | paste -sd' ' -)
+        ;;
+    esac
+}
+
+# The cases to run (FFTBENCH_FLEET_CASES, else all), and the text of one.
+casesToRun() {
+    echo "$cases" | awk -v only=" ${FFTBENCH_FLEET_CASES:-} " \
+        'NF && (only == "  " || $1 == "fullPlay" || index(only, " " $1 " ")) { print $1 }'
+}
+caseText() { # case
+    echo "$cases" | awk -v c="$1" '$1 == c { $1 = ""; sub(/^ /, ""); print }'
+}
+
+main() {
+    options "$@"
+    canRun || skip "$whyNot"
+    started=$(date +%s)
+    phase "setting up: the packages, the lab and $(echo "$boards" | wc -w) boards in network namespaces"
+    setUp
+    if [ "$measure" -gt 0 ]; then
+        phase "a full play over $measure boards"
+        measurePlay "$measure"
+        exit 0
+    fi
+    for case in $(casesToRun); do
+        phase "$(caseText "$case")"
+        "$case"
+    done
+    phase "passed in $(($(date +%s) - started)) s"
+}
+
+main "$@"

@@ -1,15 +1,41 @@
-# Sourced by the tests that make an armhf Debian system with debootstrap
-# and run it under qemu-user (scripts/board-test.sh, scripts/fleet-test.sh):
+# shellcheck shell=sh
+# shellcheck disable=SC2034,SC2154 # variables set by the sourcing script, and for it
+# Sourced by the tests that make systems of their own
+# (scripts/board-test.sh, scripts/fleet-test.sh): what both need, once.
+# The sourcing script sets testName (the first word of its lines) and logs
+# (the folder of its step logs) first.
 #
 #   say, skip, die        a line "$testName: ..." on standard output; skip
 #                         then exits 77 with "SKIPPED: ...", die exits 1
 #                         with "FAILED: ..." on standard error
+#   onExit FUNCTION       runs FUNCTION when the script exits (the last one
+#                         registered first), after catching INT and TERM; a
+#                         function that fails makes the status 1
+#   step NAME COMMAND...  runs COMMAND with its output in $logs/NAME.log; on
+#                         failure prints the end of that log and dies
+#   phase TEXT            says what the test does now, whole, and says it
+#                         again at least every 50 s until the next phase
+#                         (with the seconds it has taken); the last phase's
+#                         time is said when the next begins
+#   countRuns [PROGRAM]   the runs (of PROGRAM) in fftlog's CSV on standard
+#                         input: each complete run once
+#   allowedCpus           this process's processors (Cpus_allowed_list)
+#   cpuList LIST          a taskset list, one processor number a line
+#   namespacesUsable      network, UTS and mount namespaces can be made
+#                         here: sets propagation (private, or unchanged in
+#                         a chroot whose / is not a mount point); else sets
+#                         whyNot and returns 1
 #   debianMirror SUITE    sets mirror (its URI) and mirrorKeyring (the
 #                         --keyring=FILE option for debootstrap, or empty)
 #                         from the first entry of apt's sources for SUITE
 #                         with the main component, in one-line
 #                         (sources.list, *.list) or deb822 (*.sources)
 #                         format; else sets mirrorProblem and returns 1
+#   cachedTarball FILE NAME COMMAND...  FILE, made by the step NAME,
+#                         COMMAND, unless it is there: COMMAND writes
+#                         FILE.<this process>, which is then renamed, so
+#                         that two runs at once never read a half-written
+#                         one
 #   binfmtUsable          binfmt_misc mounted (mounts it where it can:
 #                         mountedBinfmt=1) and enabled; else sets whyNot
 #                         and returns 1
@@ -24,7 +50,6 @@
 #                         no test of ours (fftbench-*) has an entry there
 #   unmountBelow DIR      unmounts all below DIR, deepest first; returns 1
 #                         when something stays mounted
-#   cpuList LIST          a taskset list, one processor number a line
 say() { echo "$testName: $*"; }
 skip() {
     say "SKIPPED: $*"
@@ -37,6 +62,101 @@ die() {
 
 binfmt=/proc/sys/fs/binfmt_misc
 mountedBinfmt=0
+
+exitSteps=""
+onExit() { # function
+    [ -n "$exitSteps" ] || {
+        trap runExitSteps EXIT
+        trap 'exit 130' INT TERM
+    }
+    exitSteps="$1 $exitSteps"
+}
+runExitSteps() {
+    exitStatus=$?
+    trap - EXIT INT TERM
+    for exitStep in $exitSteps; do
+        "$exitStep" || exitStatus=1
+    done
+    exit "$exitStatus"
+}
+
+step() { # name command...
+    stepName=$1
+    shift
+    "$@" >"$logs/$stepName.log" 2>&1 || {
+        tail -n 40 "$logs/$stepName.log" | sed 's/^/    /' >&2
+        die "$stepName failed (whole log: ${logs#"$root"/}/$stepName.log)"
+    }
+}
+
+# The phase's text and start, for the ticker that says it again.
+phaseFile=""
+phaseStarted=""
+tickerPid=""
+phase() { # text
+    now=$(date +%s)
+    if [ -z "$phaseFile" ]; then
+        phaseFile=$(mktemp) || die "cannot make a temporary file"
+        onExit stopTicker
+        phaseTicker &
+        tickerPid=$!
+    fi
+    if [ -n "$phaseStarted" ]; then
+        say "$1 (the last phase took $((now - phaseStarted)) s)"
+    else
+        say "$1"
+    fi
+    phaseStarted=$now
+    printf '%s %s\n' "$now" "$1" >"$phaseFile.new" && mv -f "$phaseFile.new" "$phaseFile"
+}
+phaseTicker() {
+    trap - EXIT INT TERM
+    # $$ stays the script's own in this subshell: the ticker ends with it.
+    while sleep 50 && kill -0 $$ 2>/dev/null; do
+        read -r tickStart tickText <"$phaseFile" 2>/dev/null || exit 0
+        say "$tickText ($(($(date +%s) - tickStart)) s so far)"
+    done
+}
+stopTicker() {
+    [ -z "$tickerPid" ] || kill "$tickerPid" 2>/dev/null
+    [ -z "$tickerPid" ] || wait "$tickerPid" 2>/dev/null
+    rm -f "$phaseFile" "$phaseFile.new"
+}
+
+countRuns() { # [program]
+    awk -F, -v program="${1:-}" 'NR > 1 && (program == "" || $3 == program) { runs[$1] = 1 }
+        END { n = 0; for (r in runs) n++; print n }'
+}
+
+allowedCpus() {
+    awk '/^Cpus_allowed_list:/ { print $2 }' /proc/self/status
+}
+
+namespacesUsable() {
+    for propagation in private unchanged; do
+        nsError=$(unshare --net --uts --mount --propagation "$propagation" true 2>&1) && return 0
+        [ -n "${nsFirstError:-}" ] || nsFirstError=$nsError
+    done
+    whyNot="network, UTS and mount namespaces cannot be made here: $(printf '%s\n' "${nsFirstError:-unshare failed}" | head -n 1)"
+    return 1
+}
+
+cachedTarball() { # file name command...
+    ctFile=$1
+    ctName=$2
+    shift 2
+    [ ! -f "$ctFile" ] || return 0
+    mkdir -p "$(dirname "$ctFile")" || die "cannot create the cache folder $(dirname "$ctFile")"
+    made="$ctFile.$$"
+    onExit removeMade
+    step "$ctName" "$@"
+    mv "$made" "$ctFile" || die "cannot keep $ctFile"
+    made=""
+}
+made=""
+removeMade() {
+    [ -z "$made" ] || rm -f "$made"
+}
 
 # The URI and keyring (Signed-By) of that entry, one line.
 aptMirror() { # suite
