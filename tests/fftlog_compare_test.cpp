@@ -6,7 +6,7 @@
 #include "fftlog/runset.hpp"
 #include "fftlog/text/textutil.hpp"
 #include "fftlog/tools/samplelog.hpp"
-#include "fftlog/write/cells.hpp"
+#include "fftlog/write/notes.hpp"
 #include "fftlog/write/chart.hpp"
 #include "fftlog/write/formats.hpp"
 #include "fftlog/write/svg.hpp"

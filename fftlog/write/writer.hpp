@@ -58,10 +58,6 @@ public:
 
 using MakeWriter = std::unique_ptr<Writer> (*)(Put put, const WriterOptions& options);
 
-// The SVG chart: MFLOPS of the runs kept in the set against size, or the
-// ratio B/A of the comparison against size (write/chart.hpp).
-std::unique_ptr<Writer> chartWriter(Put put, const WriterOptions& options);
-
 // All that a writer writes for the runs of a set read already.  The formats
 // and their makers are in formats.hpp.
 std::string written(MakeWriter make, const RunSet& set, const Comparison* comparison = nullptr,
