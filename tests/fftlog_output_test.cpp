@@ -4,9 +4,9 @@
 #include "fftlog/runset.hpp"
 #include "fftlog/select.hpp"
 #include "fftlog/text/textutil.hpp"
-#include "fftlog/write/texts.hpp"
 #include "fftlog/write/chart.hpp"
 #include "fftlog/write/formats.hpp"
+#include "fftlog/write/texts.hpp"
 #include "fftlog_fixture.hpp"
 
 #include <gtest/gtest.h>

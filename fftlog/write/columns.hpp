@@ -45,9 +45,9 @@ std::vector<RunColumn> runColumns(bool withFiles);
 inline constexpr char machineHeading[] = "machine";
 // What fits a terminal of 100 columns, the text table's default: number,
 // program, machine, the best passes, the spread and "ok" or "BAD" (the
-// table names the problems, and the conditions a report names, under it).  The CPU is listed under the table
-// with its machine, and MFLOPS restate the times; --wide shows the whole
-// table, and CSV, JSON and Markdown always hold every column.
+// table names the problems, and the conditions a report names, under it).  The CPU is listed under
+// the table with its machine, and MFLOPS restate the times; --wide shows the whole table, and CSV,
+// JSON and Markdown always hold every column.
 std::vector<RunColumn> narrowRunColumns();
 std::vector<std::string> runCells(const std::vector<RunColumn>& columns, const RunSet& set,
                                   const Entry& entry);

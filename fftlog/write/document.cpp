@@ -48,9 +48,8 @@ std::vector<RunColumn> restColumns(bool withFiles)
 // narrow for the table.
 void yieldMachines(Table& table, const RunSet& set)
 {
-    const auto column =
-        std::find_if(table.columns.begin(), table.columns.end(),
-                     [](const Column& c) { return c.heading == machineHeading; });
+    const auto column = std::find_if(table.columns.begin(), table.columns.end(),
+                                     [](const Column& c) { return c.heading == machineHeading; });
     if (column == table.columns.end())
         return;
     table.yielding = static_cast<std::size_t>(column - table.columns.begin());
@@ -73,8 +72,7 @@ void render(Document document, const Dialect& dialect, const Put& put)
 
 RunDocument::RunDocument(RunLayout layout, const WriterOptions& options)
     : problems_(layout != RunLayout::wide), fit_(layout == RunLayout::narrow),
-      chart_(layout == RunLayout::page),
-      source_(options.source)
+      chart_(layout == RunLayout::page), source_(options.source)
 {
     if (layout == RunLayout::wide)
         tables_.push_back({"runs", runColumns(options.withFiles), {}});
@@ -99,8 +97,8 @@ Document RunDocument::end(const RunSet& set)
 {
     Document d = {heading("Runs")};
     for (RunTable& t : tables_) {
-        Block table = tableBlock(Part::runs, t.name, {t.columns.begin(), t.columns.end()},
-                                 std::move(t.rows));
+        Block table =
+            tableBlock(Part::runs, t.name, {t.columns.begin(), t.columns.end()}, std::move(t.rows));
         if (fit_)
             yieldMachines(table.table, set);
         d.push_back(std::move(table));
@@ -119,11 +117,11 @@ Document RunDocument::end(const RunSet& set)
 Document comparisonDocument(const RunSet& set, const Comparison& c, bool chart,
                             const std::string& source)
 {
-    Document d = {heading("Comparison"),
-                  linesBlock(Part::sides, "side",
-                             {sideLine(set, "A", c.selectorA, c.a),
-                              sideLine(set, "B", c.selectorB, c.b)}),
-                  linesBlock(Part::method, "method", methodLines())};
+    Document d = {
+        heading("Comparison"),
+        linesBlock(Part::sides, "side",
+                   {sideLine(set, "A", c.selectorA, c.a), sideLine(set, "B", c.selectorB, c.b)}),
+        linesBlock(Part::method, "method", methodLines())};
     const std::vector<CompareColumn> columns = compareColumns(inTables);
     TextRows rows;
     for (const CompareRow& r : c.rows)

@@ -5,17 +5,17 @@
 
 namespace fftlog {
 
-// The makers of every writer, each defined in its format's file: the
-// registry of the formats, with the two tables below.
-std::unique_ptr<Writer> tableWriter(Put put, const WriterOptions& options);    // table.cpp
-std::unique_ptr<Writer> csvWriter(Put put, const WriterOptions& options);      // csv.cpp
-std::unique_ptr<Writer> jsonWriter(Put put, const WriterOptions& options);     // json.cpp
-std::unique_ptr<Writer> markdownWriter(Put put, const WriterOptions& options); // markdown.cpp
-std::unique_ptr<Writer> bmfWriter(Put put, const WriterOptions& options);      // bmf.cpp
-std::unique_ptr<Writer> githubBenchWriter(Put put,
-                                          const WriterOptions& options);   // githubbench.cpp
-std::unique_ptr<Writer> chartWriter(Put put, const WriterOptions& options); // chart.cpp
-std::unique_ptr<Writer> htmlWriter(Put put, const WriterOptions& options);  // html.cpp
+// The makers of every writer, the registry of the formats with the two
+// tables below; each is defined in its format's file (tableWriter in
+// table.cpp, githubBenchWriter in githubbench.cpp, chartWriter in chart.cpp).
+std::unique_ptr<Writer> tableWriter(Put put, const WriterOptions& options);
+std::unique_ptr<Writer> csvWriter(Put put, const WriterOptions& options);
+std::unique_ptr<Writer> jsonWriter(Put put, const WriterOptions& options);
+std::unique_ptr<Writer> markdownWriter(Put put, const WriterOptions& options);
+std::unique_ptr<Writer> bmfWriter(Put put, const WriterOptions& options);
+std::unique_ptr<Writer> githubBenchWriter(Put put, const WriterOptions& options);
+std::unique_ptr<Writer> chartWriter(Put put, const WriterOptions& options);
+std::unique_ptr<Writer> htmlWriter(Put put, const WriterOptions& options);
 
 const std::vector<Format>& formats()
 {

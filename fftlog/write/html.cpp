@@ -98,13 +98,11 @@ public:
 
     void end(const RunSet& set, const Comparison* comparison) override
     {
-        std::string out = std::string(htmlPageStart) + "\n<html lang=\"en\">\n<head>\n" +
-                          "<meta charset=\"utf-8\">\n<title>fftlog: " + xml(source_) +
-                          "</title>\n<style>" + style + "</style>\n</head>\n<body>\n" +
-                          "<h1>FFT speed</h1>\n<p class=\"source\">" +
-                          xml("From " + source_ + ": " + counted(runs_.runs(), "run", "runs") +
-                              ".") +
-                          "</p>\n";
+        std::string out =
+            std::string(htmlPageStart) + "\n<html lang=\"en\">\n<head>\n" +
+            "<meta charset=\"utf-8\">\n<title>fftlog: " + xml(source_) + "</title>\n<style>" +
+            style + "</style>\n</head>\n<body>\n" + "<h1>FFT speed</h1>\n<p class=\"source\">" +
+            xml("From " + source_ + ": " + counted(runs_.runs(), "run", "runs") + ".") + "</p>\n";
         const Put into = [&out](std::string_view text) { out += text; };
         render(runs_.end(set), HtmlDialect(), into);
         if (comparison != nullptr)

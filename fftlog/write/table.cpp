@@ -82,9 +82,8 @@ void fitTerminal(TextTable& table, const Table& t)
         return;
     const std::size_t col = t.yielding;
     const std::size_t others = table.lineWidth() - table.width(col);
-    const std::size_t room =
-        std::max(textWidth(t.columns[col].heading),
-                 terminalColumns > others ? terminalColumns - others : 0);
+    const std::size_t room = std::max(textWidth(t.columns[col].heading),
+                                      terminalColumns > others ? terminalColumns - others : 0);
     if (table.width(col) <= room)
         return;
     const std::vector<std::string> cut = distinct(t.yieldingTexts, room);
