@@ -1,15 +1,15 @@
 // fftlog across runs: many logs and machines, ARM core names, selectors, the
 // A-against-B comparison and its test, noisy runs, the charts that scale,
 // JSON and formula-safe CSV.
+#include "fftlog/chart/charts.hpp"
+#include "fftlog/chart/svg.hpp"
 #include "fftlog/compare.hpp"
 #include "fftlog/read/cpuname.hpp"
 #include "fftlog/runset.hpp"
 #include "fftlog/text/textutil.hpp"
 #include "fftlog/tools/samplelog.hpp"
-#include "fftlog/write/chart.hpp"
 #include "fftlog/write/formats.hpp"
 #include "fftlog/write/notes.hpp"
-#include "fftlog/write/svg.hpp"
 #include "kit/skip.hpp"
 #include "scratch.hpp"
 

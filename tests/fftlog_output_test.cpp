@@ -1,10 +1,10 @@
 // What fftlog writes: the CSV rows, the table and the SVG chart.
+#include "fftlog/chart/charts.hpp"
 #include "fftlog/figures.hpp"
 #include "fftlog/read/reader.hpp"
 #include "fftlog/runset.hpp"
 #include "fftlog/select.hpp"
 #include "fftlog/text/textutil.hpp"
-#include "fftlog/write/chart.hpp"
 #include "fftlog/write/formats.hpp"
 #include "fftlog/write/texts.hpp"
 #include "fftlog_fixture.hpp"

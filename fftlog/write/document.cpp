@@ -1,7 +1,7 @@
 // The blocks of the run document and of the comparison's, in their order.
 #include "fftlog/write/document.hpp"
 
-#include "fftlog/write/chart.hpp"
+#include "fftlog/chart/charts.hpp"
 #include "fftlog/write/summary.hpp"
 #include "fftlog/write/texts.hpp"
 
