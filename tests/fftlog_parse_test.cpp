@@ -671,6 +671,14 @@ TEST(FftlogRead, HoldsLittleOfALongLog)
         {"runs stopped after their headers", headers, count},
         {"empty lines", std::string(1 << 20, '\n'), 0},
         {"one long line", std::string(1 << 20, 'x'), 0},
+        {"a console copy through tee -a whose report is garbled, then many lines",
+         [] {
+             std::string t = replaced(teeText(sample::makeRun(0)), "\n   64", "\n   6x");
+             for (int i = 0; i < 16384; ++i)
+                 t += std::string(63, 'x') + "\n";
+             return t;
+         }(),
+         1},
         {"rules",
          [] {
              std::string t;
