@@ -140,9 +140,8 @@ namespace {
 
 class DocumentWriter : public Writer {
 public:
-    DocumentWriter(Put put, const WriterOptions& options, RunLayout layout,
-                   std::unique_ptr<Dialect> dialect)
-        : put_(std::move(put)), dialect_(std::move(dialect)), runs_(layout, options),
+    DocumentWriter(Put put, const WriterOptions& options, RunLayout layout, const Dialect& dialect)
+        : put_(std::move(put)), dialect_(dialect), runs_(layout, options),
           comparing_(options.comparing)
     {}
 
@@ -155,14 +154,14 @@ public:
     void end(const RunSet& set, const Comparison* comparison) override
     {
         if (!comparing_)
-            render(runs_.end(set), *dialect_, put_);
+            render(runs_.end(set), dialect_, put_);
         else if (comparison != nullptr)
-            render(comparisonDocument(set, *comparison), *dialect_, put_);
+            render(comparisonDocument(set, *comparison), dialect_, put_);
     }
 
 private:
     Put put_;
-    std::unique_ptr<Dialect> dialect_;
+    const Dialect& dialect_;
     RunDocument runs_;
     bool comparing_;
 };
@@ -170,9 +169,9 @@ private:
 } // namespace
 
 std::unique_ptr<Writer> documentWriter(Put put, const WriterOptions& options, RunLayout layout,
-                                       std::unique_ptr<Dialect> dialect)
+                                       const Dialect& dialect)
 {
-    return std::make_unique<DocumentWriter>(std::move(put), options, layout, std::move(dialect));
+    return std::make_unique<DocumentWriter>(std::move(put), options, layout, dialect);
 }
 
 } // namespace fftlog

@@ -66,6 +66,13 @@ public:
     virtual void write(Block block, bool first, const Put& put) const = 0;
 };
 
+// The dialects, each defined in its format's file: plain text (table.cpp),
+// Markdown (markdown.cpp) and HTML (html.cpp).  A new document is rendered
+// in each without a change to them.
+const Dialect& textDialect();
+const Dialect& markdownDialect();
+const Dialect& htmlDialect();
+
 // Writes every block of the document in the dialect, in order.
 void render(Document document, const Dialect& dialect, const Put& put);
 
@@ -115,6 +122,6 @@ Document comparisonDocument(const RunSet& set, const Comparison& c, bool chart =
 // The writer of a dialect's documents: the runs, or with --compare the
 // comparison instead.
 std::unique_ptr<Writer> documentWriter(Put put, const WriterOptions& options, RunLayout layout,
-                                       std::unique_ptr<Dialect> dialect);
+                                       const Dialect& dialect);
 
 } // namespace fftlog

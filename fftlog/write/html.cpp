@@ -86,6 +86,16 @@ public:
     }
 };
 
+} // namespace
+
+const Dialect& htmlDialect()
+{
+    static const HtmlDialect dialect;
+    return dialect;
+}
+
+namespace {
+
 // The page around the documents of the runs and, with --compare, of the
 // comparison: every run is on it, and the charts.
 class PageWriter : public Writer {
@@ -104,9 +114,9 @@ public:
             style + "</style>\n</head>\n<body>\n" + "<h1>FFT speed</h1>\n<p class=\"source\">" +
             xml("From " + source_ + ": " + counted(runs_.runs(), "run", "runs") + ".") + "</p>\n";
         const Put into = [&out](std::string_view text) { out += text; };
-        render(runs_.end(set), HtmlDialect(), into);
+        render(runs_.end(set), htmlDialect(), into);
         if (comparison != nullptr)
-            render(comparisonDocument(set, *comparison, true, source_), HtmlDialect(), into);
+            render(comparisonDocument(set, *comparison, true, source_), htmlDialect(), into);
         put_(out + "</body>\n</html>\n");
     }
 

@@ -172,10 +172,15 @@ public:
 
 } // namespace
 
+const Dialect& markdownDialect()
+{
+    static const MarkdownDialect dialect;
+    return dialect;
+}
+
 std::unique_ptr<Writer> markdownWriter(Put put, const WriterOptions& options)
 {
-    return documentWriter(std::move(put), options, RunLayout::wide,
-                          std::make_unique<MarkdownDialect>());
+    return documentWriter(std::move(put), options, RunLayout::wide, markdownDialect());
 }
 
 } // namespace fftlog

@@ -128,11 +128,16 @@ public:
 
 } // namespace
 
+const Dialect& textDialect()
+{
+    static const TextDialect dialect;
+    return dialect;
+}
+
 std::unique_ptr<Writer> tableWriter(Put put, const WriterOptions& options)
 {
     return documentWriter(std::move(put), options,
-                          options.wide ? RunLayout::wide : RunLayout::narrow,
-                          std::make_unique<TextDialect>());
+                          options.wide ? RunLayout::wide : RunLayout::narrow, textDialect());
 }
 
 } // namespace fftlog
