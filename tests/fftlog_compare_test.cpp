@@ -873,7 +873,11 @@ TEST(FftlogChart, PanelsInColumnsByTheirCount)
         std::string log;
         for (std::size_t m = 0; m < machines; ++m) {
             sample::Run run = sample::makeRun(0);
-            run.versionText = "Linux version " + std::to_string(m) + "\n";
+            // Piece by piece: g++ 12 on ARM warns falsely (-Wrestrict) for a
+            // chain of + on a temporary.
+            run.versionText = "Linux version ";
+            run.versionText += std::to_string(m);
+            run.versionText += "\n";
             log += sample::logText(run);
         }
         const std::string svg = fftlog::formatSvg(setOf({{"FFT-tests.txt", log}}), "x");
