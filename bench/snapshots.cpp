@@ -2,7 +2,11 @@
 // through the harness's calls in the sweep's order (harness/conditions.hpp):
 //   run::snapshots            the machine itself
 //   run::snapshots/16_zones   the machine's /proc, with a laptop's 16 thermal
-//                             zones and a cpufreq policy made as small files
+//                             zones, a cpufreq policy and the list of the
+//                             processors online made as small files (so the
+//                             clock is measured against the policy's claim,
+//                             and each processor's capacity and top clock
+//                             are looked for)
 // A machine with many zones is where the snapshots cost most.  The made
 // tree lies in a folder under /tmp, made before the case and removed after
 // it.
@@ -17,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 
 namespace bench {
 
@@ -55,6 +60,8 @@ public:
         board.put(std::string(testing_support::policyDir) + "stats/time_in_state",
                   "400000 9000\n800000 100\n1200000 80\n1600000 70\n2000000 60\n"
                   "2400000 50\n2800000 40\n3200000 30\n3600000 20\n4000000 10\n");
+        const long cpus = sysconf(_SC_NPROCESSORS_CONF);
+        board.online(cpus > 1 ? "0-" + std::to_string(cpus - 1) : "0");
         for (int z = 0; z < static_cast<int>(std::size(laptopZones)); ++z)
             board.zone(z, laptopZones[z].type, 45000 + 1000 * z, laptopZones[z].tripMilli);
         std::error_code ignored;

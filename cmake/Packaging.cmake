@@ -1,6 +1,6 @@
 # Install rules and the Debian package.
 #
-#   cmake --install build/release --prefix ~/.local   basebench, blockbench, fftlog in bin/,
+#   cmake --install build/release --prefix ~/.local   basebench, blockbench, soakbench, fftlog in bin/,
 #                                                       the README and docs/ in share/doc/fftbench
 #   cmake --build build/armhf --target package         build/armhf/fftbench_<version>-1_armhf.deb
 #
@@ -11,7 +11,7 @@
 # it names the cross toolchain's packages instead of the board's.
 include(GNUInstallDirs)
 
-foreach(_program basebench blockbench fftlog)
+foreach(_program basebench blockbench soakbench fftlog)
   if(TARGET ${_program})
     install(TARGETS ${_program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
     list(APPEND _fftbench_installed ${_program})
@@ -41,12 +41,14 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME fftbench)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "fftbench developers")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "radix-2 FFT benchmarks basebench and blockbench, and the log reader fftlog")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "radix-2 FFT benchmarks basebench and blockbench, the soak test soakbench, and the log reader fftlog")
 set(CPACK_PACKAGE_DESCRIPTION "basebench times the textbook radix-2 complex FFT, blockbench a
 cache-blocked one, in single and double precision at 1K to 1024K points.
 Both check every result and append their report to FFT-tests.txt in the
-current folder.  fftlog summarises, compares and charts the runs in such a
-log.")
+current folder.  soakbench loads every core with the blocked FFT for
+minutes, checks every result to the bit and logs the clock, temperature
+and throttling of every second to FFT-soak.txt.  fftlog summarises,
+compares and charts the runs in such a log.")
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${FFTBENCH_DEB_ARCH})

@@ -7,6 +7,7 @@
 #include "support/support.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -28,10 +29,10 @@ int taken;
 int intervalsSeen;
 
 // A snapshot of the parts that the judging reads from it.
-void take(unsigned parts)
+void take(unsigned parts, support::ProcessorTimes* processors = nullptr)
 {
     if (taken < snapshotsPerRun)
-        support::takeSnapshot(sweepRoot, seen.zones, seen.shots[taken++], parts);
+        support::takeSnapshot(sweepRoot, seen.zones, seen.shots[taken++], parts, processors);
 }
 
 // Where a condition was seen: by report row and precision.
@@ -260,7 +261,112 @@ bool otherWorkLine(const SweepConditions& s, Text& out)
     return true;
 }
 
-// --- the kinds ----------------------------------------------------------------
+// --- the measured clock ---------------------------------------------------------
+
+// How far the measured clock lies from cpufreq's current figure, as a share
+// of it; and whether it lies outside what an honest kernel gives.
+double claimOff(const support::MeasuredClock& m)
+{
+    return std::abs(static_cast<double>(m.measuredKHz) / static_cast<double>(m.curKHz) - 1);
+}
+bool claimDiffers(const support::MeasuredClock& m)
+{
+    if (!m.valid || m.curKHz <= 0)
+        return false;
+    const auto measured = static_cast<double>(m.measuredKHz);
+    return measured < (1 - clockClaimShare) * static_cast<double>(m.curKHz) ||
+           measured > (1 + clockClaimShare) * static_cast<double>(std::max(m.curKHz, m.topKHz));
+}
+
+bool clockClaimLine(const SweepConditions& s, Text& out)
+{
+    const bool before = claimDiffers(s.measured[0]);
+    const bool after = claimDiffers(s.measured[1]);
+    if (!before && !after)
+        return false;
+    // The one further off where both are.
+    const bool first = before && (!after || claimOff(s.measured[0]) >= claimOff(s.measured[1]));
+    const support::MeasuredClock& m = s.measured[first ? 0 : 1];
+    out.add(logformat::clockClaimFormat, mhz(m.measuredKHz), mhz(m.curKHz), mhz(m.topKHz),
+            logformat::clockClaimWhen[before && after ? 2 : after ? 1 : 0]);
+    return true;
+}
+
+// --- the other processors -----------------------------------------------------
+
+bool sharedLine(const SweepConditions& s, Text& out)
+{
+    const support::ProcessorTimes& a = s.processors[0];
+    const support::ProcessorTimes& b = s.processors[1];
+    if (!a.valid || !b.valid)
+        return false;
+    // The processors the program was seen on carry its own time.
+    bool own[support::maxCpus] = {};
+    for (const Snapshot& shot : s.shots)
+        if (shot.cpu >= 0 && shot.cpu < support::maxCpus)
+            own[shot.cpu] = true;
+    long long busy = 0, total = 0;
+    int others = 0;
+    for (int c = 0; c < support::maxCpus; ++c) {
+        const long long db = b.busy[c] - a.busy[c];
+        const long long dt = b.total[c] - a.total[c];
+        // Counters that went back, or busy beyond the time it is part of,
+        // are no reading of it.
+        if (own[c] || !a.read[c] || !b.read[c] || dt <= 0 || db < 0 || db > dt)
+            continue;
+        busy += db;
+        total += dt;
+        ++others;
+    }
+    if (others == 0)
+        return false;
+    const double share = static_cast<double>(busy) / static_cast<double>(total);
+    if (share <= sharedShare)
+        return false;
+    out.add(logformat::sharedFormat, share * 100, others, others == 1 ? "" : "s");
+    return true;
+}
+
+// --- the kinds of core --------------------------------------------------------
+
+bool kindLine(const SweepConditions& s, Text& out)
+{
+    const support::Cores& c = s.cores;
+    if (c.kinds < 2)
+        return false;
+    // Where the program was at each snapshot, the kinds in the order seen.
+    Marks marks[support::maxKinds] = {};
+    int order[support::maxKinds];
+    int kindsSeen = 0;
+    for (int i = 0; i < snapshotsPerRun; ++i) {
+        const int k = support::kindOf(c, s.shots[i].cpu);
+        if (k < 0)
+            continue;
+        if (marks[k].count == 0)
+            order[kindsSeen++] = k;
+        mark(marks[k], s, intervalOf(i));
+    }
+    if (kindsSeen == 0)
+        return false;
+    if (kindsSeen == 1) {
+        out.add(logformat::kindsFormat, c.name[order[0]], c.members[order[0]], c.processors);
+        return true;
+    }
+    char parts[conditionLineSize];
+    Text partsOut{parts, sizeof parts};
+    for (int j = 0; j < kindsSeen; ++j) {
+        const int k = order[j];
+        char sizes[conditionLineSize];
+        Text sizesOut{sizes, sizeof sizes};
+        sizesText(marks[k], sizesOut);
+        partsOut.add("%s", j > 0 ? "; " : "");
+        partsOut.add(logformat::kindsMovedPart, c.name[k], c.members[k], c.processors, sizes);
+    }
+    out.add(logformat::kindsMovedFormat, parts);
+    return true;
+}
+
+// --- the kinds of line ----------------------------------------------------------
 
 // The judging of each kind of condition line, one row per row of
 // logformat::conditionKinds and in its order: a function that appends the
@@ -271,9 +377,12 @@ struct Judging {
 };
 constexpr Judging judgings[] = {
     {logformat::clockPrefix, clockLine},
+    {logformat::clockClaimPrefix, clockClaimLine},
     {logformat::firmwarePrefix, firmwareLine},
     {logformat::heatPrefix, heatLine},
     {logformat::otherWorkPrefix, otherWorkLine},
+    {logformat::sharedPrefix, sharedLine},
+    {logformat::kindsPrefix, kindLine},
 };
 
 constexpr bool judgingsFollowTheKinds()
@@ -311,7 +420,9 @@ void conditionsBeforeSweep(const char* root)
     conditionchars[0] = '\0';
     conditionLines = 0;
     support::readZones(root, seen.zones);
-    take(support::everyPart);
+    support::readCores(root, seen.cores);
+    take(support::everyPart, &seen.processors[0]);
+    support::measureClock(root, seen.cores.native, seen.measured[0]);
 }
 
 void conditionsBeforeTables(int row, int precision)
@@ -328,7 +439,8 @@ void conditionsAfterPasses()
 
 void conditionsAfterSweep()
 {
-    take(support::everyPart);
+    support::measureClock(sweepRoot, seen.cores.native, seen.measured[1]);
+    take(support::everyPart, &seen.processors[1]);
     if (taken == snapshotsPerRun && intervalsSeen == intervalsPerRun)
         formatConditions(seen);
 }

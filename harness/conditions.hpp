@@ -5,6 +5,10 @@
 //
 // Snapshots: one before the first size, one before the tables of every size
 // and precision and one after its third pass, one after the last size.
+// Before the first snapshot the kinds of core are read (support/cores.hpp);
+// after the first snapshot and before the last, the clock is measured
+// (support/clockchain.hpp), and those two snapshots read /proc/stat's lines
+// of each processor too.
 #pragma once
 
 #include "support/conditions.hpp"
@@ -28,6 +32,14 @@ inline constexpr int hotMilliWithoutTrip = 80'000;
 // hypervisor stealing more than this share of the processors' time.
 inline constexpr double waitedShare = 0.01;
 inline constexpr double stolenShare = 0.01;
+// The measured clock is not as the kernel says where it lies more than this
+// share below cpufreq's current figure, or more than this share above both
+// that figure and the top (a clock above the current figure but within the
+// top is turbo, read a moment late).
+inline constexpr double clockClaimShare = 0.10;
+// The other processors (those the program was never seen on) busy for more
+// than this share of their time during the sweep.
+inline constexpr double sharedShare = 0.25;
 
 // One size and precision of the sweep: its report row and precision.
 struct Interval {
@@ -36,16 +48,22 @@ struct Interval {
 };
 
 // What a sweep saw: the zones, and snapshots in the order taken (0 before
-// the sweep; 1 + 2k and 2 + 2k around interval k; the last after it).
+// the sweep; 1 + 2k and 2 + 2k around interval k; the last after it); the
+// kinds of core, the processors' times at the first and the last snapshot,
+// and the clock measured before and after the sweep.
 struct SweepConditions {
     support::Zones zones;
     support::Snapshot shots[snapshotsPerRun];
     Interval intervals[intervalsPerRun];
+    support::Cores cores;
+    support::ProcessorTimes processors[2];
+    support::MeasuredClock measured[2];
 };
 
 // The condition lines of the last sweep, empty after a steady one, and how
-// many there are.  The frame writes them after the verdict lines.
-inline constexpr int conditionLineSize = 320;
+// many there are.  The frame writes them after the verdict lines.  A line
+// of the kinds that names every size apart on two kinds is the longest.
+inline constexpr int conditionLineSize = 768;
 extern char conditionchars[logformat::conditionKindCount * conditionLineSize];
 extern int conditionLines;
 

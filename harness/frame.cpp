@@ -12,13 +12,6 @@ namespace harness {
 
 using logformat::rule;
 
-namespace {
-
-enum class Copy { log, console };
-
-// The host details and the header line of the run, as the log or the
-// console has them: the log starts with a rule and ends each host text with
-// a blank; the console heads the cpuinfo text instead.
 void writeHeader(std::FILE* out, Copy copy, const char* title)
 {
     const char* trailer = copy == Copy::log ? " " : "";
@@ -32,6 +25,8 @@ void writeHeader(std::FILE* out, Copy copy, const char* title)
     std::fprintf(out, "\n%s\n", rule);
     std::fprintf(out, logformat::headerFormat, title, support::timeday);
 }
+
+namespace {
 
 // The report, then the verdict and the conditions that can have moved the
 // times (both empty after a correct, steady run), to the log first: a

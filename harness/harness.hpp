@@ -11,6 +11,7 @@
 #include "support/support.hpp"
 
 #include <cstddef>
+#include <cstdio>
 #include <limits>
 #include <string>
 
@@ -194,6 +195,12 @@ enum Status : int {
     statusWrongResult = 3, // a pass's check lay outside its limits
     statusNoProcessor = 4, // the processor lacks the fused multiply-add the build needs
 };
+
+// The host details and the header line of a run, as the log or the
+// console has them: the log starts with a rule and ends each host text with
+// a blank; the console heads the cpuinfo text instead.
+enum class Copy { log, console };
+void writeHeader(std::FILE* out, Copy copy, const char* title);
 
 // The program's entry: opens and locks the log, writes the host details,
 // header, sweep report and verdict, closes the log.  Returns the exit status

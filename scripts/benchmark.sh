@@ -2,7 +2,11 @@
 # Builds the benchmarks and fftlog (Release) and runs basebench, then
 # blockbench, in the current folder.  Each run prints its report and appends
 # it to ./FFT-tests.txt; at the end fftlog's table shows the two runs just
-# made, and one line says where the log is and how to compare.  First
+# made, and one line says where the log is and how to compare.  On a machine
+# of more than one kind of core (as corekinds, built beside the programs,
+# lists them: big and little cores, Intel's P- and E-cores) it runs both
+# programs once on each kind, pinned to one processor of it (taskset), and
+# shows each kind's runs in a table of their own.  First
 # installs what the build needs (scripts/packages.txt, under `benchmark`)
 # with apt-get where it is missing, or names it in one line with what
 # failed and the apt-get line to run; where that leaves only fftlog's
@@ -22,17 +26,39 @@ fi
 missing=$(packagesMissing benchmark)
 if [ -z "$missing" ]; then
     cmake -S "$root" --preset release -DFFTBENCH_FFTLOG=ON >/dev/null
-    cmake --build "$build" --target basebench blockbench fftlog -j "$(nproc)"
+    cmake --build "$build" --target basebench blockbench corekinds fftlog -j "$(nproc)"
 else
     cmake -S "$root" --preset release >/dev/null
-    cmake --build "$build" --target basebench blockbench -j "$(nproc)"
+    cmake --build "$build" --target basebench blockbench corekinds -j "$(nproc)"
 fi
 
-before=0
-[ -f "$log" ] && before=$(wc -c <"$log")
-for program in basebench blockbench; do
-    "$build/programs/$program"
-done
+size() { if [ -f "$log" ]; then wc -c <"$log"; else echo 0; fi; }
+before=$(size)
+# "Cortex-A7: 0-3" a line, one for each kind of core; none on a machine of
+# one kind.
+kinds=$("$build/programs/corekinds")
+# The runs of each kind: "name|processor|start|end" a line, by bytes of the log.
+slices=
+if [ "$(printf '%s\n' "$kinds" | grep -c .)" -ge 2 ]; then
+    while IFS= read -r line <&3; do
+        name=${line%%: *}
+        cpus=${line#*: }
+        cpu=${cpus%%[-,]*}
+        start=$(size)
+        echo "benchmark.sh: the runs on $name, pinned to processor $cpu"
+        for program in basebench blockbench; do
+            taskset -c "$cpu" "$build/programs/$program"
+        done
+        slices="$slices$name|$cpu|$start|$(size)
+"
+    done 3<<KINDS
+$kinds
+KINDS
+else
+    for program in basebench blockbench; do
+        "$build/programs/$program"
+    done
+fi
 
 fftlog="$build/programs/fftlog"
 [ "$(pwd)" = "$root" ] && fftlog=build/release/programs/fftlog
@@ -46,11 +72,24 @@ if [ "$(stat -L -c %d:%i "/proc/$$/fd/1" 2>/dev/null)" = "$(stat -c %d:%i "$log"
     echo "$where; standard output is that log, so fftlog's table is left out: $fftlog shows it" >&2
     exit 0
 fi
-# The table of the runs just made: what the two runs appended to the log.
+# The table of the runs just made: what the runs appended to the log, each
+# kind's apart where there are several.
 runs=$(mktemp "${TMPDIR:-/tmp}/fftbench-runs.XXXXXX")
 trap 'rm -f "$runs"' EXIT
-tail -c "+$((before + 1))" "$log" >"$runs"
-echo
-"$build/programs/fftlog" "$runs"
+if [ -z "$slices" ]; then
+    tail -c "+$((before + 1))" "$log" >"$runs"
+    echo
+    "$build/programs/fftlog" "$runs"
+else
+    while IFS='|' read -r name cpu start end <&3; do
+        [ -n "$name" ] || continue
+        tail -c "+$((start + 1))" "$log" | head -c "$((end - start))" >"$runs"
+        echo
+        echo "The runs on $name (processor $cpu):"
+        "$build/programs/fftlog" "$runs"
+    done 3<<SLICES
+$slices
+SLICES
+fi
 echo
 echo "$where; to compare the programs over every run in it (two or more a side): $fftlog --compare program:basebench program:blockbench"

@@ -2,27 +2,30 @@
 // opened without blocking, read only when it is a regular file, and read
 // into a fixed buffer; a file that fills its buffer is taken to be damaged.
 #include "support/conditions.hpp"
+#include "support/clockchain.hpp"
 #include "support/support.hpp"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <sched.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace support {
 
 namespace {
 
-// One path at a time: the root, then the file's own path.
-char path[maxRootSize + 128];
-// The text of the file read last.  time_in_state of a processor with many
-// clocks is the longest expected (a few hundred bytes); /proc/stat is read
-// only as far as its first line.
-char text[2048];
+using files::atEnd;
+using files::makePath;
+using files::maxCount;
+using files::nextNumber;
+using files::path;
+using files::readNumber;
+using files::readText;
+using files::text;
+
+// /proc/stat as far as its lines of each processor, where they are asked for.
+char statText[statSize];
 
 constexpr char cpufreqDir[] = "%s/sys/devices/system/cpu/cpu%d/cpufreq";
 constexpr char zoneFile[] = "%s/sys/class/thermal/thermal_zone%d/%s";
@@ -36,120 +39,10 @@ constexpr int minTempMilli = -60'000; // -60 degrees
 constexpr int maxTempMilli = 200'000; // 200 degrees
 constexpr int minTripMilli = 20'000;  // a passive trip below 20 degrees is no limit
 constexpr int maxTripMilli = 150'000;
-constexpr long long maxCount = 1LL << 62;
 
-// Formats the path; false when it does not fit (a root too long).
-template <class... Values> bool makePath(const char* format, Values... values)
+template <std::size_t size> bool readWord(char (&out)[size])
 {
-    const int n = std::snprintf(path, sizeof path, format, values...);
-    return n > 0 && static_cast<std::size_t>(n) < sizeof path;
-}
-
-long readUpTo(int fd, char* into, long room)
-{
-    long got = 0;
-    while (got < room) {
-        const ssize_t n = read(fd, into + got, static_cast<std::size_t>(room - got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return -1;
-        if (n == 0)
-            break;
-        got += n;
-    }
-    return got;
-}
-
-// Reads the regular file at `path` into `text`, zero-terminated.  Whole: the
-// file must end before the buffer does.  Returns false where nothing usable
-// was read; a NUL in what was read garbles it ("600000\0garbage"), as the
-// kernel writes none.
-bool readText(bool whole)
-{
-    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return false;
-    struct stat st {};
-    long got = -1;
-    const long room = static_cast<long>(sizeof text) - 1;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
-        got = readUpTo(fd, text, room);
-    close(fd);
-    if (got <= 0 || (whole && got == room) ||
-        std::memchr(text, '\0', static_cast<std::size_t>(got)))
-        return false;
-    text[got] = '\0';
-    return true;
-}
-
-int digitValue(char c, int base)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (base == 16 && c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (base == 16 && c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-// A number at p, after blanks, ending at a blank, a newline or the end of
-// the text; p moves past it.  False where there is none or it lies outside
-// lo ... hi.
-bool nextNumber(const char*& p, int base, long long lo, long long hi, long long& out)
-{
-    while (*p == ' ' || *p == '\t')
-        ++p;
-    const bool negative = base == 10 && *p == '-';
-    if (negative)
-        ++p;
-    long long value = 0;
-    const char* start = p;
-    for (int d; (d = digitValue(*p, base)) >= 0; ++p) {
-        if (value > (maxCount - d) / base)
-            return false; // too long a number: never multiplied past the range
-        value = value * base + d;
-    }
-    if (p == start || (*p != ' ' && *p != '\t' && *p != '\n' && *p != '\0'))
-        return false;
-    value = negative ? -value : value;
-    out = value;
-    return value >= lo && value <= hi;
-}
-
-// Whether only blanks and at most one newline are left at p.
-bool atEnd(const char* p)
-{
-    while (*p == ' ' || *p == '\t')
-        ++p;
-    if (*p == '\n')
-        ++p;
-    return *p == '\0';
-}
-
-// The file holds one number in lo ... hi and nothing else.
-bool readNumber(int base, long long lo, long long hi, long long& out)
-{
-    if (!readText(true))
-        return false;
-    const char* p = text;
-    return nextNumber(p, base, lo, hi, out) && atEnd(p);
-}
-
-// The file holds one word of printable characters that fits `out`.
-bool readWord(char (&out)[nameSize])
-{
-    if (!readText(true))
-        return false;
-    std::size_t length = 0;
-    while (text[length] > ' ' && text[length] < 127)
-        ++length;
-    if (length == 0 || length >= sizeof out || !atEnd(text + length))
-        return false;
-    std::memcpy(out, text, length);
-    out[length] = '\0';
-    return true;
+    return files::readWord(out, size);
 }
 
 // The number of the policy that the processor's cpufreq folder links to
@@ -258,25 +151,70 @@ bool readTemp(const char* root, int zone, int& milli)
     return true;
 }
 
+// The eight fields of a line of /proc/stat after its name: their sum and
+// the figures of the fields asked for.  False where one is missing, out of
+// range, or the sum goes beyond the range of a field.
+struct StatFields {
+    long long total = 0;
+    long long busy = 0; // user, nice, system, irq, softirq
+    long long steal = 0;
+};
+bool statFields(const char*& p, StatFields& f)
+{
+    long long value = 0;
+    for (int field = 0; field < 8; ++field) {
+        if (!nextNumber(p, 10, 0, maxCount, value) || value > maxCount - f.total)
+            return false;
+        f.total += value;
+        if (field != 3 && field != 4 && field != 7)
+            f.busy += value;
+    }
+    f.steal = value;
+    return true;
+}
+
+// The lines "cpuN ..." that follow the first, up to the first line of
+// another name; a line that the end of the text cuts is not read.
+void readProcessorLines(const char* p, ProcessorTimes& times)
+{
+    while ((p = std::strchr(p, '\n')) != nullptr && std::strncmp(++p, "cpu", 3) == 0) {
+        const char* at = p + 3;
+        long long cpu = 0;
+        StatFields f;
+        if (!nextNumber(at, 10, 0, maxCount, cpu) || cpu >= maxCpus || !statFields(at, f) ||
+            std::strchr(at, '\n') == nullptr)
+            continue;
+        times.read[cpu] = true;
+        times.busy[cpu] = f.busy;
+        times.total[cpu] = f.total;
+    }
+}
+
 // The first line of /proc/stat, "cpu  user nice system idle iowait irq
-// softirq steal ...", in ticks summed over every processor.  A total beyond
-// the range of a field is no reading.
-void readStat(const char* root, Snapshot& s)
+// softirq steal ...", in ticks summed over every processor, and where
+// `times` is given the lines of each processor.  A total beyond the range of
+// a field is no reading.
+void readStat(const char* root, Snapshot& s, ProcessorTimes* times)
 {
     s.statValid = false;
-    if (!makePath(statFile, root) || !readText(false) || std::strncmp(text, "cpu ", 4) != 0 ||
-        std::strchr(text, '\n') == nullptr)
+    if (times != nullptr)
+        *times = ProcessorTimes{};
+    char* into = times != nullptr ? statText : text;
+    const std::size_t size = times != nullptr ? sizeof statText : sizeof text;
+    if (!makePath(statFile, root) || files::readInto(into, size) <= 0 ||
+        std::strncmp(into, "cpu ", 4) != 0 || std::strchr(into, '\n') == nullptr)
         return;
-    const char* p = text + 4;
-    long long total = 0, value = 0;
-    for (int field = 0; field < 8; ++field) {
-        if (!nextNumber(p, 10, 0, maxCount, value) || value > maxCount - total)
-            return;
-        total += value;
+    const char* p = into + 4;
+    StatFields all;
+    if (!statFields(p, all))
+        return;
+    s.stealTicks = all.steal;
+    s.totalTicks = all.total;
+    s.statValid = all.total > 0;
+    if (times != nullptr) {
+        readProcessorLines(p, *times);
+        times->valid = true;
     }
-    s.stealTicks = value;
-    s.totalTicks = total;
-    s.statValid = total > 0;
 }
 
 void readUsage(Snapshot& s)
@@ -312,7 +250,8 @@ void readZones(const char* root, Zones& zones)
         zones.watched[z] = there[z] && (zones.watched[z] || !anyMovesTheClock);
 }
 
-void takeSnapshot(const char* root, const Zones& zones, Snapshot& s, unsigned parts)
+void takeSnapshot(const char* root, const Zones& zones, Snapshot& s, unsigned parts,
+                  ProcessorTimes* processors)
 {
     s.timed = readClock(CLOCK_MONOTONIC, &s.at) == 0;
     s.cpu = sched_getcpu();
@@ -330,9 +269,28 @@ void takeSnapshot(const char* root, const Zones& zones, Snapshot& s, unsigned pa
     s.statValid = false;
     s.usageValid = false;
     if ((parts & countersPart) != 0) {
-        readStat(root, s);
+        readStat(root, s, processors);
         readUsage(s);
     }
+}
+
+void measureClock(const char* root, bool native, MeasuredClock& m)
+{
+    m = MeasuredClock{};
+    char dir[sizeof path];
+    m.cpu = sched_getcpu();
+    if (!native || measureChain == nullptr || m.cpu < 0 || !makePath(cpufreqDir, root, m.cpu))
+        return;
+    std::memcpy(dir, path, sizeof dir);
+    const long before = readKHz(dir, "scaling_cur_freq");
+    if (before == 0)
+        return;
+    m.measuredKHz = measureChain();
+    if (m.measuredKHz <= 0)
+        return;
+    m.curKHz = readKHz(dir, "scaling_cur_freq");
+    m.topKHz = readKHz(dir, "cpuinfo_max_freq");
+    m.valid = m.curKHz == before && m.topKHz > 0 && sched_getcpu() == m.cpu;
 }
 
 } // namespace support

@@ -1,6 +1,7 @@
 // The machine's conditions that can move a pass time: the clock of the
-// processor the program runs on, the temperatures, the firmware's throttling
-// flags, time stolen by a hypervisor and the program's own preemption.
+// processor the program runs on (as cpufreq says it, and as measured), the
+// temperatures, the firmware's throttling flags, time stolen by a
+// hypervisor, the program's own preemption and the other processors' work.
 //
 // Every reading is a small file under a root folder that the caller names
 // ("" for the machine itself; a test names a fake tree), plus getrusage and
@@ -10,15 +11,21 @@
 // condition.  All storage is the caller's or static: nothing is allocated.
 #pragma once
 
+#include "support/cores.hpp"
+#include "support/smallfiles.hpp"
+
+#include <cstddef>
 #include <ctime>
 
 namespace support {
 
-inline constexpr int maxZones = 16;     // thermal_zone0 ... thermal_zone15
-inline constexpr int maxTrips = 12;     // trip_point_0 ... trip_point_11 of a zone
-inline constexpr int maxStates = 32;    // lines of stats/time_in_state
-inline constexpr int nameSize = 24;     // a governor's or a zone's name, with its zero
-inline constexpr int maxRootSize = 200; // a root folder's path, at most this long
+inline constexpr int maxZones = 16;  // thermal_zone0 ... thermal_zone15
+inline constexpr int maxTrips = 12;  // trip_point_0 ... trip_point_11 of a zone
+inline constexpr int maxStates = 32; // lines of stats/time_in_state
+inline constexpr int nameSize = 24;  // a governor's or a zone's name, with its zero
+// The most of /proc/stat read where its lines of each processor are asked
+// for: some 110 bytes a processor with large counters, so maxCpus of them.
+inline constexpr std::size_t statSize = 32 * 1024;
 
 // What does not change during a run: the thermal zones whose temperature
 // can move the processor's clock, their names and passive trip points.
@@ -65,6 +72,29 @@ struct Snapshot {
     long long cpuMicros; // getrusage: user and system time
 };
 
+// The time of each processor from /proc/stat's lines "cpuN ...", in ticks:
+// busy (user, nice, system, irq, softirq: neither idle nor waiting nor
+// stolen) and in all (the eight fields).  Processors maxCpus and above, and
+// a line cut by the end of the text read, are not read.
+struct ProcessorTimes {
+    bool valid; // the file was read
+    bool read[maxCpus];
+    long long busy[maxCpus];
+    long long total[maxCpus];
+};
+
+// The clock of the processor the program is on, measured by the chain
+// (support/clockchain.hpp) and compared with what cpufreq says of that
+// processor at the same moment: its scaling_cur_freq read before and after
+// the chain, which must agree, and its top.
+struct MeasuredClock {
+    bool valid;
+    int cpu;           // sched_getcpu, the same before and after the chain
+    long measuredKHz;  // the chain's figure
+    long curKHz;       // scaling_cur_freq
+    long topKHz;       // cpuinfo_max_freq
+};
+
 // Reads the zones under root ("" for the machine itself).
 void readZones(const char* root, Zones& zones);
 
@@ -80,6 +110,17 @@ enum SnapshotPart : unsigned {
 };
 
 // Takes a snapshot of the conditions under root: the parts asked for.
-void takeSnapshot(const char* root, const Zones& zones, Snapshot& shot, unsigned parts = everyPart);
+// Where `processors` is given and the counters are asked for, /proc/stat's
+// lines of each processor are read into it from the same text.
+void takeSnapshot(const char* root, const Zones& zones, Snapshot& shot, unsigned parts = everyPart,
+                  ProcessorTimes* processors = nullptr);
+
+// Measures the clock of the processor the program is on, where the
+// measurement can be trusted: `native` (the machine's cpuinfo describes the
+// program's own architecture: never under an emulator, whose chain runs at
+// no clock of a core), this build has a chain (measureChain), and cpufreq
+// under root gives a current clock for the processor.  Invalid otherwise,
+// and where the processor or cpufreq's figure changed during the chain.
+void measureClock(const char* root, bool native, MeasuredClock& clock);
 
 } // namespace support

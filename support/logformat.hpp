@@ -141,6 +141,37 @@ inline constexpr char otherWorkFormat[] =
 inline constexpr char otherWorkStealFormat[] =
     " Other work: off the processor for %.1f %% of the sweep, %ld involuntary switches, "
     "%.1f %% of the processors' time stolen\n";
+//   other work on the other processors: the share of their time that they
+//   spent busy during the sweep (by /proc/stat's lines of each processor),
+//   and how many they are
+inline constexpr char sharedPrefix[] = " Other processors busy:";
+inline constexpr char sharedFormat[] =
+    " Other processors busy: %.1f %% of the time of %d other processor%s during the sweep\n";
+//   the clock that a chain of additions measured on the processor, where it
+//   differs from what cpufreq says of that processor at the same moment:
+//   the measured clock, cpufreq's current figure and its top (MHz), and when
+inline constexpr char clockClaimPrefix[] = " Clock not as the kernel says:";
+inline constexpr char clockClaimFormat[] =
+    " Clock not as the kernel says: measured %ld MHz where cpufreq says %ld MHz of %ld MHz, %s\n";
+inline constexpr const char* clockClaimWhen[] = {"before the sweep", "after the sweep",
+                                                 "before and after the sweep"};
+//   the kind of core that ran the sweep, on a machine of more than one kind:
+//   its name, how many processors are of it, how many the machine has; or,
+//   where the program moved between kinds, each kind it was on (its name
+//   and processors) and the sizes at which it was on it, joined by "; "
+inline constexpr char kindsPrefix[] = " Kinds of core:";
+inline constexpr char kindsFormat[] =
+    " Kinds of core: the sweep ran on %s (%d of the %d processors)\n";
+inline constexpr char kindsMovedFormat[] = " Kinds of core: the sweep moved between them: %s\n";
+inline constexpr char kindsMovedPart[] = "%s (%d of the %d processors) at %s";
+//   the names of the kinds: an ARM core by its name (support/armcores.hpp),
+//   or where the table does not know it by its implementer and part; an
+//   Intel hybrid's two kinds; otherwise the figure that tells them apart
+inline constexpr char kindPartFormat[] = "implementer 0x%02x part 0x%03x";
+inline constexpr char kindIntelCore[] = "P-core";
+inline constexpr char kindIntelAtom[] = "E-core";
+inline constexpr char kindCapacityFormat[] = "capacity %ld";
+inline constexpr char kindTopFormat[] = "top %ld MHz";
 inline constexpr char everySize[] = "every size";
 
 // The kinds of condition line, one row each, in the order their lines
@@ -157,12 +188,18 @@ struct ConditionKind {
 };
 inline constexpr ConditionKind conditionKinds[] = {
     {clockPrefix, "slow clock", "the clock below its top", {clockFormat, ""}},
+    {clockClaimPrefix,
+     "clock claim",
+     "a measured clock other than the kernel's",
+     {clockClaimFormat, ""}},
     {firmwarePrefix, "throttled", "the firmware's throttling", {firmwareFormat, ""}},
     {heatPrefix, "hot", "heat", {heatFormat, ""}},
     {otherWorkPrefix,
      "busy",
      "other work on the processor",
      {otherWorkFormat, otherWorkStealFormat}},
+    {sharedPrefix, "shared", "other work on the other processors", {sharedFormat, ""}},
+    {kindsPrefix, "kind", "the kind of core that ran it", {kindsFormat, kindsMovedFormat}},
 };
 inline constexpr int conditionKindCount = static_cast<int>(std::size(conditionKinds));
 

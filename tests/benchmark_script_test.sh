@@ -57,5 +57,55 @@ done <<CASES
 $cases
 CASES
 
+# A fake machine of two kinds of core, pinned to the first and the last
+# processor that this test may use.
+allowed=$(sed -n 's/^Cpus_allowed_list:[[:space:]]*//p' /proc/self/status)
+little=${allowed%%[-,]*}
+big=${allowed##*[-,]}
+kinds="$scratch/kinds"
+programs="$kinds/build/release/programs"
+mkdir -p "$kinds/scripts" "$programs" "$kinds/bin" "$kinds/run" || exit 1
+cp "$source/scripts/benchmark.sh" "$source/scripts/packages.sh" "$kinds/scripts/" || exit 1
+printf '%s\n' "fftbench-fake-compiler  command fftbench-fake-compiler   benchmark programs" \
+    >"$kinds/scripts/packages.txt"
+for command in fftbench-fake-compiler cmake; do
+    printf '#!/bin/sh\nexit 0\n' >"$kinds/bin/$command"
+done
+printf '#!/bin/sh\nprintf "Cortex-A7: %s\\nCortex-A15: %s\\n"\n' "$little" "$big" >"$programs/corekinds"
+for program in basebench blockbench; do
+    # shellcheck disable=SC2016 # the stand-in's own text, expanded when it runs
+    printf '#!/bin/sh\necho "%s on $(sed -n "s/^Cpus_allowed_list:[[:space:]]*//p" /proc/self/status)" >>FFT-tests.txt\n' \
+        "$program" >"$programs/$program"
+done
+# shellcheck disable=SC2016 # the stand-in's own text, expanded when it runs
+printf '#!/bin/sh\necho "the table of:"\ncat "$1"\n' >"$programs/fftlog"
+chmod +x "$kinds/bin/cmake" "$kinds/bin/fftbench-fake-compiler" "$programs/corekinds" \
+    "$programs/basebench" "$programs/blockbench" "$programs/fftlog" || exit 1
+(cd "$kinds/run" && env PATH="$kinds/bin:$PATH" FFTBENCH_INSTALL=0 \
+    "$kinds/scripts/benchmark.sh" >"$scratch/out" 2>"$scratch/err" </dev/null)
+status=$?
+[ $status -eq 0 ] || fail "two kinds: status $status: $(cat "$scratch/err")"
+expected="basebench on $little
+blockbench on $little
+basebench on $big
+blockbench on $big"
+[ "$(cat "$kinds/run/FFT-tests.txt")" = "$expected" ] ||
+    fail "two kinds: not one run of each program pinned to each kind: $(cat "$kinds/run/FFT-tests.txt")"
+grep -qxF "benchmark.sh: the runs on Cortex-A15, pinned to processor $big" "$scratch/out" ||
+    fail "two kinds: no line names the runs on the big kind: $(cat "$scratch/out")"
+tables="The runs on Cortex-A7 (processor $little):
+the table of:
+basebench on $little
+blockbench on $little
+
+The runs on Cortex-A15 (processor $big):
+the table of:
+basebench on $big
+blockbench on $big"
+case $(cat "$scratch/out") in
+*"$tables"*) ;;
+*) fail "two kinds: each kind's runs not in a table of their own: $(cat "$scratch/out")" ;;
+esac
+
 [ $failed -eq 0 ] && echo ok
 exit $failed

@@ -13,11 +13,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <poll.h>
+#include <sched.h>
 #include <string>
 #include <sys/inotify.h>
 #include <sys/wait.h>
@@ -68,14 +70,18 @@ std::string pointer(const std::string& console)
 }
 
 // The run's console, log, standard error and status, with these condition
-// lines (besides one of other work).
-void expectRun(const Outcome& r, const BoardRun& run, const std::string& conditions)
+// lines (besides those that depend on the machine).
+void expectRun(const Outcome& r, const Scratch& scratch, const std::string& conditions)
 {
     EXPECT_EQ(r.status, harness::statusOk) << r.err;
     const std::string log = checkConsole(r.out, standIn.title, printedCpuinfo(r.out),
                                          hostFile("/proc/version"), exactChecks, "", conditions);
-    EXPECT_EQ(readFile(run.scratch.path(logName)), log);
+    EXPECT_EQ(readFile(scratch.path(logName)), log);
     EXPECT_EQ(r.err, pointer(r.out));
+}
+void expectRun(const Outcome& r, const BoardRun& run, const std::string& conditions)
+{
+    expectRun(r, run.scratch, conditions);
 }
 
 bool namespaceHere(bool& unchanged) { return mountNamespaceAvailable("/sys", unchanged); }
@@ -193,6 +199,185 @@ TEST(ConditionsRun, ClockChangedDuringTheSweep)
         return;
     }
     ADD_FAILURE() << "the program read its last clock before it could be stopped, three times";
+}
+
+// A fake board of two kinds of core over this machine's processors: those
+// below the middle one of the processors the test may use little
+// (Cortex-A7), the others big (Cortex-A15), named so in its /proc/cpuinfo,
+// which is bound over the machine's, and in its /sys, bound over /sys.
+struct TwoKindsRun {
+    Scratch scratch;
+    FakeBoard board{scratch.path("board")};
+    int count = 0, split = 0;
+    int little = -1, big = -1; // a processor of each kind that the test may use
+
+    TwoKindsRun()
+    {
+        cpu_set_t allowed;
+        std::vector<int> mine;
+        if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+            for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+                if (CPU_ISSET(cpu, &allowed))
+                    mine.push_back(cpu);
+        if (mine.size() < 2)
+            return;
+        count = std::max(static_cast<int>(sysconf(_SC_NPROCESSORS_CONF)), mine.back() + 1);
+        split = mine[mine.size() / 2];
+        little = mine.front();
+        big = mine.back();
+        board.twoKinds(count, split);
+        board.throttled("0");
+    }
+    // The words run on the board.
+    Command command(bool unchanged, const std::vector<std::string>& words) const
+    {
+        Command c;
+        c.argv = privateMounts(std::vector<std::string>{"/sys", "/proc"},
+                               {"sh", "-c",
+                                "mount --bind \"$0\" /sys && mount --bind \"$1\" /proc/cpuinfo && "
+                                "shift && exec \"$@\"",
+                                board.path("sys"), board.path(cpuinfoPath)},
+                               unchanged);
+        c.argv.insert(c.argv.end(), words.begin(), words.end());
+        c.cwd = scratch.dir();
+        return c;
+    }
+    // The stand-in run on the board, pinned to one processor.
+    Command command(bool unchanged, int cpu) const
+    {
+        std::vector<std::string> words = {"taskset", "-c", std::to_string(cpu)};
+        for (const std::string& word : programArgv(standIn))
+            words.push_back(word);
+        return command(unchanged, words);
+    }
+    // "Cortex-A7 (4 of the 8 processors)"
+    std::string kind(bool isBig) const
+    {
+        return std::string(isBig ? "Cortex-A15" : "Cortex-A7") + " (" +
+               std::to_string(isBig ? count - split : split) + " of the " +
+               std::to_string(count) + " processors)";
+    }
+};
+
+Command commandOf(const std::vector<std::string>& argv)
+{
+    Command c;
+    c.argv = argv;
+    return c;
+}
+
+bool tasksetHere() { return runCommand(commandOf({"taskset", "-p", std::to_string(getpid())})).status == 0; }
+
+#define NEEDS_TWO_KINDS(unchanged, run)                                                            \
+    bool unchanged = false;                                                                        \
+    if (!namespaceHere(unchanged) || !mountNamespaceAvailable("/proc", unchanged))                 \
+        FFTBENCH_SKIP(Lack::privilege, "cannot bind a fake board over /sys and /proc/cpuinfo in "  \
+                                       "a private mount namespace here (needs root, or user "      \
+                                       "namespaces)");                                             \
+    if (!tasksetHere())                                                                            \
+        FFTBENCH_SKIP(Lack::tool, "taskset (util-linux) is needed to pin the program");           \
+    const TwoKindsRun run;                                                                         \
+    if (run.little < 0)                                                                            \
+    FFTBENCH_SKIP(Lack::build, "the test may use one processor only: no two kinds to pin to")
+
+// Pinned to a processor of each kind, the run names that kind and how many
+// processors are of it.
+TEST(ConditionsRun, TwoKindsOfCorePinnedToEach)
+{
+    NEEDS_TWO_KINDS(unchanged, probe);
+    for (const bool isBig : {false, true}) {
+        SCOPED_TRACE(isBig ? "big" : "little");
+        const TwoKindsRun run;
+        const Outcome r = runCommand(run.command(unchanged, isBig ? run.big : run.little));
+        expectRun(r, run.scratch,
+                  " Kinds of core: the sweep ran on " + run.kind(isBig) + "\n");
+    }
+}
+
+// Moved from the little kind to the big one mid-sweep: the test stops the
+// program once it has read the firmware's flags twice (before the sweep
+// and after the first size's passes), moves it with taskset -p while it is
+// stopped and lets it go on.  The line names both kinds, the little one at
+// the first sizes and the big one at the last.  Should the program have
+// read the flags of its last size before it stopped, the case is tried
+// again.
+TEST(ConditionsRun, TwoKindsOfCoreMovedBetweenThemMidSweep)
+{
+    NEEDS_TWO_KINDS(unchanged, probe);
+    const std::string head = " Kinds of core: the sweep moved between them: " + probe.kind(false) + " at 1K";
+    const std::string big = "; " + probe.kind(true) + " at ";
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const TwoKindsRun run;
+        Reads reads;
+        ASSERT_TRUE(reads.watch(run.board.path(throttledPath))) << "inotify: " << std::strerror(errno);
+        Running child(run.command(unchanged, run.little));
+        ASSERT_TRUE(child.started());
+        for (int waited = 0; reads.closes < 2 && waited < runLimitMs(); waited += 100)
+            reads.count(100);
+        ASSERT_GE(reads.closes, 2) << "the program never read the firmware's flags";
+        kill(child.pid(), SIGSTOP);
+        siginfo_t info{};
+        ASSERT_EQ(waitid(P_PID, static_cast<id_t>(child.pid()), &info, WSTOPPED | WNOWAIT), 0);
+        reads.count(0);
+        const bool lastRead = reads.closes >= harness::intervalsPerRun + 1;
+        const Outcome moved = runCommand(
+            commandOf({"taskset", "-p", "-c", std::to_string(run.big), std::to_string(child.pid())}));
+        kill(child.pid(), SIGCONT);
+        const Outcome r = child.finish();
+        ASSERT_EQ(moved.status, 0) << moved.err;
+        if (lastRead)
+            continue;
+        const std::size_t at = r.out.find(head);
+        ASSERT_NE(at, std::string::npos) << r.out;
+        std::size_t pos = at;
+        const std::string line = takeLine(r.out, pos);
+        const std::size_t middle = line.find(big);
+        EXPECT_NE(middle, std::string::npos) << line;
+        EXPECT_EQ(line.substr(line.size() - 9), "1024K DP\n") << line;
+        EXPECT_EQ(line.substr(0, middle).find("1024K DP"), std::string::npos) << line;
+        expectRun(r, run.scratch, line);
+        return;
+    }
+    ADD_FAILURE() << "the program read its last flags before it could be stopped, three times";
+}
+
+// The kinds as corekinds lists them for scripts/benchmark.sh, on the same
+// board: each kind with the processors of it that the test may use.
+TEST(ConditionsRun, CorekindsListsTheKinds)
+{
+    NEEDS_TWO_KINDS(unchanged, run);
+    const Outcome r = runCommand(run.command(unchanged, programWords(FFTBENCH_COREKINDS)));
+    EXPECT_EQ(r.status, 0) << r.err;
+    cpu_set_t allowed;
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    std::string little, big;
+    for (int cpu = 0; cpu < run.count; ++cpu)
+        if (CPU_ISSET(cpu, &allowed))
+            (cpu < run.split ? little : big) += std::to_string(cpu) + " ";
+    // The lists as ranges, back to the processors they name.
+    std::string listed;
+    std::size_t pos = 0;
+    std::vector<std::string> names;
+    while (pos < r.out.size()) {
+        const std::string line = takeLine(r.out, pos);
+        const std::size_t colon = line.find(": ");
+        ASSERT_NE(colon, std::string::npos) << line;
+        names.push_back(line.substr(0, colon));
+        std::string cpus;
+        for (std::size_t at = colon + 2; at < line.size() - 1;) {
+            const std::size_t end = line.find_first_of(",\n", at);
+            const std::string range = line.substr(at, end - at);
+            const std::size_t dash = range.find('-');
+            const int first = std::stoi(range.substr(0, dash));
+            const int last = dash == std::string::npos ? first : std::stoi(range.substr(dash + 1));
+            for (int cpu = first; cpu <= last; ++cpu)
+                cpus += std::to_string(cpu) + " ";
+            at = end + 1;
+        }
+        listed += cpus + "| ";
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"Cortex-A7", "Cortex-A15"})) << r.out;
+    EXPECT_EQ(listed, little + "| " + big + "| ") << r.out;
 }
 
 } // namespace

@@ -10,7 +10,9 @@
 #include "kit/standin_maths.hpp"
 #include "reference/reference.hpp"
 #include "scratch.hpp"
+#include "support/clockchain.hpp"
 #include "support/conditions.hpp"
+#include "support/cores.hpp"
 #include "support/logformat.hpp"
 #include "support/support.hpp"
 
@@ -19,6 +21,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <sched.h>
 #include <string>
 #include <sys/stat.h>
@@ -347,6 +351,245 @@ TEST(ReadingConditions, TheZonesThatCanMoveTheClock)
     }
 }
 
+// The kinds of core of a board of eight processors, told apart by the first
+// source that has a figure for every processor and more than one kind:
+// their parts, Intel's two kinds, their capacities, their top clocks.
+struct KindLayout {
+    const char* name;
+    void (*make)(const FakeBoard&);
+    std::vector<int> kindOf; // processors 0 ... 7; none where no kinds are told apart
+    std::vector<std::string> names;
+};
+void littleThenBig(const FakeBoard& b) { b.twoKinds(8, 4); }
+// The same processors in the same files with one source's files gone.
+void withoutCpuinfoParts(const FakeBoard& b)
+{
+    littleThenBig(b);
+    b.cpuinfo("processor\t: 0\nvendor_id\t: GenuineIntel\n\n");
+}
+const std::vector<int> littleBig = {0, 0, 0, 0, 1, 1, 1, 1};
+const KindLayout kindLayouts[] = {
+    {"big and little cores named by their parts", littleThenBig, littleBig,
+     {"Cortex-A7", "Cortex-A15"}},
+    {"the kinds interleaved, each read from its own processor's section",
+     [](const FakeBoard& b) {
+         littleThenBig(b);
+         std::string text;
+         for (int cpu = 0; cpu < 8; ++cpu)
+             text += FakeBoard::armProcessor(cpu, 0x41, cpu % 2 ? 0xd03 : 0xd08);
+         b.cpuinfo(text);
+     },
+     {0, 1, 0, 1, 0, 1, 0, 1}, {"Cortex-A72", "Cortex-A53"}},
+    {"a part that the table does not know, and another maker's",
+     [](const FakeBoard& b) {
+         littleThenBig(b);
+         std::string text;
+         for (int cpu = 0; cpu < 8; ++cpu)
+             text += cpu < 4 ? FakeBoard::armProcessor(cpu, 0x41, 0xd99)
+                             : FakeBoard::armProcessor(cpu, 0x51, 0x803);
+         b.cpuinfo(text);
+     },
+     littleBig, {"implementer 0x41 part 0xd99", "Qualcomm part 0x803"}},
+    {"one kind of part: the capacities do not count", 
+     [](const FakeBoard& b) {
+         littleThenBig(b);
+         std::string text;
+         for (int cpu = 0; cpu < 8; ++cpu)
+             text += FakeBoard::armProcessor(cpu, 0x41, 0xd03);
+         b.cpuinfo(text);
+     },
+     littleBig, {"capacity 446", "capacity 1024"}},
+    {"Intel's two kinds",
+     [](const FakeBoard& b) {
+         withoutCpuinfoParts(b);
+         b.put("sys/devices/cpu_core/cpus", "0-3\n");
+         b.put("sys/devices/cpu_atom/cpus", "4-7\n");
+     },
+     littleBig, {"P-core", "E-core"}},
+    {"their capacities where cpuinfo names no parts", withoutCpuinfoParts, littleBig,
+     {"capacity 446", "capacity 1024"}},
+    {"a processor without its part in cpuinfo",
+     [](const FakeBoard& b) {
+         littleThenBig(b);
+         std::string text;
+         for (int cpu = 0; cpu < 7; ++cpu)
+             text += FakeBoard::armProcessor(cpu, 0x41, cpu < 4 ? 0xc07 : 0xc0f);
+         b.cpuinfo(text);
+     },
+     littleBig, {"capacity 446", "capacity 1024"}},
+    {"their top clocks where nothing else tells",
+     [](const FakeBoard& b) {
+         withoutCpuinfoParts(b);
+         for (int cpu = 0; cpu < 8; ++cpu)
+             std::remove(b.path("sys/devices/system/cpu/cpu" + std::to_string(cpu) + "/cpu_capacity").c_str());
+     },
+     littleBig, {"top 1400 MHz", "top 2000 MHz"}},
+    {"a desktop's favoured cores, within 10 % of each other: one kind",
+     [](const FakeBoard& b) {
+         withoutCpuinfoParts(b);
+         for (int cpu = 0; cpu < 8; ++cpu)
+             b.capacity(cpu, 1024 - 12 * cpu);
+         b.policy(4, "performance", 1400000, 1500000, 1500000);
+     },
+     {}, {}},
+    {"no list of the processors online",
+     [](const FakeBoard& b) {
+         littleThenBig(b);
+         std::remove(b.path(testing_support::onlinePath).c_str());
+     },
+     {}, {}},
+};
+
+TEST(ReadingConditions, TheKindsOfCore)
+{
+    for (const KindLayout& layout : kindLayouts) {
+        SCOPED_TRACE(layout.name);
+        Scratch scratch;
+        const FakeBoard board(scratch.dir());
+        layout.make(board);
+        support::Cores cores{};
+        support::readCores(board.root().c_str(), cores);
+        std::vector<int> kindOf;
+        std::vector<std::string> names;
+        if (cores.kinds >= 2) {
+            for (int cpu = 0; cpu < 8; ++cpu)
+                kindOf.push_back(support::kindOf(cores, cpu));
+            for (int k = 0; k < cores.kinds; ++k)
+                names.push_back(cores.name[k]);
+            EXPECT_EQ(cores.processors, 8);
+            EXPECT_EQ(cores.members[0] + cores.members[1], 8);
+        }
+        EXPECT_EQ(kindOf, layout.kindOf);
+        EXPECT_EQ(names, layout.names);
+        EXPECT_EQ(support::kindOf(cores, 8), -1);
+        EXPECT_EQ(support::kindOf(cores, -1), -1);
+    }
+}
+
+// The clock is measured only where cpuinfo describes the program's own
+// architecture: never under an emulator, which shows its machine's text.
+TEST(ReadingConditions, CpuinfoOfThisArchitectureOrAnEmulators)
+{
+    const std::string arm = FakeBoard::armProcessor(0, 0x41, 0xc07);
+    const std::string x86 = "processor\t: 0\nvendor_id\t: AuthenticAMD\ncpu family\t: 26\n";
+#if defined(__arm__) || defined(__aarch64__)
+    EXPECT_TRUE(support::describesThisArchitecture(arm.c_str()));
+    EXPECT_FALSE(support::describesThisArchitecture(x86.c_str()));
+#elif defined(__x86_64__)
+    EXPECT_FALSE(support::describesThisArchitecture(arm.c_str()));
+    EXPECT_TRUE(support::describesThisArchitecture(x86.c_str()));
+#endif
+    EXPECT_FALSE(support::describesThisArchitecture(""));
+    EXPECT_FALSE(support::describesThisArchitecture("vendor_id_of_nothing\n"));
+}
+
+// The lines of each processor in /proc/stat, read where they are whole; a
+// line out of shape costs only its own processor.
+TEST(ReadingConditions, TheTimesOfEachProcessor)
+{
+    Scratch scratch;
+    const FakeBoard board(scratch.dir());
+    board.put(testing_support::statPath,
+              "cpu  400 0 100 1000 0 0 0 0 0 0\n"
+              "cpu0 100 5 25 250 7 1 2 3 0 0\n"
+              "cpu1 garbled\n"
+              "cpu3 100 0 25 250 0 0 0 0 0 0\n"
+              "cpu300 1 1 1 1 1 1 1 1 0 0\n"
+              "intr 1 2 3\ncpu2 9 9 9 9 9 9 9 9 0 0\n");
+    Zones zones{};
+    Snapshot shot{};
+    support::ProcessorTimes times{};
+    support::takeSnapshot(board.root().c_str(), zones, shot, support::everyPart, &times);
+    EXPECT_TRUE(shot.statValid);
+    EXPECT_EQ(shot.totalTicks, 1500);
+    EXPECT_TRUE(times.valid);
+    EXPECT_TRUE(times.read[0]);
+    EXPECT_EQ(times.busy[0], 100 + 5 + 25 + 1 + 2);
+    EXPECT_EQ(times.total[0], 393);
+    EXPECT_FALSE(times.read[1]);
+    EXPECT_FALSE(times.read[2]) << "a line after the processors' lines";
+    EXPECT_TRUE(times.read[3]);
+    EXPECT_EQ(times.busy[3], 125);
+    // The file cut inside a processor's line: that line is not read.
+    board.put(testing_support::statPath, "cpu  1 1 1 1 1 1 1 1 0 0\ncpu0 1 1 1 1 1 1 1 1 0 0\ncpu1 1 1 1");
+    support::takeSnapshot(board.root().c_str(), zones, shot, support::everyPart, &times);
+    EXPECT_TRUE(times.read[0]);
+    EXPECT_FALSE(times.read[1]);
+}
+
+// The measured clock beside what cpufreq says of the processor the
+// program is on, at the same moment; none where it cannot be trusted.
+long madeChainKHz;
+long madeChain() { return madeChainKHz; }
+// The file of the claim that the chain below changes while it runs.
+std::string movedClaim;
+long chainThatMovesTheClaim()
+{
+    std::ofstream(movedClaim) << "900000\n";
+    return madeChainKHz;
+}
+struct Measuring {
+    const char* name;
+    void (*make)(const FakeBoard&);
+    support::ChainMeasurer chain;
+    bool valid;
+};
+const Measuring measurings[] = {
+    {"an honest board", [](const FakeBoard&) {}, madeChain, true},
+    {"no cpufreq",
+     [](const FakeBoard& b) {
+         std::filesystem::remove_all(b.path("sys/devices/system/cpu"));
+     },
+     madeChain, false},
+    {"an emulator's cpuinfo",
+     [](const FakeBoard& b) {
+#if defined(__arm__) || defined(__aarch64__)
+         b.cpuinfo("processor\t: 0\nvendor_id\t: AuthenticAMD\n");
+#else
+         b.cpuinfo(FakeBoard::armProcessor(0, 0x41, 0xc07));
+#endif
+     },
+     madeChain, false},
+    {"a build without the chain", [](const FakeBoard&) {}, nullptr, false},
+    {"a chain that gave no figure", [](const FakeBoard&) {}, [] { return 0L; }, false},
+    {"cpufreq's figure changed during the chain", [](const FakeBoard&) {},
+     chainThatMovesTheClaim, false},
+};
+
+// The processor the test runs on has its own cpufreq policy (4, held low),
+// cpu0 and the others another (0, at its top): the claim is that of the
+// running processor's policy.
+TEST(ReadingConditions, TheMeasuredClockBesideTheRunningProcessorsClaim)
+{
+    const Pinned on;
+    ASSERT_TRUE(on.pinned) << "sched_setaffinity: " << std::strerror(errno);
+    const support::ChainMeasurer real = support::measureChain;
+    madeChainKHz = 1234000;
+    for (const Measuring& m : measurings) {
+        SCOPED_TRACE(m.name);
+        Scratch scratch;
+        const FakeBoard board(scratch.dir());
+        steadyBoard(board);
+        board.nativeCpuinfo();
+        board.policy(4, "powersave", 600000, 1200000, 1200000);
+        board.processorOn(on.cpu, 4);
+        movedClaim = board.path(testing_support::policyFolder(4) + "scaling_cur_freq");
+        m.make(board);
+        support::Cores cores{};
+        support::readCores(board.root().c_str(), cores);
+        support::measureChain = m.chain;
+        support::MeasuredClock clock{};
+        support::measureClock(board.root().c_str(), cores.native, clock);
+        support::measureChain = real;
+        EXPECT_EQ(clock.valid, m.valid);
+        if (m.valid) {
+            EXPECT_EQ(clock.cpu, on.cpu);
+            EXPECT_EQ(clock.measuredKHz, 1234000);
+            EXPECT_EQ(clock.curKHz, 600000);
+            EXPECT_EQ(clock.topKHz, 1200000);
+        }
+    }
+}
 TEST(ReadingConditions, NoTreeAtAll)
 {
     Scratch scratch;
@@ -437,7 +680,44 @@ harness::SweepConditions steadySweep()
     harness::SweepConditions s = still(zones, shot);
     for (int i = 0; i < harness::snapshotsPerRun; ++i)
         s.shots[i].totalTicks = 1000LL * i;
+    // Four processors of one kind, the program on cpu0 (the shots' cpu),
+    // the other three idle but for 1 % of their time.
+    support::Cores& c = s.cores;
+    c.processors = 4;
+    c.kinds = 1;
+    std::fill(std::begin(c.kindOf), std::end(c.kindOf), static_cast<signed char>(-1));
+    for (int cpu = 0; cpu < 4; ++cpu) {
+        c.online[cpu] = true;
+        c.kindOf[cpu] = 0;
+        for (support::ProcessorTimes& t : s.processors) {
+            t.valid = true;
+            t.read[cpu] = true;
+        }
+        s.processors[1].total[cpu] = 200;
+        s.processors[1].busy[cpu] = cpu == 0 ? 200 : 2;
+    }
+    c.members[0] = 4;
+    // An honest kernel: the chain's figure within 1 % of cpufreq's.
+    for (support::MeasuredClock& m : s.measured)
+        m = {true, 0, 1490000, 1500000, 1500000};
     return s;
+}
+
+// The board of two kinds of core that the kinds' cases use: cpu0 and cpu1
+// little, cpu2 and cpu3 big.
+void twoKinds(harness::SweepConditions& s)
+{
+    support::Cores& c = s.cores;
+    c.kinds = 2;
+    c.kindOf[2] = c.kindOf[3] = 1;
+    c.members[0] = c.members[1] = 2;
+    std::strcpy(c.name[0], "Cortex-A7");
+    std::strcpy(c.name[1], "Cortex-A15");
+}
+void measured(harness::SweepConditions& s, long beforeKHz, long afterKHz, long curKHz, long topKHz)
+{
+    s.measured[0] = {true, 0, beforeKHz, curKHz, topKHz};
+    s.measured[1] = {true, 0, afterKHz, curKHz, topKHz};
 }
 
 constexpr int last = harness::snapshotsPerRun - 1;
@@ -449,7 +729,8 @@ struct Judged {
 };
 
 const Judged judged[] = {
-    {"steady board at its top clock", [](harness::SweepConditions&) {}, ""},
+    {"steady board at its top clock, of one kind of core, the others idle",
+     [](harness::SweepConditions&) {}, ""},
     {"desktop with turbo",
      [](harness::SweepConditions& s) {
          for (int i = 0; i <= last; ++i) {
@@ -587,6 +868,97 @@ const Judged judged[] = {
          s.shots[last].involuntary = 500;
      },
      " Other work: off the processor for 50.0 % of the sweep, 500 involuntary switches\n"},
+    {"honest clocks within the bound, below and above",
+     [](harness::SweepConditions& s) { measured(s, 1360000, 1640000, 1500000, 1500000); }, ""},
+    {"a clock 20 % below its claim",
+     [](harness::SweepConditions& s) { measured(s, 1200000, 1210000, 1500000, 1500000); },
+     " Clock not as the kernel says: measured 1200 MHz where cpufreq says 1500 MHz of 1500 MHz, "
+     "before and after the sweep\n"},
+    {"a clock below its claim after the sweep only",
+     [](harness::SweepConditions& s) { measured(s, 1490000, 1100000, 1500000, 1500000); },
+     " Clock not as the kernel says: measured 1100 MHz where cpufreq says 1500 MHz of 1500 MHz, "
+     "after the sweep\n"},
+    {"turbo above the current clock, within the top",
+     [](harness::SweepConditions& s) { measured(s, 3650000, 3600000, 2445000, 3700000); }, ""},
+    {"a clock above its top",
+     [](harness::SweepConditions& s) { measured(s, 3200000, 2500000, 2445000, 2445000); },
+     " Clock not as the kernel says: measured 3200 MHz where cpufreq says 2445 MHz of 2445 MHz, "
+     "before the sweep\n"},
+    {"a measurement that did not hold (moved, or cpufreq's figure changed)",
+     [](harness::SweepConditions& s) {
+         measured(s, 600000, 600000, 1500000, 1500000);
+         s.measured[0].valid = s.measured[1].valid = false;
+     },
+     ""},
+    {"two kinds of core, the sweep on the little ones", twoKinds,
+     " Kinds of core: the sweep ran on Cortex-A7 (2 of the 4 processors)\n"},
+    {"two kinds of core, the sweep on the big ones",
+     [](harness::SweepConditions& s) {
+         twoKinds(s);
+         for (Snapshot& shot : s.shots)
+             shot.cpu = 3;
+         s.processors[1].busy[0] = 2;
+         s.processors[1].busy[3] = 200;
+     },
+     " Kinds of core: the sweep ran on Cortex-A15 (2 of the 4 processors)\n"},
+    {"moved from the little to the big ones between two sizes",
+     [](harness::SweepConditions& s) {
+         twoKinds(s);
+         for (int i = 21; i <= last; ++i) // before the tables of 32K SP on
+             s.shots[i].cpu = 2;
+     },
+     " Kinds of core: the sweep moved between them: Cortex-A7 (2 of the 4 processors) at 1K-16K "
+     "SP, 1K-16K DP; Cortex-A15 (2 of the 4 processors) at 32K-1024K SP, 32K-1024K DP\n"},
+    {"moved to the big ones during one size's passes, and back during the next's",
+     [](harness::SweepConditions& s) {
+         twoKinds(s);
+         for (int i = 22; i <= 23; ++i) // after the passes of 32K SP, before the tables of 32K DP
+             s.shots[i].cpu = 3;
+     },
+     " Kinds of core: the sweep moved between them: Cortex-A7 (2 of the 4 processors) at every "
+     "size; Cortex-A15 (2 of the 4 processors) at 32K SP, 32K DP\n"},
+    {"one kind of a processor that is not known",
+     [](harness::SweepConditions& s) {
+         twoKinds(s);
+         for (Snapshot& shot : s.shots)
+             shot.cpu = 300;
+         s.processors[1].busy[0] = 2;
+     },
+     ""},
+    {"the other processors busy",
+     [](harness::SweepConditions& s) {
+         for (int cpu = 1; cpu < 4; ++cpu)
+             s.processors[1].busy[cpu] = 150;
+     },
+     " Other processors busy: 75.0 % of the time of 3 other processors during the sweep\n"},
+    {"the other processors a little busy",
+     [](harness::SweepConditions& s) {
+         for (int cpu = 1; cpu < 4; ++cpu)
+             s.processors[1].busy[cpu] = 50;
+     },
+     ""},
+    {"the one other processor of two busy, the program's own left out",
+     [](harness::SweepConditions& s) {
+         s.cores.processors = 2;
+         s.processors[1].read[2] = s.processors[1].read[3] = false;
+         s.processors[1].busy[1] = 100;
+     },
+     " Other processors busy: 50.0 % of the time of 1 other processor during the sweep\n"},
+    {"the program moved: each processor it was on left out",
+     [](harness::SweepConditions& s) {
+         for (int i = 30; i <= last; ++i)
+             s.shots[i].cpu = 1;
+         s.processors[1].busy[1] = 200;
+     },
+     ""},
+    {"counters that went back",
+     [](harness::SweepConditions& s) {
+         for (int cpu = 1; cpu < 4; ++cpu) {
+             s.processors[0].total[cpu] = 500;
+             s.processors[1].busy[cpu] = 150;
+         }
+     },
+     ""},
     {"every kind at once, in their order",
      [](harness::SweepConditions& s) {
          for (Snapshot& shot : s.shots) {
@@ -595,12 +967,20 @@ const Judged judged[] = {
              shot.tempMilli[0] = 81000;
          }
          s.shots[last].cpuMicros = 1'000'000;
+         measured(s, 500000, 600000, 600000, 1500000);
+         for (int cpu = 1; cpu < 4; ++cpu)
+             s.processors[1].busy[cpu] = 200;
+         twoKinds(s);
      },
      " Clock below its top: 600 MHz of 1500 MHz at every size; governor ondemand, limit 1500 MHz\n"
+     " Clock not as the kernel says: measured 500 MHz where cpufreq says 600 MHz of 1500 MHz, "
+     "before the sweep\n"
      " Firmware throttling: under-voltage at every size\n"
      " Hot: 81 \u00b0C in cpu-thermal, at or above its limit of 80 \u00b0C, at every size\n"
      " Other work: off the processor for 50.0 % of the sweep, 0 involuntary switches, 0.0 % of "
-     "the processors' time stolen\n"},
+     "the processors' time stolen\n"
+     " Other processors busy: 100.0 % of the time of 3 other processors during the sweep\n"
+     " Kinds of core: the sweep ran on Cortex-A7 (2 of the 4 processors)\n"},
     {"blockbench's order: every size in SP, then in DP",
      [](harness::SweepConditions& s) {
          for (int k = 0; k < harness::intervalsPerRun; ++k)
@@ -668,24 +1048,32 @@ void bindArrays()
                         {reference::cDataDP, reference::cDataDP});
 }
 
-// The condition lines of a text, but for the one of other work, which any
-// machine may give.
-std::string besideOtherWork(const std::string& lines)
+// The condition lines of a text, but for those that depend on the machine
+// the test runs on (tests/runs.hpp).
+std::string besideMachineLines(const std::string& lines)
 {
     std::string kept;
     std::size_t pos = 0;
     while (pos < lines.size()) {
         const std::string line = testing_support::takeLine(lines, pos);
-        if (line.rfind(logformat::otherWorkPrefix, 0) != 0)
+        if (!testing_support::dependsOnTheMachine(line))
             kept += line;
     }
     return kept;
 }
 
+long recordMeasurement()
+{
+    events += 'M';
+    return 1500000;
+}
+
 // Every snapshot lies outside every timed interval and outside the gap
 // between a pass's fresh signal and its transform: one before the sweep,
 // one before the tables of every size and precision, one after its third
-// pass, one after the sweep, in both orders of the programs.
+// pass, one after the sweep, in both orders of the programs.  The clock is
+// measured ("M") after the first snapshot and before the last, on a board
+// whose cpufreq gives a claim to measure it against.
 TEST(SweepConditions, SnapshotsLieBetweenThePasses)
 {
     const testing_support::StandInMaths cheap;
@@ -694,21 +1082,29 @@ TEST(SweepConditions, SnapshotsLieBetweenThePasses)
     for (int i = 0; i < logformat::passes; ++i)
         interval += "CTC";
     interval += "C";
-    std::string expected = "SC";
+    std::string expected = "SCM";
     for (int k = 0; k < harness::intervalsPerRun; ++k)
         expected += interval;
-    expected += "C";
+    expected += "MC";
     for (harness::Order order :
          {harness::Order::sizeThenPrecision, harness::Order::precisionThenSize}) {
         const harness::Program program{" Stand-in ",   order,         recordSetup,
                                        recordPrepare,  recordPrepare, recordTransform,
                                        recordTransform};
         Scratch scratch;
+        const FakeBoard board(scratch.dir());
+        steadyBoard(board);
+        board.nativeCpuinfo();
         events.clear();
         const support::ClockReader real = support::readClock;
+        const support::ChainMeasurer chain = support::measureChain;
         support::readClock = recordReading;
-        harness::runIt(program, scratch.dir().c_str());
+        support::measureChain = recordMeasurement;
+        harness::runIt(program, board.root().c_str());
         support::readClock = real;
+        support::measureChain = chain;
+        EXPECT_TRUE(harness::conditionsSeen().measured[0].valid);
+        EXPECT_TRUE(harness::conditionsSeen().measured[1].valid);
         EXPECT_EQ(events, expected);
         EXPECT_EQ(passTimes(harness::resultchars),
                   std::vector<double>(logformat::passesPerRun, 1.0));
@@ -716,8 +1112,8 @@ TEST(SweepConditions, SnapshotsLieBetweenThePasses)
 }
 
 // The sweep reads the tree it is given: a board held at a low clock gets
-// the clock line at every size, a steady one none (the line of other work
-// aside), in both orders.
+// the clock line at every size, a steady one none (the lines that depend
+// on the machine aside), in both orders.
 TEST(SweepConditions, TheSweepReadsTheTreeItIsGiven)
 {
     const testing_support::StandInMaths cheap;
@@ -737,7 +1133,7 @@ TEST(SweepConditions, TheSweepReadsTheTreeItIsGiven)
                                            recordPrepare,  recordPrepare, recordTransform,
                                            recordTransform};
             harness::runIt(program, board.root().c_str());
-            EXPECT_EQ(besideOtherWork(harness::conditionchars), heldLow ? low : "");
+            EXPECT_EQ(besideMachineLines(harness::conditionchars), heldLow ? low : "");
         }
 }
 

@@ -621,15 +621,18 @@ TEST(FftlogConditions, FlaggedInEveryFormat)
         EXPECT_EQ(rowOf("00:00:14").find(';'), std::string::npos) << rowOf("00:00:14");
         EXPECT_NE(rowOf("00:01:14").find("; slow clock, busy"), std::string::npos);
         EXPECT_NE(rowOf("00:02:14").find("; hot"), std::string::npos);
-        EXPECT_NE(out.find("slow clock, throttled, hot, busy: the run's report names conditions"),
+        EXPECT_NE(out.find("slow clock, clock claim, throttled, hot, busy, shared, kind: the "
+                           "run's report names conditions"),
                   std::string::npos);
     }
     // The note whole, on its one line in Markdown.
     EXPECT_NE(fftlog::written("markdown", set, nullptr, true)
-                  .find("\nslow clock, throttled, hot, busy: the run's report names conditions of "
-                        "the machine that can have moved its times (the clock below its top, the "
-                        "firmware's throttling, heat, other work on the processor); its lines in "
-                        "the log say at which sizes\n"),
+                  .find("\nslow clock, clock claim, throttled, hot, busy, shared, kind: the run's "
+                        "report names conditions of the machine that can have moved its times (the "
+                        "clock below its top, a measured clock other than the kernel's, the "
+                        "firmware's throttling, heat, other work on the processor, other work on "
+                        "the other processors, the kind of core that ran it); its lines in the log "
+                        "say at which sizes\n"),
               std::string::npos);
 
     const std::vector<std::string> csv = lines(fftlog::written("csv", set));

@@ -646,6 +646,28 @@ TEST(FftlogRead, TheProgramsConditionLines)
     ASSERT_EQ(log.runs.size(), 2u);
     EXPECT_EQ(log.runs[0].conditions.size(), 2u);
     EXPECT_TRUE(log.runs[1].conditions.empty());
+
+    // One line of every kind, as the programs write them, in their order:
+    // read without a warning, each flagged by its kind.
+    sample::Run every = sample::makeRun(1);
+    every.conditions =
+        " Clock below its top: 600 MHz of 1500 MHz at every size; governor powersave, limit "
+        "1500 MHz\n"
+        " Clock not as the kernel says: measured 1200 MHz where cpufreq says 1500 MHz of 1500 "
+        "MHz, before and after the sweep\n"
+        " Firmware throttling: under-voltage at every size\n"
+        " Hot: 81 \u00b0C in cpu-thermal, at or above its limit of 80 \u00b0C, at every size\n"
+        " Other work: off the processor for 5.0 % of the sweep, 40 involuntary switches\n"
+        " Other processors busy: 75.0 % of the time of 3 other processors during the sweep\n"
+        " Kinds of core: the sweep moved between them: Cortex-A7 (4 of the 8 processors) at "
+        "1K-16K SP, 1K-16K DP; Cortex-A15 (4 of the 8 processors) at 32K-1024K SP, 32K-1024K "
+        "DP\n";
+    const fftlog::Log all = fftlog::parseLog(sample::logText(every));
+    EXPECT_TRUE(all.warnings.empty());
+    ASSERT_EQ(all.runs.size(), 1u);
+    EXPECT_EQ(fftlog::conditionFlags(all.runs[0]),
+              (std::vector<std::string>{"slow clock", "clock claim", "throttled", "hot", "busy",
+                                        "shared", "kind"}));
 }
 
 // However long the log and whatever its damage, the reader holds no more

@@ -81,16 +81,8 @@ inline const Checks& expectedChecks()
 inline const Checks exactChecks{" SP   1.000000e+00  0.000000e+00  0.000000e+00",
                                 " DP   1.000000e+00  0.000000e+00  0.000000e+00"};
 
-// The line of other work after the report, which any machine may give (a
-// busy one always), taken at pos when it is there.
-inline void takeOtherWork(const std::string& text, std::size_t& pos)
-{
-    if (text.compare(pos, std::strlen(logformat::otherWorkPrefix), logformat::otherWorkPrefix) == 0)
-        takeLine(text, pos);
-}
-
 // Standard error without the line that points to the report's condition
-// lines, which the line of other work brings on any machine.
+// lines, which the lines that depend on the machine bring on any machine.
 inline std::string besideConditionsPointer(const std::string& err, const std::string& program)
 {
     const std::string format = logformat::conditionsPointerFormat;
@@ -106,9 +98,9 @@ inline std::string besideConditionsPointer(const std::string& err, const std::st
 }
 
 // Checks the report at text[pos...] line by line, with the given check
-// lines, verdict and condition lines (besides the line of other work, which
-// may come on any machine), and returns it whole (without the closing blank
-// line that the frame adds after it).
+// lines, verdict and condition lines (besides the lines that depend on the
+// machine, which may come among them), and returns it whole (without the
+// closing blank line that the frame adds after it).
 inline std::string checkReport(const std::string& text, std::size_t& pos,
                                const Checks& checks = expectedChecks(),
                                const std::string& verdict = "", const std::string& conditions = "")
@@ -144,9 +136,12 @@ inline std::string checkReport(const std::string& text, std::size_t& pos,
         }
     EXPECT_EQ(text.substr(pos, verdict.size()), verdict);
     pos = std::min(text.size(), pos + verdict.size());
-    EXPECT_EQ(text.substr(pos, conditions.size()), conditions);
-    pos = std::min(text.size(), pos + conditions.size());
-    takeOtherWork(text, pos);
+    for (std::size_t at = 0; at < conditions.size();) {
+        const std::string expected = takeLine(conditions, at);
+        takeMachineLines(text, pos, expected);
+        EXPECT_EQ(takeLine(text, pos), expected);
+    }
+    takeMachineLines(text, pos);
     return text.substr(start, pos - start);
 }
 

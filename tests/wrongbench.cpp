@@ -9,6 +9,7 @@
 // the hostile-environment cases run it to exercise the frame and the log.
 #include "harness/harness.hpp"
 #include "reference/reference.hpp"
+#include "support/clockchain.hpp"
 #include "support/logformat.hpp"
 
 // The stand-in transform never reads the test signal: the sweep's sine and
@@ -66,4 +67,11 @@ constexpr harness::Program wrongbench{
 
 } // namespace
 
-int main() { return harness::frame(wrongbench, "/proc/cpuinfo", "/proc/version"); }
+// The stand-in measures no clock, as a build without the chain: the fake
+// boards that the end-to-end tests bind over /sys claim clocks that this
+// machine's processor does not run at.
+int main()
+{
+    support::measureChain = nullptr;
+    return harness::frame(wrongbench, "/proc/cpuinfo", "/proc/version");
+}

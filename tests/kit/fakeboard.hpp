@@ -1,10 +1,12 @@
 // A board's condition files made as small files under a root folder: the
 // cpufreq policy of every processor, thermal zones, the firmware's
-// get_throttled and /proc/stat, laid out as Linux lays them out under /sys
+// get_throttled, /proc/stat, and the processors' kinds (/proc/cpuinfo, the
+// online list, cpu_capacity), laid out as Linux lays them out under /sys
 // and /proc.  The reading code is handed the root; the end-to-end cases
 // bind-mount root/sys over /sys.
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -19,6 +21,8 @@ inline std::string policyFolder(int policy)
 }
 inline constexpr char throttledPath[] = "sys/devices/platform/soc/soc:firmware/get_throttled";
 inline constexpr char statPath[] = "proc/stat";
+inline constexpr char cpuinfoPath[] = "proc/cpuinfo";
+inline constexpr char onlinePath[] = "sys/devices/system/cpu/online";
 inline std::string zoneDir(int zone)
 {
     return "sys/class/thermal/thermal_zone" + std::to_string(zone) + "/";
@@ -87,6 +91,62 @@ public:
     }
 
     void throttled(const std::string& hex) const { put(throttledPath, hex + "\n"); }
+
+    // The processors online, as the kernel lists them ("0-7").
+    void online(const std::string& list) const { put(onlinePath, list + "\n"); }
+
+    void capacity(int cpu, long value) const
+    {
+        put("sys/devices/system/cpu/cpu" + std::to_string(cpu) + "/cpu_capacity",
+            std::to_string(value) + "\n");
+    }
+
+    void cpuinfo(const std::string& text) const { put(cpuinfoPath, text); }
+
+    // A /proc/cpuinfo of the architecture this test is built for, which the
+    // conditions take for no emulator's.
+    void nativeCpuinfo() const
+    {
+#if defined(__arm__) || defined(__aarch64__)
+        cpuinfo(armProcessor(0, 0x41, 0xc07));
+#else
+        cpuinfo("processor\t: 0\nvendor_id\t: AuthenticAMD\nmodel name\t: AMD EPYC\n\n");
+#endif
+    }
+
+    // A board of two kinds of core, as an Exynos 5422 is: processors 0 ...
+    // split - 1 little (Cortex-A7, capacity 446, cpufreq policy0 at most
+    // 1400 MHz), split ... count - 1 big (Cortex-A15, capacity 1024, policy
+    // `split` at most 2000 MHz), each named in /proc/cpuinfo by its part.
+    void twoKinds(int count, int split) const
+    {
+        std::string text;
+        for (int cpu = 0; cpu < count; ++cpu) {
+            const bool big = cpu >= split;
+            text += armProcessor(cpu, 0x41, big ? 0xc0f : 0xc07);
+            capacity(cpu, big ? 1024 : 446);
+            processorOn(cpu, big ? split : 0);
+        }
+        cpuinfo(text + "Hardware\t: Samsung EXYNOS (Flattened Device Tree)\n");
+        policy(0, "performance", 1400000, 1400000, 1400000);
+        policy(split, "performance", 2000000, 2000000, 2000000);
+        online(count > 1 ? "0-" + std::to_string(count - 1) : "0");
+    }
+
+    // A processor's section of /proc/cpuinfo as a 32-bit ARM kernel writes
+    // it, with its implementer and part.
+    static std::string armProcessor(int cpu, unsigned implementer, unsigned part)
+    {
+        char text[320];
+        std::snprintf(text, sizeof text,
+                      "processor\t: %d\nmodel name\t: ARMv7 Processor rev 3 (v7l)\n"
+                      "BogoMIPS\t: 48.00\nFeatures\t: half thumb fastmult vfp edsp neon vfpv3 tls "
+                      "vfpv4 idiva idivt vfpd32 lpae\nCPU implementer\t: 0x%02x\n"
+                      "CPU architecture: 7\nCPU variant\t: 0x0\nCPU part\t: 0x%03x\n"
+                      "CPU revision\t: 3\n\n",
+                      cpu, implementer, part);
+        return text;
+    }
 
 private:
     std::string root_;

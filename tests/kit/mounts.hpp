@@ -18,23 +18,37 @@ namespace testing_support {
 
 inline constexpr int mountsNotPrivate = 90;
 
-// The words that run `command` with `target` (a folder it will mount over)
-// made private first.  unchanged: --propagation unchanged.
-inline std::vector<std::string>
-privateMounts(const std::string& target, const std::vector<std::string>& command, bool unchanged)
+// The words that run `command` with `targets` (the folders it will mount
+// over, or mount over files in) made private first.  unchanged:
+// --propagation unchanged.
+inline std::vector<std::string> privateMounts(const std::vector<std::string>& targets,
+                                              const std::vector<std::string>& command,
+                                              bool unchanged)
 {
     std::vector<std::string> argv = {"unshare", "-m"};
     if (geteuid() != 0)
         argv.insert(argv.begin() + 1, "-r");
     if (unchanged)
         argv.insert(argv.end(), {"--propagation", "unchanged"});
-    argv.insert(argv.end(), {"sh", "-c",
-                             "{ mount --make-rprivate / || mount --make-rprivate \"$0\"; } "
-                             "2>/dev/null || exit " +
-                                 std::to_string(mountsNotPrivate) + "; exec \"$@\"",
-                             target});
+    // Each target is a word of its own after the script ($1 ...), shifted
+    // off before the command runs.
+    const std::string n = std::to_string(targets.size());
+    const std::string notPrivate = std::to_string(mountsNotPrivate);
+    argv.insert(argv.end(),
+                {"sh", "-c",
+                 "if mount --make-rprivate / 2>/dev/null; then shift " + n +
+                     "; else for target in $(seq " + n +
+                     "); do mount --make-rprivate \"$1\" 2>/dev/null || exit " + notPrivate +
+                     "; shift; done; fi; exec \"$@\"",
+                 "sh"});
+    argv.insert(argv.end(), targets.begin(), targets.end());
     argv.insert(argv.end(), command.begin(), command.end());
     return argv;
+}
+inline std::vector<std::string>
+privateMounts(const std::string& target, const std::vector<std::string>& command, bool unchanged)
+{
+    return privateMounts(std::vector<std::string>{target}, command, unchanged);
 }
 
 // Whether a private mount namespace in which `target` can be mounted over

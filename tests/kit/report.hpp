@@ -20,6 +20,33 @@ inline std::string takeLine(const std::string& text, std::size_t& pos)
     return line;
 }
 
+// The condition lines that depend on the machine the tests run on, not on
+// what a test made: other work on the program's processor and on the
+// others (a busy machine gives them at any time), and the kinds of core (a
+// machine of big and little cores gives it at every run).
+inline bool dependsOnTheMachine(const std::string& line)
+{
+    for (const char* prefix :
+         {logformat::otherWorkPrefix, logformat::sharedPrefix, logformat::kindsPrefix})
+        if (line.rfind(prefix, 0) == 0)
+            return true;
+    return false;
+}
+
+// Takes the lines at pos that depend on the machine, up to one that is
+// `next` (the line a test expects there) or of another kind.
+inline void takeMachineLines(const std::string& text, std::size_t& pos,
+                             const std::string& next = "")
+{
+    while (pos < text.size()) {
+        std::size_t at = pos;
+        const std::string line = takeLine(text, at);
+        if (line == next || !dependsOnTheMachine(line))
+            return;
+        pos = at;
+    }
+}
+
 // An asctime date of a four-digit year with its newline:
 // "Www Mmm dd hh:mm:ss yyyy\n".  (Matched by hand: std::regex trips g++ 12's
 // warnings in sanitizer builds.)
