@@ -1013,7 +1013,8 @@ TEST(FftlogChart, CaptionsNameMachineRunsBadChecksAndGain)
     ASSERT_EQ(captions.size(), 10u);
     EXPECT_EQ(captions[0], "panel-title: m1: AMD EPYC 9454P 48-Core Processor");
     EXPECT_EQ(captions[1],
-              "panel-runs: basebench 2 runs, blockbench 1 run (slow clock, throttled, hot, busy)");
+              "panel-runs: basebench 2 runs, blockbench 1 run (slow clock, clock claim, throttled, "
+              "hot, busy, shared, kind)");
     EXPECT_EQ(captions[2].rfind(gain, 0), 0u) << captions[2];
     EXPECT_EQ(captions[3], "panel-title: m2: Cortex-A7 (ARMv7 Processor rev 5 (v7l))");
     EXPECT_EQ(captions[4], "panel-runs: basebench 1 run, blockbench 1 run");
