@@ -1,7 +1,7 @@
 // The fftlog program: its command line, exit statuses and messages.
+#include "fftlog/chart/charts.hpp"
 #include "fftlog/read/reader.hpp"
 #include "fftlog/runset.hpp"
-#include "fftlog/write/chart.hpp"
 #include "fftlog/write/chartfile.hpp"
 #include "fftlog/write/columns.hpp"
 #include "fftlog/write/formats.hpp"

@@ -1,15 +1,15 @@
 // fftlog across runs: many logs and machines, ARM core names, selectors, the
 // A-against-B comparison and its test, noisy runs, the charts that scale,
 // JSON and formula-safe CSV.
+#include "fftlog/chart/charts.hpp"
+#include "fftlog/chart/svg.hpp"
 #include "fftlog/compare.hpp"
 #include "fftlog/read/cpuname.hpp"
 #include "fftlog/runset.hpp"
 #include "fftlog/text/textutil.hpp"
 #include "fftlog/tools/samplelog.hpp"
-#include "fftlog/write/cells.hpp"
-#include "fftlog/write/chart.hpp"
 #include "fftlog/write/formats.hpp"
-#include "fftlog/write/svg.hpp"
+#include "fftlog/write/notes.hpp"
 #include "kit/skip.hpp"
 #include "scratch.hpp"
 
@@ -863,6 +863,57 @@ TEST(FftlogChart, APanelPerMachineAndALinePerProgramAndPrecision)
     }
 }
 
+// One column for one panel, two for two or four, three otherwise; a row
+// under the other where they are more.
+TEST(FftlogChart, PanelsInColumnsByTheirCount)
+{
+    const std::size_t columns[] = {1, 2, 3, 2, 3, 3};
+    for (std::size_t machines = 1; machines <= fftlog::chartPanelLimit; ++machines) {
+        SCOPED_TRACE(std::to_string(machines) + " machines");
+        std::string log;
+        for (std::size_t m = 0; m < machines; ++m) {
+            sample::Run run = sample::makeRun(0);
+            // Piece by piece: g++ 12 on ARM warns falsely (-Wrestrict) for a
+            // chain of + on a temporary.
+            run.versionText = "Linux version ";
+            run.versionText += std::to_string(m);
+            run.versionText += "\n";
+            log += sample::logText(run);
+        }
+        const std::string svg = fftlog::formatSvg(setOf({{"FFT-tests.txt", log}}), "x");
+        std::set<std::string> xs, ys;
+        for (std::size_t at = svg.find("class=\"panel-title\""); at != std::string::npos;
+             at = svg.find("class=\"panel-title\"", at + 1)) {
+            const std::string tag =
+                svg.substr(svg.rfind('<', at), svg.find('>', at) - svg.rfind('<', at));
+            xs.insert(attribute(tag, "x"));
+            ys.insert(attribute(tag, "y"));
+        }
+        EXPECT_EQ(xs.size(), columns[machines - 1]);
+        EXPECT_EQ(ys.size(), (machines + columns[machines - 1] - 1) / columns[machines - 1]);
+    }
+}
+
+// A panel's axis ends above its largest point, so that no mark touches the
+// top of the plot, even where that point lies just under a round value.
+TEST(FftlogChart, NoMarkTouchesTheTopOfItsPlot)
+{
+    sample::Run run = sample::makeRun(0);
+    for (int r = 0; r < logformat::sizeCount; ++r)
+        for (int c = 0; c < logformat::columns; ++c) // about 500 MFLOPS
+            run.ms[r][c] = 5.0 * 1024 * logformat::sizeK(r) * logformat::rowP(r) / 500e3;
+    run.ms[logformat::lastRow][0] = 104.868; // 999.9 MFLOPS
+    const std::string svg = fftlog::formatSvg(setOf({{"FFT-tests.txt", logOf({run})}}), "x");
+    const std::size_t box = svg.find("fill=\"none\" stroke");
+    ASSERT_NE(box, std::string::npos) << svg;
+    const double top = std::stod(attribute(svg.substr(svg.rfind("<rect", box), box), "y"));
+    std::size_t marks = 0;
+    for (std::size_t at = svg.find("<circle "); at != std::string::npos;
+         at = svg.find("<circle ", at + 1), ++marks)
+        EXPECT_GE(std::stod(attribute(svg.substr(at, svg.find('>', at) - at), "cy")), top + 3);
+    EXPECT_EQ(marks, static_cast<std::size_t>(logformat::sizeCount * logformat::precisions));
+}
+
 // Colour tells the program, in every panel alike, and the dash the
 // precision; no two programs share a colour.
 TEST(FftlogChart, ColourFollowsProgramAndDashFollowsPrecision)
@@ -911,18 +962,67 @@ TEST(FftlogChart, GainIsTheRatioOfTheMediansThatTheLinesPlot)
 
 TEST(FftlogChart, ManyMachinesKeepTheChartOfBoundedSize)
 {
-    // 30 machines, both programs: 6 panels, those with the most runs.
+    // 30 machines, both programs: 6 panels, those with the most runs (the
+    // last six have a third run, the last a fourth), in the order of the
+    // machines.
     std::string log;
-    for (int i = 0; i < 60; ++i) {
-        sample::Run run = sample::makeRun(i);
-        run.versionText = "Linux version 6.1." + std::to_string(i / 2) + "\n";
+    for (int i = 0; i < 67; ++i) {
+        const int machine = i < 60 ? i / 2 : std::min(i - 36, 29);
+        sample::Run run = sample::makeRun(i < 60 ? i : 2 * machine);
+        run.versionText = "Linux version 6.1." + std::to_string(machine) + "\n";
         log += sample::logText(run);
     }
     const fftlog::RunSet set = setOf({{"FFT-tests.txt", log}});
     const Svg svg = svgOf(fftlog::formatSvg(set, "FFT-tests.txt"));
-    EXPECT_EQ(seriesTags(svg.text).size(), 4 * fftlog::chartPanelLimit);
+    const std::vector<std::string> series = seriesTags(svg.text);
+    EXPECT_EQ(series.size(), 4 * fftlog::chartPanelLimit);
+    std::vector<std::string> drawn;
+    for (const std::string& tag : series)
+        if (drawn.empty() || drawn.back() != attribute(tag, "data-machine"))
+            drawn.push_back(attribute(tag, "data-machine"));
+    EXPECT_EQ(drawn, (std::vector<std::string>{"m25", "m26", "m27", "m28", "m29", "m30"}));
     EXPECT_LE(svg.height, 1000);
     EXPECT_NE(svg.text.find("24 more machines (48 runs) not drawn"), std::string::npos);
+}
+
+// Above each panel: its machine and CPU, the runs of each program with the
+// conditions their reports name, the runs whose checks are BAD, and where
+// both programs ran what blocking wins; each wrapped to the panel's width.
+TEST(FftlogChart, CaptionsNameMachineRunsBadChecksAndGain)
+{
+    const std::string log =
+        readFile(std::string(FFTBENCH_SOURCE_DIR) + "/fftlog/fuzz/corpus/every-note.txt");
+    const std::string svg = fftlog::formatSvg(setOf({{"every-note.txt", log}}), "x");
+    std::vector<std::string> captions; // "class: text", the lines of a class joined
+    std::string last;
+    for (std::size_t at = svg.find("<text "); at != std::string::npos;
+         at = svg.find("<text ", at + 1)) {
+        const std::string tag = svg.substr(at, svg.find('>', at) - at);
+        const std::string cls = attribute(tag, "class");
+        if (cls != "panel-title" && cls != "panel-runs" && cls != "bad" && cls != "gain")
+            continue;
+        const std::size_t start = svg.find('>', at) + 1;
+        const std::string text = svg.substr(start, svg.find("</text>", start) - start);
+        if (cls == last)
+            captions.back() += " " + text;
+        else
+            captions.push_back(cls + ": " + text);
+        last = cls;
+    }
+    const std::string gain = "gain: blockbench / basebench at 1024K (medians): SP ";
+    ASSERT_EQ(captions.size(), 10u);
+    EXPECT_EQ(captions[0], "panel-title: m1: AMD EPYC 9454P 48-Core Processor");
+    EXPECT_EQ(captions[1],
+              "panel-runs: basebench 2 runs, blockbench 1 run (slow clock, clock claim, throttled, "
+              "hot, busy, shared, kind)");
+    EXPECT_EQ(captions[2].rfind(gain, 0), 0u) << captions[2];
+    EXPECT_EQ(captions[3], "panel-title: m2: Cortex-A7 (ARMv7 Processor rev 5 (v7l))");
+    EXPECT_EQ(captions[4], "panel-runs: basebench 1 run, blockbench 1 run");
+    EXPECT_EQ(captions[5], "bad: checks BAD in run 3");
+    EXPECT_EQ(captions[6].rfind(gain, 0), 0u) << captions[6];
+    EXPECT_EQ(captions[7], "panel-title: m3: Cortex-A7 (sun7i)");
+    EXPECT_EQ(captions[8], "panel-runs: blockbench 1 run (busy)");
+    EXPECT_EQ(captions[9], "bad: checks BAD in run 6");
 }
 
 // The texts of a chart as drawn: where each begins and ends with the
@@ -1153,7 +1253,23 @@ TEST(FftlogChart, AnOutlierIsNamedNotPlotted)
         EXPECT_LT(top, 20 * fastest);
         EXPECT_NE(text.find("run 4 basebench 1024K SP"), std::string::npos);
         EXPECT_NE(text.find("not plotted"), std::string::npos);
+        // Nor does it count in the median and the range of its size.
+        const std::string mark = "<title>basebench SP 1024K: median ";
+        for (std::size_t at = text.find(mark); at != std::string::npos;
+             at = text.find(mark, at + 1)) {
+            const std::string what = text.substr(at, text.find("</title>", at) - at);
+            EXPECT_LT(std::stod(what.substr(what.rfind(" to ") + 4)), 20 * fastest) << what;
+        }
     }
+    // Five are named, in run order, the others counted.
+    for (int i = 4; i < 8; ++i)
+        for (const int row : {9, 10})
+            for (int pass = 0; pass < logformat::passes; ++pass)
+                runs[static_cast<std::size_t>(i)].ms[row][pass] = 0.001;
+    const std::string many = fftlog::formatSvg(setOf({{"FFT-tests.txt", logOf(runs)}}), "x");
+    EXPECT_NE(many.find("run 6 basebench 1024K SP"), std::string::npos);
+    EXPECT_EQ(many.find("run 7 basebench 512K SP"), std::string::npos);
+    EXPECT_NE(many.find("and 4 more"), std::string::npos);
 }
 
 // Every chart renders with librsvg at the size it states and is well-formed

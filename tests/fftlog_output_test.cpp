@@ -1,12 +1,12 @@
 // What fftlog writes: the CSV rows, the table and the SVG chart.
+#include "fftlog/chart/charts.hpp"
 #include "fftlog/figures.hpp"
 #include "fftlog/read/reader.hpp"
 #include "fftlog/runset.hpp"
 #include "fftlog/select.hpp"
 #include "fftlog/text/textutil.hpp"
-#include "fftlog/write/cells.hpp"
-#include "fftlog/write/chart.hpp"
 #include "fftlog/write/formats.hpp"
+#include "fftlog/write/texts.hpp"
 #include "fftlog_fixture.hpp"
 
 #include <gtest/gtest.h>
@@ -516,6 +516,65 @@ TEST(FftlogSvg, WellFormedForXmllint)
     const Outcome r = run(scratch.dir(), {FFTBENCH_XMLLINT, "--noout", "chart.svg"}, Where::host);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
+}
+
+// ------------------------------------------------------------- documents
+
+// The page with each chart cut out to its empty figure: the charts have
+// tests of their own.
+std::string withoutCharts(std::string page)
+{
+    const std::string open = "<figure class=\"chart\">\n";
+    const std::string close = "</figure>\n";
+    for (std::size_t at = page.find(open); at != std::string::npos;
+         at = page.find(open, at + open.size() + close.size())) {
+        const std::size_t from = at + open.size();
+        page.erase(from, page.find(close, from) - from);
+    }
+    return page;
+}
+
+// Each document in each dialect, byte for byte, for a log whose runs raise
+// every block of them (fftlog/fuzz/corpus/every-note.txt: a steady run; a
+// run with every kind of condition line; a BAD check with a verdict line; a
+// noisy run; a clock step; a verdict line with other work and stolen time;
+// three machines), compared with 1,3,5 against 2,4,5 (run 5 on both
+// sides).  The goldens in tests/golden/ were written there with
+//   fftlog every-note.txt
+//   fftlog --wide every-note.txt
+//   fftlog --markdown every-note.txt
+//   fftlog --compare 1,3,5 2,4,5 every-note.txt
+//   fftlog --markdown --compare 1,3,5 2,4,5 every-note.txt
+//   fftlog --html PAGE --compare 1,3,5 2,4,5 every-note.txt (its charts cut out)
+TEST(FftlogDocument, EveryBlockInEveryDialect)
+{
+    const std::string dir = FFTBENCH_SOURCE_DIR;
+    const std::string log = "every-note.txt";
+    fftlog::RunSet set;
+    fftlog::addLog(set, fftlog::parseLog(readFile(dir + "/fftlog/fuzz/corpus/" + log)), log);
+    fftlog::Selector a;
+    fftlog::Selector b;
+    std::string error;
+    ASSERT_TRUE(fftlog::parseSelector("1,3,5", a, error) &&
+                fftlog::parseSelector("2,4,5", b, error))
+        << error;
+    const fftlog::Comparison cmp = fftlog::compare(set, a, b);
+    const fftlog::FileFormat& page = fftlog::fileFormats()[1];
+    ASSERT_EQ(page.flag, "--html");
+    const struct {
+        std::string golden;
+        std::string written;
+    } cases[] = {
+        {"table.txt", fftlog::written("table", set)},
+        {"wide.txt", fftlog::written("table", set, nullptr, true)},
+        {"md", fftlog::written("markdown", set)},
+        {"compare.txt", fftlog::written("table", set, &cmp)},
+        {"compare.md", fftlog::written("markdown", set, &cmp)},
+        {"page.html",
+         withoutCharts(fftlog::written(page.make, set, &cmp, {false, true, log, false}))},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.written, readFile(dir + "/tests/golden/every-note." + c.golden)) << c.golden;
 }
 
 // ------------------------------------------------------------ conditions

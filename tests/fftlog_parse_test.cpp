@@ -244,6 +244,22 @@ std::vector<DamageCase> damageCases()
              {{2, "garbled report row 512K", lineOf(text, row.substr(0, 6) + row.substr(7))}}});
     }
     {
+        // A line for each size and precision at most: one more is not the
+        // program's.
+        sample::Run many = sample::makeRun(1);
+        for (int k = 0; k <= 2 * logformat::sizeCount; ++k)
+            many.verdict +=
+                sample::verdictLine(logformat::sizeK(k % logformat::sizeCount),
+                                    k < logformat::sizeCount ? "SP" : "DP", 1, 0.5, 1e-3, 1e-9);
+        const std::string text = r0 + sample::logText(many) + r2;
+        cases.push_back({"more verdict lines than sizes and precisions",
+                         text,
+                         {1, 3},
+                         {{2, "garbled verdict line",
+                           lineAfter(r0) + lineOf(sample::logText(many), "Check outside") +
+                               2 * logformat::sizeCount - 1}}});
+    }
+    {
         const std::string text = r0 + replaced(r1, "e-23", "e-2#") + r2;
         cases.push_back({"garbled check line",
                          text,
@@ -305,6 +321,32 @@ std::vector<DamageCase> damageCases()
                          r0 + cut + r2,
                          {1, 3},
                          {{2, "cut short in the host details", lineAfter(r0)}}});
+    }
+    {
+        // More text between a run's start and the next than the reader
+        // holds: the start it let go of is named all the same, at its line.
+        std::string junk;
+        for (int k = 0; k < 600; ++k)
+            junk += "not a line of the program's, but of something that wrote here\n";
+        const std::string cut = r1.substr(0, r1.find("cpu MHz"));
+        cases.push_back({"run cut in its host details, much text to the next run",
+                         r0 + cut + junk + r2,
+                         {1, 3},
+                         {{2, "cut short in the host details: no header", lineAfter(r0)}}});
+        // Its header damaged, its report far below: the report is that
+        // run's, not one that follows no header.
+        const std::string damaged = replaced(r1, "Benchmark Version", "Benchmark Versiom");
+        const std::size_t report = damaged.find(logformat::sizeHeading);
+        cases.push_back({"damaged header far above its report",
+                         r0 + damaged.substr(0, report) + junk + damaged.substr(report) + r2,
+                         {1, 3},
+                         {{2, "cut short in the host details: no header", lineAfter(r0)}}});
+        // A bare header at the end of the file: no host details, no report.
+        const std::size_t header = r1.find(logformat::rule, 1);
+        cases.push_back({"bare header at the end of the file",
+                         r0 + headerOnly(r1).substr(header),
+                         {1},
+                         {{2, "cut short after the header: no report", 0}}});
     }
     cases.push_back({"empty host texts at the start of the file",
                      withCpuinfo(0, "", "") + r1,
@@ -651,6 +693,14 @@ TEST(FftlogRead, HoldsLittleOfALongLog)
         {"runs stopped after their headers", headers, count},
         {"empty lines", std::string(1 << 20, '\n'), 0},
         {"one long line", std::string(1 << 20, 'x'), 0},
+        {"a console copy through tee -a whose report is garbled, then many lines",
+         [] {
+             std::string t = replaced(teeText(sample::makeRun(0)), "\n   64", "\n   6x");
+             for (int i = 0; i < 16384; ++i)
+                 t += std::string(63, 'x') + "\n";
+             return t;
+         }(),
+         1},
         {"rules",
          [] {
              std::string t;
@@ -668,6 +718,51 @@ TEST(FftlogRead, HoldsLittleOfALongLog)
         EXPECT_EQ(summary.runsFound, c.found);
         EXPECT_LE(summary.mostHeld, 32u * 1024) << c.text.size() << " bytes";
     }
+}
+
+// A run left out that may yet prove to be part of the next run's host
+// details (a bare header: no host details, no report) is named wherever in
+// it, or after it, the reader lets go of the text it holds; and so are the
+// runs left out before such a header where it does lie in the host details
+// of the next run (a header copied into a cpuinfo text), which is read.
+TEST(FftlogRead, RunsLeftOutAreNamedWhereverTheHeldTextIsCut)
+{
+    const std::string line = "not a line of the program's, but of something that wrote here\n";
+    const auto lines = [&](int count) {
+        std::string text;
+        for (int k = 0; k < count; ++k)
+            text += line;
+        return text;
+    };
+    const std::string r1 = runText(1);
+    const std::string bare = headerOnly(r1).substr(r1.find(logformat::rule, 1)) + line;
+    const std::string odd = std::string("model name\t: Odd CPU\n") + sample::rule + "\n  " +
+                            sample::baseTitle + "Mon Dec 21 08:50:14 2026\n\nflags\t: x\n";
+    const struct {
+        const char* name;
+        std::string text; // after the lines
+        std::vector<int> runs;
+        std::vector<int> warned;
+    } cases[] = {
+        {"a bare header", bare + lines(400) + runText(2), {1, 3}, {2}},
+        // The gap between the run cut short and the next is more than any
+        // host details, so that it cannot be part of them.
+        {"a run left out, a run cut short, a header in host details",
+         replaced(r1, "\n   64", "\n   6x") + r1.substr(0, r1.find("cpu MHz")) + lines(40) +
+             withCpuinfo(3, odd, "Linux\n") + runText(2),
+         {1, 4, 5},
+         {2, 3}},
+    };
+    for (const auto& c : cases)
+        for (int before = 0; before < 600; before += 3) {
+            SCOPED_TRACE(std::string(c.name) + " after " + std::to_string(before) + " lines");
+            const fftlog::Log log = fftlog::parseLog(runText(0) + lines(before) + c.text);
+            EXPECT_EQ(runNumbers(log), c.runs);
+            std::vector<int> warned;
+            for (const fftlog::Warning& w : log.warnings)
+                warned.push_back(w.run);
+            EXPECT_EQ(warned, c.warned);
+        }
 }
 
 // A time too wide for its ten-character field runs into its neighbour; the

@@ -26,22 +26,32 @@ void require(bool ok)
         __builtin_trap();
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+// What the reader promises of each run it hands on.
+void checkRun(const fftlog::Run& run)
 {
-    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    require(fftlog::reading::validDate(run.startDate) && fftlog::reading::validDate(run.endDate));
+    for (const auto& row : run.ms)
+        for (const auto& precision : row)
+            for (const double ms : precision)
+                require(std::isfinite(ms));
+    for (const std::string* name : {&run.cpu, &run.kernel})
+        require(fftlog::printable(*name) == *name);
+    require(run.failedChecks.size() <= 2 * logformat::sizeCount);
+    require(run.conditions.size() <= logformat::conditionKindCount);
+}
+
+// Any bytes through the reader: every run found is either read or warned
+// about, numbered in file order, and the reader holds at most a run and
+// the host text before it, however long the input.
+fftlog::Log readChecked(std::string_view text)
+{
     fftlog::Log log;
     const fftlog::ReadSummary summary =
         fftlog::readLog(text, {[&](fftlog::Run&& run) { log.runs.push_back(std::move(run)); },
                                [&](fftlog::Warning&& w) { log.warnings.push_back(std::move(w)); },
                                [&](fftlog::Warning&& n) { log.notes.push_back(std::move(n)); }});
     log.runsFound = summary.runsFound;
-
-    // Every run found is either read or warned about, numbered in file order.
     require(log.runs.size() + log.warnings.size() == static_cast<std::size_t>(log.runsFound));
-    // The reader holds at most a run and the host text before it, however
-    // long the input.
     require(summary.mostHeld <= 64 * 1024);
     int previous = 0;
     std::size_t w = 0;
@@ -50,20 +60,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             require(log.warnings[w++].run > previous);
         require(run.number > previous);
         previous = run.number;
-        require(fftlog::reading::validDate(run.startDate) &&
-                fftlog::reading::validDate(run.endDate));
-        for (const auto& row : run.ms)
-            for (const auto& precision : row)
-                for (const double ms : precision)
-                    require(std::isfinite(ms));
-        for (const std::string* name : {&run.cpu, &run.kernel})
-            require(fftlog::printable(*name) == *name);
-        require(run.failedChecks.size() <= 2 * logformat::sizeCount);
-        require(run.conditions.size() <= logformat::conditionKindCount);
+        checkRun(run);
     }
+    return log;
+}
 
+// Every writer: each format of the registry and each one written to a
+// file, with and without a comparison; no two benchmarks share a name,
+// whatever the CPU names and kernel lines.
+void checkWriters(const fftlog::Log& log)
+{
     const fftlog::RunSet set = fftlog::runSetOf(log, "fuzz");
-    // No two benchmarks share a name, whatever the CPU names and kernel lines.
     fftlog::BenchValues bench;
     for (const fftlog::Entry& e : set.entries)
         bench.add(set, e);
@@ -85,12 +92,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(log.runs.empty() || !runs.empty());
         require(!fftlog::written(format.name, set, &c).empty());
     }
-    // And every format written to a file: the chart and the page.
     for (const fftlog::FileFormat& format : fftlog::fileFormats())
         for (const fftlog::Comparison* with : {static_cast<const fftlog::Comparison*>(nullptr), &c})
             require(
                 !fftlog::written(format.make, set, with, {false, with != nullptr, "fuzz"}).empty());
     for (const fftlog::Warning& warning : log.warnings)
         require(!fftlog::formatWarning(warning, "fuzz").empty());
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    checkWriters(readChecked(std::string_view(reinterpret_cast<const char*>(data), size)));
     return 0;
 }

@@ -1,7 +1,7 @@
 // The dates of the log.
 #include "fftlog/read/date.hpp"
 
-#include "fftlog/read/reader.hpp"
+#include "fftlog/read/run.hpp"
 #include "support/logformat.hpp"
 
 #include <algorithm>

@@ -1,5 +1,5 @@
 // The dates of the log: asctime's text, as the header line and the "End
-// at" line hold it.  The reader's own header (isoDate is in reader.hpp).
+// at" line hold it.  The reader's own header (isoDate is in run.hpp).
 #pragma once
 
 #include <cstddef>

@@ -3,7 +3,7 @@
 #include "fftlog/read/host.hpp"
 
 #include "fftlog/read/logtext.hpp"
-#include "fftlog/read/reader.hpp"
+#include "fftlog/read/run.hpp"
 #include "fftlog/text/textutil.hpp"
 
 #include <array>

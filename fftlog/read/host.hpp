@@ -1,5 +1,5 @@
 // The host details of a run, found in the text before its anchor.  The
-// reader's own header (kernelLine and programName are in reader.hpp).
+// reader's own header (kernelLine and programName are in run.hpp).
 #pragma once
 
 #include <cstddef>

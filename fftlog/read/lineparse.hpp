@@ -4,7 +4,7 @@
 // header.
 #pragma once
 
-#include "fftlog/read/reader.hpp"
+#include "fftlog/read/run.hpp"
 #include "support/logformat.hpp"
 
 #include <array>

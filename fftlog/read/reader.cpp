@@ -1,7 +1,8 @@
 // Log reader: the state machine that finds the runs in the log's lines.
-// The line parsers are in lineparse.cpp, the lines in lines.cpp, the host
-// details in host.cpp and the dates in date.cpp.  A run in the log looks like this (each \n one
-// newline):
+// The grammar of a run from its header line on is in report.cpp, the text
+// it holds in held.cpp, the line parsers in lineparse.cpp, the lines in
+// lines.cpp, the host details in host.cpp and the dates in date.cpp.  A run
+// in the log looks like this (each \n one newline):
 //
 //   rule "\n"                        rule = " " + 51 '#' + "\n"
 //   cpuinfo text (<= hostLimit bytes, may end inside a line) " \n"
@@ -39,11 +40,11 @@
 #include "fftlog/read/reader.hpp"
 
 #include "fftlog/read/cpuname.hpp"
-#include "fftlog/read/date.hpp"
+#include "fftlog/read/held.hpp"
 #include "fftlog/read/host.hpp"
-#include "fftlog/read/lineparse.hpp"
 #include "fftlog/read/lines.hpp"
 #include "fftlog/read/logtext.hpp"
+#include "fftlog/read/report.hpp"
 #include "fftlog/text/textutil.hpp"
 #include "support/logformat.hpp"
 
@@ -58,14 +59,15 @@ namespace {
 
 using namespace reading;
 
-constexpr std::size_t verdictLinesMax = 2 * logformat::sizeCount;
 // Held text is cut back to this many bytes when it has grown to twice as
 // many: host details, an anchor and the line that completes it fit.
 const std::size_t heldKeep = hostSpan + 2 * lineLimit;
 
 class Reader {
 public:
-    Reader(LineReader& lines, const LogHandlers& handlers) : lines_(lines), handlers_(handlers) {}
+    Reader(LineReader& lines, const LogHandlers& handlers)
+        : lines_(lines), handlers_(handlers), report_(lines, held_)
+    {}
 
     ReadSummary read()
     {
@@ -73,39 +75,10 @@ public:
             take(std::move(line));
         givePending();
         leftovers(floor_, held_.size(), true);
-        return {found_, mostHeld_};
+        return {found_, held_.mostHeld()};
     }
 
 private:
-    // Where a report could not be read: the line (handed back unless the
-    // header line itself failed, which is held already) and what was wrong.
-    struct Failure {
-        Line at;
-        bool inHeader = false;
-        std::string what;
-        bool atEnd = false; // the log ends there
-    };
-
-    void hold(const Line& line)
-    {
-        if (recording_)
-            report_.push_back(line.text);
-        if (held_.empty())
-            heldLine_ = line.number;
-        held_ += line.text;
-        if (line.terminated)
-            held_ += '\n';
-        mostHeld_ = std::max(mostHeld_, held_.size());
-    }
-
-    // Line number of a held byte.
-    std::size_t lineAt(std::size_t pos) const
-    {
-        return heldLine_ +
-               static_cast<std::size_t>(std::count(
-                   held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(pos), '\n'));
-    }
-
     void warn(std::size_t line, std::string what, bool atEnd = false)
     {
         handlers_.warning({++found_, line, std::move(what), atEnd});
@@ -115,17 +88,17 @@ private:
     void take(Line line)
     {
         const std::size_t start = held_.size();
-        hold(line);
+        held_.add(line);
         if (line.text == sizeHeading && !leftOut_) {
             // A report with no header before it, unless the header of a run
             // left out in this stretch of the log was damaged.
-            if (lostStart_ == 0 && held_.find(ruleBlank, floor_) == std::string::npos)
+            if (lostStart_ == 0 && held_.text().find(ruleBlank, floor_) == std::string::npos)
                 warn(line.number, "a report that follows no header of its own (two runs at once?)");
             leftOut_ = true;
         }
         if (line.text.compare(0, titlePrefix.size(), titlePrefix) == 0 &&
             start >= floor_ + ruleBlank.size() &&
-            held_.compare(start - ruleBlank.size(), ruleBlank.size(), ruleBlank) == 0) {
+            held_.text().compare(start - ruleBlank.size(), ruleBlank.size(), ruleBlank) == 0) {
             onAnchor(start - ruleBlank.size(), start, line);
             return;
         }
@@ -138,16 +111,15 @@ private:
     void trim()
     {
         const std::size_t cut = held_.size() - heldKeep;
-        const std::size_t s = held_.find(ruleBlank, floor_);
+        const std::size_t s = held_.text().find(ruleBlank, floor_);
         if (lostStart_ == 0 && s < cut)
-            lostStart_ = lineAt(s);
+            lostStart_ = held_.lineAt(s);
         if (pending_.active && pending_.anchor < cut)
             givePending();
         pending_.anchor = pending_.anchor > cut ? pending_.anchor - cut : 0;
         pending_.floor = pending_.floor > cut ? pending_.floor - cut : 0;
         floor_ = floor_ > cut ? floor_ - cut : 0;
-        heldLine_ = lineAt(cut);
-        held_.erase(0, cut);
+        held_.drop(cut);
     }
 
     // Names a run start in [from, to) of the held text, where a run was cut
@@ -159,9 +131,9 @@ private:
             lostStart_ = 0;
             return;
         }
-        const std::size_t s = std::string_view(held_).substr(0, to).find(ruleBlank, from);
+        const std::size_t s = std::string_view(held_.text()).substr(0, to).find(ruleBlank, from);
         if (s != std::string_view::npos)
-            warn(lineAt(s), "cut short in the host details: no header", atEnd);
+            warn(held_.lineAt(s), "cut short in the host details: no header", atEnd);
     }
 
     void givePending()
@@ -171,15 +143,16 @@ private:
         pending_.active = false;
     }
 
-    // The anchor at `a` of the held text; its header line starts at `title`.
-    void onAnchor(std::size_t a, std::size_t title, const Line& header)
+    // The host details before the anchor at `a`, into `run`; the runs cut
+    // short before them are named.  `region` is where run starts begin to
+    // belong to runs left out.
+    bool hostOf(std::size_t a, Run& run, std::size_t& region)
     {
-        Run run;
         Host host;
         bool hostOk = false;
-        std::size_t region = floor_;
+        region = floor_;
         if (pending_.active) {
-            if (findHost(held_, pending_.floor, a, pending_.anchor, host)) {
+            if (findHost(held_.text(), pending_.floor, a, pending_.anchor, host)) {
                 // The run left out before had neither host details nor a
                 // report: its header lies in the host details of this run.
                 hostOk = true;
@@ -190,15 +163,23 @@ private:
             }
         }
         if (!hostOk)
-            hostOk = findHost(held_, floor_, a, std::string::npos, host);
+            hostOk = findHost(held_.text(), floor_, a, std::string::npos, host);
         if (hostOk) {
             leftovers(region, host.start);
             run.cpu = machineCpuName(host.cpuinfo);
             run.kernel = kernelLine(host.version);
         }
+        return hostOk;
+    }
 
+    // The anchor at `a` of the held text; its header line starts at `title`.
+    void onAnchor(std::size_t a, std::size_t title, const Line& header)
+    {
+        Run run;
+        std::size_t region = 0;
+        const bool hostOk = hostOf(a, run, region);
         Failure fail;
-        if (!readReport(header, run, fail)) {
+        if (!report_.read(header, run, fail)) {
             if (hostOk)
                 warn(fail.at.number, fail.what, fail.atEnd);
             else
@@ -215,8 +196,8 @@ private:
             run.number = ++found_;
             run.line = header.number;
             run.program = programName(run.version);
-            if (consoleLine_ != 0 && handlers_.note)
-                handlers_.note({run.number, consoleLine_,
+            if (report_.consoleLine() != 0 && handlers_.note)
+                handlers_.note({run.number, report_.consoleLine(),
                                 "the console's copy of the run is in the log too (tee -a?); read "
                                 "once"});
             handlers_.run(std::move(run));
@@ -227,287 +208,11 @@ private:
         leftOut_ = false;
     }
 
-    // Whether the console's cpuinfo heading follows: a blank line and
-    // "From File /proc/cpuinfo", which the log's own text lacks.  Takes
-    // them when it does.
-    bool consoleHeading()
-    {
-        Line blank = lines_.next();
-        if (!blank.terminated || !blank.text.empty()) {
-            lines_.handBack(std::move(blank));
-            return false;
-        }
-        Line heading = lines_.next();
-        if (!heading.terminated || heading.text != cpuinfoHeadingLine) {
-            lines_.handBack(std::move(heading));
-            lines_.handBack(std::move(blank));
-            return false;
-        }
-        hold(blank);
-        hold(heading);
-        consoleLine_ = heading.number;
-        return true;
-    }
-
-    // Takes the console's host details and header, up to its header line,
-    // which is the log's (`header`) after a rule and a blank line.
-    bool skipConsoleHeader(const Line& header)
-    {
-        const std::string_view ruleLine(logformat::rule, ruleBlank.size() - 2);
-        std::string before[2]; // the two lines before
-        for (std::size_t taken = 0;;) {
-            Line line = lines_.next();
-            const bool title = line.text.compare(0, titlePrefix.size(), titlePrefix) == 0;
-            if (!line.terminated || taken > hostSpan || (title && line.text != header.text))
-                return stop(std::move(line), "console copy of the header");
-            taken += line.text.size() + 1;
-            hold(line);
-            if (title && before[0] == ruleLine && before[1].empty())
-                return true;
-            before[0] = std::move(before[1]);
-            before[1] = std::move(line.text);
-        }
-    }
-
-    // Takes the console's copy of the report just read, line by line as far
-    // as it is the same, after the blank line that closes the log's.
-    void skipConsoleReport()
-    {
-        recording_ = false;
-        Line blank = lines_.next();
-        if (!blank.terminated || !blank.text.empty()) {
-            if (!blank.end)
-                lines_.handBack(std::move(blank));
-            return;
-        }
-        for (const std::string& want : report_) {
-            Line line = lines_.next();
-            if (line.text != want) {
-                if (!line.end)
-                    lines_.handBack(std::move(line));
-                return;
-            }
-        }
-    }
-
-    // A line that is not what the program writes: the file ends there or
-    // the next run starts there (cut short), or it is damaged (garbled).
-    bool stop(Line line, const std::string& item)
-    {
-        const bool cut = !line.terminated || line.text.compare(0, 5, " ####") == 0;
-        if (cut)
-            fail_->what = reportStarted_ ? "cut short in the report"
-                                         : "cut short after the header: no report";
-        else
-            fail_->what = "garbled " + item;
-        fail_->atEnd = !line.terminated;
-        fail_->at = std::move(line);
-        return false;
-    }
-
-    // The next line, which must be `want`.
-    bool expect(std::string_view want, const std::string& item)
-    {
-        Line line = lines_.next();
-        if (!line.terminated || line.text != want)
-            return stop(std::move(line), item);
-        hold(line);
-        return true;
-    }
-
-    // Reads the header line and the report after it.
-    bool readReport(const Line& header, Run& run, Failure& fail)
-    {
-        fail_ = &fail;
-        reportStarted_ = false;
-        consoleLine_ = 0;
-        if (!readHeaderLine(header, run, fail) || !expect("", "line after the header"))
-            return false;
-        if (consoleHeading()) {
-            // The console's text of the same run follows, through "tee -a"
-            // or ">>": its host details and header, then the log's report,
-            // then the console's copy of it.
-            if (!skipConsoleHeader(header) || !expect("", "line after the header"))
-                return false;
-        }
-        report_.clear();
-        recording_ = consoleLine_ != 0;
-        for (const logformat::ReportLine& line : logformat::reportLines) {
-            if (!readReportLine(line, run))
-                return false;
-            reportStarted_ = true; // from its first line on, the report has begun
-        }
-        return true;
-    }
-
-    // One line (or part) of the report, as logformat::reportLines lists it.
-    bool readReportLine(const logformat::ReportLine& line, Run& run)
-    {
-        switch (line.kind) {
-        case logformat::ReportLine::fixed:
-            return expect(line.text, line.item);
-        case logformat::ReportLine::rows:
-            return readRows(run);
-        case logformat::ReportLine::checks:
-            return readChecks(run);
-        case logformat::ReportLine::end:
-            break;
-        }
-        return readEnd(run);
-    }
-
-    // "  " title date: the version and the start date.
-    static bool readHeaderLine(const Line& header, Run& run, Failure& fail)
-    {
-        const std::string_view rest = std::string_view(header.text).substr(titlePrefix.size());
-        const std::size_t blank = rest.find(' ');
-        const std::string_view version =
-            rest.substr(0, blank == std::string_view::npos ? 0 : blank);
-        const std::string_view date =
-            blank == std::string_view::npos ? std::string_view() : rest.substr(blank + 1);
-        bool versionOk = !version.empty() && version.size() <= 16;
-        for (char c : version)
-            versionOk = versionOk && c > ' ' && c < 127;
-        if (!header.terminated || !versionOk || !validDate(date)) {
-            fail.at.number = header.number;
-            fail.inHeader = true;
-            fail.atEnd = !header.terminated;
-            fail.what = header.terminated ? "garbled header line" : "cut short in the header line";
-            return false;
-        }
-        run.version = std::string(version);
-        run.startDate = std::string(date);
-        return true;
-    }
-
-    bool readRows(Run& run)
-    {
-        for (int r = 0; r < logformat::sizeCount; ++r) {
-            Line line = lines_.next();
-            std::array<double, logformat::columns> ms{};
-            if (!line.terminated || !parseRow(line.text, r, ms))
-                return stop(std::move(line), "report row " + sizeLabel(r));
-            for (std::size_t p = 0; p < logformat::precisions; ++p)
-                for (std::size_t i = 0; i < logformat::passes; ++i)
-                    run.ms[static_cast<std::size_t>(r)][p][i] = ms[p * logformat::passes + i];
-            hold(line);
-        }
-        return true;
-    }
-
-    bool readChecks(Run& run)
-    {
-        for (int p = 0; p < logformat::precisions; ++p) {
-            Line line = lines_.next();
-            if (!line.terminated ||
-                !parseCheck(line.text, p, run.check[static_cast<std::size_t>(p)]))
-                return stop(std::move(line),
-                            std::string(logformat::precisionName(p)) + " check line");
-            hold(line);
-        }
-        return true;
-    }
-
-    // "End at" and the date.  The run ends with the date: the newline after
-    // it and the blank line that closes the run may be missing at the end of
-    // a file, or the next run may follow at once where files were pasted
-    // together; what follows the date is then read again as a line of its
-    // own.  Then the program's verdict lines, if any.
-    bool readEnd(Run& run)
-    {
-        Line line = lines_.next();
-        const std::string_view text = line.text;
-        const std::size_t date = text.substr(0, endPrefix.size()) == endPrefix
-                                     ? dateLength(text.substr(endPrefix.size()))
-                                     : 0;
-        if (date == 0)
-            return stop(std::move(line), "End at line");
-        const std::string_view endDate = text.substr(0, endPrefix.size() + date);
-        run.endDate = std::string(endDate.substr(endPrefix.size()));
-        if (text.size() > endDate.size()) {
-            Line after;
-            after.text = std::string(text.substr(endDate.size()));
-            after.number = line.number;
-            after.terminated = line.terminated;
-            lines_.handBack(std::move(after));
-            return true;
-        }
-        if (!line.terminated)
-            return true;
-        hold(line);
-        if (!readVerdicts(run) || !readConditions(run))
-            return false;
-        if (consoleLine_ != 0)
-            skipConsoleReport();
-        return true;
-    }
-
-    // The program's verdict lines, if any.
-    bool readVerdicts(Run& run)
-    {
-        for (;;) {
-            Line verdict = lines_.next();
-            if (!isVerdict(verdict)) {
-                if (!verdict.end)
-                    lines_.handBack(std::move(verdict));
-                return true;
-            }
-            if (!takeVerdict(std::move(verdict), run))
-                return false;
-        }
-    }
-
-    static bool isVerdict(const Line& line)
-    {
-        return line.text.compare(0, verdictPrefix.size(), verdictPrefix) == 0;
-    }
-
-    // A verdict line of the run, or a garbled one.
-    bool takeVerdict(Line verdict, Run& run)
-    {
-        FailedCheck f;
-        if (!verdict.terminated || run.failedChecks.size() == verdictLinesMax ||
-            !parseVerdict(verdict.text, f))
-            return stop(std::move(verdict), "verdict line");
-        run.failedChecks.push_back(f);
-        hold(verdict);
-        return true;
-    }
-
-    // Then its condition lines, if any: one of each kind at most, in their
-    // order.  A line of a kind already read, or of an earlier kind, is not
-    // this run's.  A verdict line among them (a log edited by hand) is the
-    // run's all the same: a failed check is never lost.
-    bool readConditions(Run& run)
-    {
-        for (int last = -1;;) {
-            Line line = lines_.next();
-            if (isVerdict(line)) {
-                if (!takeVerdict(std::move(line), run))
-                    return false;
-                continue;
-            }
-            const int kind = conditionKind(line.text);
-            if (kind <= last) {
-                if (!line.end)
-                    lines_.handBack(std::move(line));
-                return true;
-            }
-            if (!line.terminated)
-                return stop(std::move(line), "condition line");
-            run.conditions.push_back({kind, line.text});
-            hold(line);
-            last = kind;
-        }
-    }
-
     LineReader& lines_;
     const LogHandlers& handlers_;
     int found_ = 0;
-    std::size_t mostHeld_ = 0;
 
-    std::string held_;          // held text: the log since the last complete run, its last part
-    std::size_t heldLine_ = 1;  // the line of its first byte
+    HeldText held_;             // the log since the last complete run, its last part
     std::size_t floor_ = 0;     // run starts before it belong to a run left out
     std::size_t lostStart_ = 0; // the line of a run start trimmed off unnamed, or 0
     bool leftOut_ = false;      // a run was left out since the last complete run
@@ -519,11 +224,7 @@ private:
         std::string what;
         bool atEnd = false;
     } pending_;
-    Failure* fail_ = nullptr;         // of the report being read
-    bool reportStarted_ = false;      // its size heading was read
-    std::size_t consoleLine_ = 0;     // where the run read last has its console copy, or 0
-    bool recording_ = false;          // lines held go to report_ too
-    std::vector<std::string> report_; // the log's report of that run, line by line
+    ReportReader report_; // the grammar of a run from its header on
 };
 
 } // namespace

@@ -1,7 +1,7 @@
 // Plain-text tables whose columns never run into each other: every column
-// is as wide as its widest cell (in characters of UTF-8), and columns are kept apart by blanks. The
-// rows are kept as their text until the widths are known, so a table takes
-// little more memory than its output.
+// is as wide as its widest cell (in characters of UTF-8), and columns are
+// kept apart by blanks.  The rows are kept as their text (TextRows) until the
+// widths are known, so a table takes little more memory than its output.
 #pragma once
 
 #include "fftlog/text/textutil.hpp"
@@ -16,6 +16,44 @@
 
 namespace fftlog {
 
+// Rows of cells kept as one text: the cells of a row parted by a unit
+// separator (0x1f), each row ended by a newline.  A cell holds neither.
+class TextRows {
+public:
+    void add(const std::vector<std::string>& cells)
+    {
+        for (std::size_t c = 0; c < cells.size(); ++c) {
+            if (c > 0)
+                text_ += separator;
+            text_ += cells[c];
+        }
+        text_ += '\n';
+    }
+
+    // Calls `visit` with the cells of each row, in order.
+    template <class Visit> void each(Visit visit) const
+    {
+        std::vector<std::string_view> cells;
+        for (std::size_t at = 0; at < text_.size();) {
+            const std::size_t end = text_.find('\n', at);
+            cells.clear();
+            for (std::size_t from = at; from <= end;) {
+                std::size_t to = text_.find(separator, from);
+                if (to == std::string::npos || to > end)
+                    to = end;
+                cells.push_back(std::string_view(text_).substr(from, to - from));
+                from = to + 1;
+            }
+            visit(cells);
+            at = end + 1;
+        }
+    }
+
+private:
+    static constexpr char separator = '\x1f';
+    std::string text_;
+};
+
 class TextTable {
 public:
     enum Align { left, right };
@@ -27,18 +65,14 @@ public:
         widths_.push_back(textWidth(heading));
         columns_.push_back({std::move(heading), align, gap});
     }
-    // A row of cells, one per column; a cell holds no line end and no unit
-    // separator (0x1f).
-    void row(const std::vector<std::string>& cells)
+    // The rows, a cell per column: each column grows to its widest cell.
+    void rows(TextRows rows)
     {
-        for (std::size_t c = 0; c < columns_.size(); ++c) {
-            const std::string& cell = c < cells.size() ? cells[c] : std::string();
-            widths_[c] = std::max(widths_[c], textWidth(cell));
-            if (c > 0)
-                rows_ += separator;
-            rows_ += cell;
-        }
-        rows_ += '\n';
+        rows_ = std::move(rows);
+        rows_.each([this](const std::vector<std::string_view>& cells) {
+            for (std::size_t c = 0; c < columns_.size() && c < cells.size(); ++c)
+                widths_[c] = std::max(widths_[c], textWidth(cells[c]));
+        });
     }
 
     // Column `col` at most `width` wide (no narrower than its heading): each
@@ -72,33 +106,14 @@ public:
     // without trailing blanks, piece by piece.
     void write(const std::function<void(std::string_view)>& put) const
     {
-        std::vector<std::string_view> cells;
+        std::vector<std::string_view> headings;
         for (const Column& c : columns_)
-            cells.push_back(c.heading);
-        put(line(cells));
-        for (std::size_t at = 0; at < rows_.size();) {
-            const std::size_t end = rows_.find('\n', at);
-            cells.clear();
-            for (std::size_t from = at; from <= end;) {
-                std::size_t to = rows_.find(separator, from);
-                if (to == std::string::npos || to > end)
-                    to = end;
-                cells.push_back(std::string_view(rows_).substr(from, to - from));
-                from = to + 1;
-            }
-            put(line(cells));
-            at = end + 1;
-        }
-    }
-    std::string text() const
-    {
-        std::string out;
-        write([&](std::string_view s) { out += s; });
-        return out;
+            headings.push_back(c.heading);
+        put(line(headings));
+        rows_.each([&](const std::vector<std::string_view>& cells) { put(line(cells)); });
     }
 
 private:
-    static constexpr char separator = '\x1f';
     struct Column {
         std::string heading;
         Align align;
@@ -130,7 +145,7 @@ private:
 
     std::vector<Column> columns_;
     std::vector<std::size_t> widths_;
-    std::string rows_;
+    TextRows rows_;
 };
 
 } // namespace fftlog

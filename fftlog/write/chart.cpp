@@ -1,6 +1,6 @@
 // The chart writer: the MFLOPS chart of the runs (mflopschart.cpp), or with
 // --compare the ratio chart of the comparison (ratiochart.cpp), at the end.
-#include "fftlog/write/chart.hpp"
+#include "fftlog/chart/charts.hpp"
 #include "fftlog/write/writer.hpp"
 
 #include <utility>

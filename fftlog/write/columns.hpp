@@ -1,7 +1,11 @@
 // The columns of fftlog's tables, each described once: its heading, unit,
-// alignment and group, and how its cell is made.  The text table, Markdown,
-// CSV and JSON writers and the help text read these descriptions; none of
-// them counts columns.  A new column is one row here.
+// alignment and group, and how its cell is made.  The run table's columns
+// are read by the text table, Markdown and the page (document.hpp); the
+// CSV's of the passes by CSV and the help text; the comparison's by the
+// three tables, CSV and JSON's comparison rows.  None of them counts
+// columns: a new column is one row here.  JSON's run object is not made
+// from these: it holds every figure whole, not the tables' cells, and
+// json.cpp lists its members.
 #pragma once
 
 #include "fftlog/compare.hpp"
@@ -45,9 +49,10 @@ std::vector<RunColumn> runColumns(bool withFiles);
 inline constexpr char machineHeading[] = "machine";
 // What fits a terminal of 100 columns, the text table's default: number,
 // program, machine, the best passes, the spread and "ok" or "BAD" (the
-// table names the problems, and the conditions a report names, under it).  The CPU is listed under the table
-// with its machine, and MFLOPS restate the times; --wide shows the whole
-// table, and CSV, JSON and Markdown always hold every column.
+// table names the problems, and the conditions a report names, under it).
+// The CPU is listed under the table with its machine, and MFLOPS restate
+// the times; --wide, Markdown and the page (in two tables) show every
+// column.
 std::vector<RunColumn> narrowRunColumns();
 std::vector<std::string> runCells(const std::vector<RunColumn>& columns, const RunSet& set,
                                   const Entry& entry);

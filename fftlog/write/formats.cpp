@@ -5,13 +5,17 @@
 
 namespace fftlog {
 
-// Each writer's file defines its maker.
+// The makers of every writer, the registry of the formats with the two
+// tables below; each is defined in its format's file (tableWriter in
+// table.cpp, githubBenchWriter in githubbench.cpp, chartWriter in chart.cpp).
 std::unique_ptr<Writer> tableWriter(Put put, const WriterOptions& options);
 std::unique_ptr<Writer> csvWriter(Put put, const WriterOptions& options);
 std::unique_ptr<Writer> jsonWriter(Put put, const WriterOptions& options);
 std::unique_ptr<Writer> markdownWriter(Put put, const WriterOptions& options);
 std::unique_ptr<Writer> bmfWriter(Put put, const WriterOptions& options);
 std::unique_ptr<Writer> githubBenchWriter(Put put, const WriterOptions& options);
+std::unique_ptr<Writer> chartWriter(Put put, const WriterOptions& options);
+std::unique_ptr<Writer> htmlWriter(Put put, const WriterOptions& options);
 
 const std::vector<Format>& formats()
 {

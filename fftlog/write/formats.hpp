@@ -1,6 +1,7 @@
 // The formats fftlog writes on standard output, in one table: the command
 // line, the fuzz target and the one-shot form below all go through it.  A
-// new format is its writer's file and one row in formats.cpp.
+// new format is its writer's file, and its maker and one row in
+// formats.cpp.
 #pragma once
 
 #include "fftlog/write/chartfile.hpp"

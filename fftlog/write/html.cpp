@@ -1,15 +1,11 @@
-// One self-contained HTML page: the run table, the chart as inline SVG,
-// the machines and, with --compare, the comparison with its notes and its
-// chart.  It holds no reference to any other file, font, script or
+// One self-contained HTML page: the documents (document.hpp) of the runs,
+// with the chart as inline SVG, and with --compare of the comparison, with
+// its chart.  It holds no reference to any other file, font, script or
 // address, so that it can be mailed or archived as it is.
 #include "fftlog/write/html.hpp"
-#include "fftlog/text/textutil.hpp"
-#include "fftlog/write/cells.hpp"
-#include "fftlog/write/chart.hpp"
-#include "fftlog/write/columns.hpp"
-#include "fftlog/write/writer.hpp"
 
-#include <algorithm>
+#include "fftlog/text/textutil.hpp"
+#include "fftlog/write/document.hpp"
 
 namespace fftlog {
 
@@ -30,32 +26,7 @@ constexpr const char* style =
 // A text cell of more characters than this may wrap (class "t").
 constexpr std::size_t shortText = 20;
 
-// The page's run tables fit a window of 1280 px: the columns that the text
-// table fits into 100 (the run, program, machine, the best passes, the
-// spread and "ok" or "BAD"), then a table of the rest (the start, the CPU,
-// file:line, MFLOPS), each of its rows led by the run's number.
-std::vector<RunColumn> restColumns(bool withFiles)
-{
-    const std::vector<RunColumn> narrow = narrowRunColumns();
-    std::vector<RunColumn> rest = {narrow.front()};
-    for (const RunColumn& c : runColumns(withFiles))
-        if (std::none_of(narrow.begin(), narrow.end(), [&](const RunColumn& n) {
-                return headingWithUnit(n) == headingWithUnit(c);
-            }))
-            rest.push_back(c);
-    return rest;
-}
-
-template <class C> std::string headRow(const std::vector<C>& columns)
-{
-    std::string out = "<tr>";
-    for (const Column& c : columns)
-        out += "<th>" + xml(headingWithUnit(c)) + "</th>";
-    return out + "</tr>\n";
-}
-
-template <class C>
-std::string bodyRow(const std::vector<C>& columns, const std::vector<std::string>& cells)
+template <class Cells> std::string bodyRow(const std::vector<Column>& columns, const Cells& cells)
 {
     std::string out = "<tr>";
     for (std::size_t k = 0; k < cells.size() && k < columns.size(); ++k)
@@ -66,19 +37,16 @@ std::string bodyRow(const std::vector<C>& columns, const std::vector<std::string
     return out + "</tr>\n";
 }
 
-template <class C>
-std::string table(const char* cls, const std::vector<C>& columns, const std::string& rows)
+std::string table(const Block& block)
 {
-    return std::string("<div class=\"scroll\"><table class=\"") + cls + "\">\n" + headRow(columns) +
-           rows + "</table></div>\n";
-}
-
-std::string paragraphs(const std::vector<std::string>& lines, const char* cls)
-{
-    std::string out;
-    for (const std::string& line : lines)
-        out += std::string("<p class=\"") + cls + "\">" + xml(line) + "</p>\n";
-    return out;
+    const std::vector<Column>& columns = block.table.columns;
+    std::string out = "<table class=\"" + block.name + "\">\n<tr>";
+    for (const Column& c : columns)
+        out += "<th>" + xml(headingWithUnit(c)) + "</th>";
+    out += "</tr>\n";
+    block.table.rows.each(
+        [&](const std::vector<std::string_view>& cells) { out += bodyRow(columns, cells); });
+    return out + "</table>";
 }
 
 // A chart as the page holds it: the SVG element alone, without the XML
@@ -92,66 +60,70 @@ std::string inlineSvg(std::string svg)
     return "<figure class=\"chart\">\n" + svg + "</figure>\n";
 }
 
-class HtmlWriter : public Writer {
+class HtmlDialect : public Dialect {
 public:
-    HtmlWriter(Put put, const WriterOptions& options)
-        : put_(std::move(put)), columns_(narrowRunColumns()),
-          restColumns_(restColumns(options.withFiles)), source_(options.source)
+    void write(Block block, bool, const Put& put) const override
+    {
+        switch (block.part) {
+        case Part::heading:
+            put("<h2>" + xml(block.lines.front()) + "</h2>\n");
+            return;
+        case Part::runs:
+            // As wide as the window at most; it scrolls where a text is
+            // wider still.
+            put("<div class=\"scroll\">" + table(block) + "</div>\n");
+            return;
+        case Part::comparison:
+            put(table(block) + "\n");
+            return;
+        case Part::chart:
+            put(inlineSvg(std::move(block.svg)));
+            return;
+        default:
+            for (const std::string& line : block.lines)
+                put("<p class=\"" + block.name + "\">" + xml(line) + "</p>\n");
+        }
+    }
+};
+
+} // namespace
+
+const Dialect& htmlDialect()
+{
+    static const HtmlDialect dialect;
+    return dialect;
+}
+
+namespace {
+
+// The page around the documents of the runs and, with --compare, of the
+// comparison: every run is on it, and the charts.
+class PageWriter : public Writer {
+public:
+    PageWriter(Put put, const WriterOptions& options)
+        : put_(std::move(put)), runs_(RunLayout::page, options), source_(options.source)
     {}
 
-    void run(const RunSet& set, const Entry& e) override
-    {
-        rows_ += bodyRow(columns_, runCells(columns_, set, e));
-        restRows_ += bodyRow(restColumns_, runCells(restColumns_, set, e));
-        for (const std::string& line : runProblems(e))
-            problems_.push_back(line);
-        flags_.add(e);
-        ++runs_;
-    }
+    void run(const RunSet& set, const Entry& e) override { runs_.add(set, e); }
 
     void end(const RunSet& set, const Comparison* comparison) override
     {
-        std::string out = std::string(htmlPageStart) + "\n<html lang=\"en\">\n<head>\n" +
-                          "<meta charset=\"utf-8\">\n<title>fftlog: " + xml(source_) +
-                          "</title>\n<style>" + style + "</style>\n</head>\n<body>\n" +
-                          "<h1>FFT speed</h1>\n<p class=\"source\">" +
-                          xml("From " + source_ + ": " + counted(runs_, "run", "runs") + ".") +
-                          "</p>\n<h2>Runs</h2>\n" + table("runs", columns_, rows_) +
-                          table("runs-rest", restColumns_, restRows_) +
-                          paragraphs(problems_, "problem") + paragraphs(runNotes(flags_), "note") +
-                          "<h2>Machines</h2>\n" + paragraphs(machineLines(set), "machine") +
-                          "<h2>Speed against size</h2>\n" + inlineSvg(formatSvg(set, source_));
+        std::string out =
+            std::string(htmlPageStart) + "\n<html lang=\"en\">\n<head>\n" +
+            "<meta charset=\"utf-8\">\n<title>fftlog: " + xml(source_) + "</title>\n<style>" +
+            style + "</style>\n</head>\n<body>\n" + "<h1>FFT speed</h1>\n<p class=\"source\">" +
+            xml("From " + source_ + ": " + counted(runs_.runs(), "run", "runs") + ".") + "</p>\n";
+        const Put into = [&out](std::string_view text) { out += text; };
+        render(runs_.end(set), htmlDialect(), into);
         if (comparison != nullptr)
-            out += compared(set, *comparison);
+            render(comparisonDocument(set, *comparison, true, source_), htmlDialect(), into);
         put_(out + "</body>\n</html>\n");
     }
 
 private:
-    std::string compared(const RunSet& set, const Comparison& c) const
-    {
-        const std::vector<CompareColumn> columns = compareColumns(inTables);
-        std::string out =
-            "<h2>Comparison</h2>\n" +
-            paragraphs({sideLine(set, "A", c.selectorA, c.a), sideLine(set, "B", c.selectorB, c.b)},
-                       "side") +
-            paragraphs(methodLines(), "method") + "<table class=\"comparison\">\n" +
-            headRow(columns);
-        for (const CompareRow& r : c.rows)
-            out += bodyRow(columns, tableCells(columns, r));
-        return out + "</table>\n" + paragraphs({geomeanLine(c)}, "geomean") +
-               paragraphs(comparisonNotes(set, c), "note") +
-               inlineSvg(formatCompareSvg(c, source_));
-    }
-
     Put put_;
-    std::vector<RunColumn> columns_;
-    std::vector<RunColumn> restColumns_;
+    RunDocument runs_;
     std::string source_;
-    std::string rows_;
-    std::string restRows_;
-    std::vector<std::string> problems_;
-    RunFlags flags_;
-    std::size_t runs_ = 0;
 };
 
 } // namespace
@@ -167,7 +139,7 @@ const OwnFile& htmlPage()
 
 std::unique_ptr<Writer> htmlWriter(Put put, const WriterOptions& options)
 {
-    return std::make_unique<HtmlWriter>(std::move(put), options);
+    return std::make_unique<PageWriter>(std::move(put), options);
 }
 
 } // namespace fftlog

@@ -2,7 +2,6 @@
 #pragma once
 
 #include "fftlog/write/chartfile.hpp"
-#include "fftlog/write/writer.hpp"
 
 namespace fftlog {
 
@@ -12,7 +11,5 @@ inline constexpr const char* htmlPageStart = "<!DOCTYPE html>\n<!-- fftlog page 
 
 // What --html may replace: a file that begins as every page does.
 const OwnFile& htmlPage();
-
-std::unique_ptr<Writer> htmlWriter(Put put, const WriterOptions& options);
 
 } // namespace fftlog

@@ -2,6 +2,7 @@
 // with nlohmann-json as the runs are read: only one run's part of the
 // document is in memory at a time.
 #include "fftlog/write/columns.hpp"
+#include "fftlog/write/summary.hpp"
 #include "fftlog/write/writer.hpp"
 #include "support/logformat.hpp"
 
@@ -121,10 +122,9 @@ Json comparisonJson(const RunSet& set, const Comparison& c)
             row[column.key] = valueJson(column.value(r));
         j["rows"].push_back(row);
     }
-    for (int p = 0; p < logformat::precisions; ++p) {
-        const double g = c.geomean[static_cast<std::size_t>(p)];
-        j["geometric_mean_ratio"][logformat::precisionName(p)] = g > 0 ? Json(g) : Json(nullptr);
-    }
+    for (const Summary& s : summaries())
+        for (const auto& [name, value] : s.values(set, c))
+            j[s.key][name] = valueJson(value);
     return j;
 }
 

@@ -1,8 +1,7 @@
-// Markdown: the run table, or the comparison, as pipe tables, the way
-// results are pasted into forums, issues and wikis.
-#include "fftlog/write/cells.hpp"
-#include "fftlog/write/columns.hpp"
-#include "fftlog/write/writer.hpp"
+// Markdown: the documents (document.hpp) with their tables as pipe tables,
+// the way results are pasted into forums, issues and wikis, and every text
+// escaped to read as itself.
+#include "fftlog/write/document.hpp"
 
 #include <cctype>
 #include <string_view>
@@ -95,29 +94,32 @@ std::string blockStart(std::string_view text)
 }
 
 // A line of its own: Markdown runs lines that no blank line parts into one
-// paragraph.
-void paragraph(std::string& out, const std::string& text)
+// paragraph.  (Appended piece by piece: g++ 12 warns falsely (-Wrestrict)
+// inside std::string for a chain of + on a temporary.)
+std::string paragraph(std::string_view text)
 {
-    out.push_back('\n');
-    out.append(blockStart(text));
-    out.push_back('\n');
+    std::string out = "\n";
+    out += blockStart(text);
+    out += '\n';
+    return out;
 }
 
 // An item of a list, on one line.
-void listItem(std::string& out, const std::string& text)
+std::string listItem(std::string_view text)
 {
-    out += "- ";
+    std::string out = "- ";
     out += blockStart(text);
-    out.push_back('\n');
+    out += '\n';
+    return out;
 }
 
 // A pipe-table cell.
-std::string cell(const std::string& text) { return plain(text, true); }
+std::string cell(std::string_view text) { return plain(text, true); }
 
-std::string tableLine(const std::vector<std::string>& cells)
+template <class Cells> std::string tableLine(const Cells& cells)
 {
     std::string line = "|";
-    for (const std::string& c : cells) {
+    for (const auto& c : cells) {
         line += ' ';
         line += cell(c);
         line += " |";
@@ -127,7 +129,7 @@ std::string tableLine(const std::vector<std::string>& cells)
 }
 
 // The heading line, each heading with its unit, and the alignment line.
-template <class C> std::string tableHead(const std::vector<C>& columns)
+std::string tableHead(const std::vector<Column>& columns)
 {
     std::vector<std::string> headings;
     std::string align = "|";
@@ -138,71 +140,47 @@ template <class C> std::string tableHead(const std::vector<C>& columns)
     return tableLine(headings) + align + "\n";
 }
 
-class MarkdownWriter : public Writer {
+class MarkdownDialect : public Dialect {
 public:
-    MarkdownWriter(Put put, const WriterOptions& options)
-        : put_(std::move(put)), columns_(runColumns(options.withFiles)),
-          comparing_(options.comparing)
-    {}
-
-    void run(const RunSet& set, const Entry& e) override
+    void write(Block block, bool first, const Put& put) const override
     {
-        if (comparing_)
+        switch (block.part) {
+        case Part::runs:
+        case Part::comparison:
+            // A blank line ends the paragraph before a table.
+            put(std::string(first ? "" : "\n") + tableHead(block.table.columns));
+            block.table.rows.each(
+                [&](const std::vector<std::string_view>& cells) { put(tableLine(cells)); });
             return;
-        if (first_)
-            put_(tableHead(columns_));
-        first_ = false;
-        put_(tableLine(runCells(columns_, set, e)));
-        flags_.add(e);
-    }
-
-    void end(const RunSet& set, const Comparison* comparison) override
-    {
-        if (!comparing_) {
-            std::string out;
-            for (const std::string& note : runNotes(flags_))
-                paragraph(out, note);
-            out += "\n";
-            for (const std::string& line : machineLines(set))
-                listItem(out, line);
-            put_(out);
-        } else if (comparison != nullptr) {
-            put_(compared(set, *comparison));
+        case Part::sides:
+        case Part::machines:
+            // A list, an item a line; a blank line parts it from what
+            // comes before.
+            put(first ? "" : "\n");
+            for (const std::string& line : block.lines)
+                put(listItem(line));
+            return;
+        case Part::heading:
+        case Part::chart:
+            return;
+        default:
+            for (const std::string& line : block.lines)
+                put(paragraph(line));
         }
     }
-
-private:
-    static std::string compared(const RunSet& set, const Comparison& c)
-    {
-        std::string out;
-        for (const std::string& side :
-             {sideLine(set, "A", c.selectorA, c.a), sideLine(set, "B", c.selectorB, c.b)})
-            listItem(out, side);
-        for (const std::string& line : methodLines())
-            paragraph(out, line);
-        const std::vector<CompareColumn> columns = compareColumns(inTables);
-        out.push_back('\n');
-        out += tableHead(columns);
-        for (const CompareRow& r : c.rows)
-            out += tableLine(tableCells(columns, r));
-        paragraph(out, geomeanLine(c));
-        for (const std::string& note : comparisonNotes(set, c))
-            paragraph(out, note);
-        return out;
-    }
-
-    Put put_;
-    std::vector<RunColumn> columns_;
-    bool comparing_;
-    bool first_ = true;
-    RunFlags flags_;
 };
 
 } // namespace
 
+const Dialect& markdownDialect()
+{
+    static const MarkdownDialect dialect;
+    return dialect;
+}
+
 std::unique_ptr<Writer> markdownWriter(Put put, const WriterOptions& options)
 {
-    return std::make_unique<MarkdownWriter>(std::move(put), options);
+    return documentWriter(std::move(put), options, RunLayout::wide, markdownDialect());
 }
 
 } // namespace fftlog

@@ -1,6 +1,6 @@
 // What fftlog writes: one writer per format behind one interface, so that
 // the program picks a format from a table (formats.hpp) and a new format is
-// one file and one row there.
+// one file, and its maker and one row in the registry (formats.cpp).
 // A writer is handed each complete run as it is read, then the end, with
 // the comparison when --compare asked for one.
 #pragma once
@@ -58,12 +58,8 @@ public:
 
 using MakeWriter = std::unique_ptr<Writer> (*)(Put put, const WriterOptions& options);
 
-// The SVG chart: MFLOPS of the runs kept in the set against size, or the
-// ratio B/A of the comparison against size (write/chart.hpp).
-std::unique_ptr<Writer> chartWriter(Put put, const WriterOptions& options);
-
 // All that a writer writes for the runs of a set read already.  The formats
-// and their makers are in formats.hpp.
+// are in formats.hpp, their makers declared in formats.cpp.
 std::string written(MakeWriter make, const RunSet& set, const Comparison* comparison = nullptr,
                     const WriterOptions& options = {});
 

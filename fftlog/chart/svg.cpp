@@ -1,4 +1,4 @@
-#include "fftlog/write/svg.hpp"
+#include "fftlog/chart/svg.hpp"
 
 #include "fftlog/text/textutil.hpp"
 

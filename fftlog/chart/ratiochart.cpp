@@ -1,10 +1,10 @@
 // The comparison's chart: the ratio B/A of the median times against size,
 // one line per precision (solid SP, dashed DP) on a log axis, each point
 // marked by the test's finding.
+#include "fftlog/chart/charts.hpp"
+#include "fftlog/chart/svg.hpp"
 #include "fftlog/stats.hpp"
 #include "fftlog/text/textutil.hpp"
-#include "fftlog/write/chart.hpp"
-#include "fftlog/write/svg.hpp"
 
 #include <algorithm>
 #include <cmath>
