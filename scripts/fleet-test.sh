@@ -886,7 +886,7 @@ eachKind() {
     waitPlay
     expectStatus kinds "b3's run on its second kind was killed"
     expectRow kinds b3 "basebench on Cortex-A15 of run r14 was interrupted on the board (killed; the board did not reboot)"
-    expectRow kinds b2 "| ok; one kind of core: each-kind ran as last, on processor $lastCpu | extended |"
+    expectRow kinds b2 "| ok; one kind of core: each-kind runs as last, on processor $lastCpu | extended |"
     [ "$(cat "$(marks b2 r14)/basebench.cpu" 2>/dev/null)" = "$lastCpu" ] ||
         playFailed kinds "b2, of one kind, did not run on the last processor ($lastCpu)"
     expectRuns kinds "$collect/b2/FFT-tests.txt" $((before2 + 2)) "b2's runs"

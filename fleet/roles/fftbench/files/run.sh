@@ -193,7 +193,7 @@ planJobs() { # cpu program...
     if [ "$(printf '%s\n' "$kinds" | grep -c .)" -lt 2 ]; then
         if [ "$asked" = each-kind ]; then
             cpu=$(resolveCpu last)
-            kindsNote="one kind of core: each-kind ran as last, on processor $cpu"
+            kindsNote="one kind of core: each-kind runs as last, on processor $cpu"
         else
             cpu=$(resolveCpu "$asked")
         fi
