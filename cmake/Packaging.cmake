@@ -1,7 +1,8 @@
 # Install rules and the Debian package.
 #
-#   cmake --install build/release --prefix ~/.local   basebench, blockbench, soakbench, fftlog in bin/,
-#                                                       the README and docs/ in share/doc/fftbench
+#   cmake --install build/release --prefix ~/.local   basebench, blockbench, soakbench, fftlog and
+#                                                       corekinds in bin/, the README and docs/ in
+#                                                       share/doc/fftbench
 #   cmake --build build/armhf --target package         build/armhf/fftbench_<version>-1_armhf.deb
 #
 # The package's architecture is the target's (a cross build for the board
@@ -11,7 +12,9 @@
 # it names the cross toolchain's packages instead of the board's.
 include(GNUInstallDirs)
 
-foreach(_program basebench blockbench soakbench fftlog)
+# corekinds lists the kinds of core, for the runs on each kind
+# (scripts/benchmark.sh, the fleet's fftbench_cpu: each-kind).
+foreach(_program basebench blockbench soakbench fftlog corekinds)
   if(TARGET ${_program})
     install(TARGETS ${_program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
     list(APPEND _fftbench_installed ${_program})
@@ -48,7 +51,8 @@ Both check every result and append their report to FFT-tests.txt in the
 current folder.  soakbench loads every core with the blocked FFT for
 minutes, checks every result to the bit and logs the clock, temperature
 and throttling of every second to FFT-soak.txt.  fftlog summarises,
-compares and charts the runs in such a log.")
+compares and charts the runs in such a log.  corekinds lists the
+machine's kinds of core (big and little), to run the benchmarks on each.")
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${FFTBENCH_DEB_ARCH})

@@ -4,7 +4,8 @@
 # machine uses, and runs it under qemu-user through binfmt_misc.  There:
 #
 #   1. the armhf package of this tree (a cross build, cpack) installs with
-#      dpkg -i on the bare system, and its basebench and fftlog run;
+#      dpkg -i on the bare system, and its basebench, corekinds and fftlog
+#      run;
 #   2. with the package removed, only `apt-get install cmake g++ make` (the
 #      board's install line in docs/building.md, here without the packages they
 #      recommend) and, as an ordinary user, the
@@ -151,6 +152,7 @@ packageCase() {
     step dpkg-install inside dpkg -i "/tmp/$(basename "$deb")"
     mkdir "$chroot/tmp/run"
     step package-basebench inside sh -c 'cd /tmp/run && basebench'
+    step package-corekinds inside corekinds
     step package-fftlog inside sh -c 'cd /tmp/run && fftlog'
     grep -q ' basebench .* ok$' "$logs/package-fftlog.log" ||
         die "fftlog of the package did not report the packaged basebench's run as ok"
@@ -249,7 +251,7 @@ main() {
     [ "$(inside uname -m)" = armv7l ] || die "the new system does not run as armv7l"
     phase "the armhf package's cross build (the system is ready)"
     waitPackage
-    phase "1. the package $(basename "$deb") on the bare system: dpkg -i, basebench and fftlog, removed"
+    phase "1. the package $(basename "$deb") on the bare system: dpkg -i, basebench, corekinds and fftlog, removed"
     packageCase
     sourceCase
     checkSource

@@ -13,7 +13,9 @@
 #   b2, b3, b10  x86-64 boards of this machine's programs (fftbench_install:
 #       folder), each with a folder of its own and a boot id of its own (so
 #       that a board can "reboot"); b10's folder is a small tmpfs (a disk
-#       that fills), and its name sorts after b3 only naturally.
+#       that fills), and its name sorts after b3 only naturally.  For one
+#       case b3 becomes a fake machine of two kinds of core and b2 one of
+#       one kind (a cpuinfo and a cpu folder of sysfs bound over theirs).
 #
 # The cases are the table below, in order, each a function that plays on
 # the state the one before left; the runs in a log are counted by fftlog
@@ -70,7 +72,8 @@ badNames      13. boards named "..", "../escape", "a/b" and "pi|pe" refused befo
 dryRun        14. --check: what would be installed, run and collected is said; nothing changes, no summary is written
 groupLimit    15. -l with a group, the default run id, ready packages and no build folder yet (a fresh clone): those boards run, the summary is theirs
 reflashed     16. b2 reflashed: named by its changed host key; known again, it runs afresh and its old log stays beside the new
-lintFleet     17. ansible-lint (production profile) and yamllint pass on the fleet
+eachKind      17. fftbench_cpu each-kind on b3, a fake machine of two kinds of core, and b2, one of one kind: b3 runs each program on each kind, pinned to the last processor of it; killed on its second kind, the next play runs only that kind again, and the one after nothing; b2 runs as with last
+lintFleet     18. ansible-lint (production profile) and yamllint pass on the fleet
 '
 
 suite=bookworm
@@ -86,6 +89,8 @@ inventory="$work/inventory.yml"
 ready="$work/ready"
 packagesBuilt="$root/build/fleet-packages"
 fftlog="$packagesBuilt/unpacked-amd64/usr/bin/fftlog"
+# The programs that folder mode copies, as the package holds them.
+packaged="basebench blockbench corekinds soakbench"
 
 # Whether the test can run here, else sets whyNot and returns 1.
 whyNot=""
@@ -270,8 +275,10 @@ boardInit='private() {
 }'
 
 # Starts the board's sshd in its namespaces; waits (bounded) until it
-# answers.  A host board gets a new boot id, unless "same" (no reboot).
-startBoard() { # board [same]
+# answers.  A host board gets a new boot id, unless "same" (no reboot),
+# and the fake machine of FAKE bound over its /proc/cpuinfo and
+# /sys/devices/system/cpu where one is named (fakeMachine).
+startBoard() { # board [same|new [FAKE]]
     name=$ns-$1
     dir="$work/$1"
     if [ "$1" = b1 ]; then
@@ -284,13 +291,20 @@ startBoard() { # board [same]
         [ "${2:-}" = same ] || cat /proc/sys/kernel/random/uuid >"$dir/boot_id"
         # shellcheck disable=SC2016
         ip netns exec "$name" unshare --uts --mount --propagation "$propagation" sh -c "$boardInit"'
-            private /proc || { echo "cannot make /proc private"; exit 1; }
+            private /proc ${3:+/sys} || { echo "cannot make /proc or /sys private"; exit 1; }
             hostname "$1" && mount --bind "$2/boot_id" /proc/sys/kernel/random/boot_id || exit 1
+            if [ -n "$3" ]; then
+                mount --bind "$3/cpuinfo" /proc/cpuinfo && mount --bind "$3/cpu" /sys/devices/system/cpu || exit 1
+                # An Intel machine of two kinds tells them here too.
+                for hybrid in /sys/devices/cpu_core /sys/devices/cpu_atom; do
+                    [ ! -d "$hybrid" ] || mount --bind "$3/none" "$hybrid" || exit 1
+                done
+            fi
             if private /run; then
                 mount -t tmpfs tmpfs /run && mkdir /run/sshd || exit 1
             fi
             exec /usr/sbin/sshd -D -e -f "$2/etc/sshd_config"' \
-            sh "$1" "$dir" >>"$logs/sshd-$1.log" 2>&1 &
+            sh "$1" "$dir" "${3:-}" >>"$logs/sshd-$1.log" 2>&1 &
     fi
     tries=0
     until ip netns exec "$lab" ssh-keyscan -T 2 -t ed25519 "$(address "$1")" >/dev/null 2>&1; do
@@ -316,6 +330,43 @@ cpus=$(cpuList "$(allowedCpus)")
 lastCpu=$(echo "$cpus" | tail -n 1)
 cpuOf() { # board
     echo "$cpus" | awk -v i="${1#b}" '{ c[NR - 1] = $1 } END { print c[((NR - i) % NR + NR) % NR] }'
+}
+
+# A fake machine in FOLDER, as tests/kit/fakeboard.hpp makes one: its
+# cpuinfo and its cpu folder (to be bound over /proc/cpuinfo and
+# /sys/devices/system/cpu), the processors of this machine below SPLIT
+# little (Cortex-A7, capacity 446, cpufreq policy0 at 1400 MHz), the others
+# big (Cortex-A15, capacity 1024, policy SPLIT at 2000 MHz), each named in
+# cpuinfo by its part.  A SPLIT past the last processor: one kind.  (The
+# empty folder none hides Intel's two kinds of core.)
+processorsMade=$(getconf _NPROCESSORS_CONF)
+[ "$processorsMade" -gt "$lastCpu" ] || processorsMade=$((lastCpu + 1))
+fakeMachine() { # folder split
+    fakeCpu="$1/cpu"
+    mkdir -p "$fakeCpu/cpufreq" "$1/none" || die "cannot make the fake machine $1"
+    cpu=0
+    while [ $cpu -lt "$processorsMade" ]; do
+        if [ $cpu -lt "$2" ]; then
+            part=0xc07 capacity=446 policy=0 top=1400000
+        else
+            part=0xc0f capacity=1024 policy=$2 top=2000000
+        fi
+        mkdir -p "$fakeCpu/cpu$cpu" "$fakeCpu/cpufreq/policy$policy"
+        echo "$capacity" >"$fakeCpu/cpu$cpu/cpu_capacity"
+        ln -s "../cpufreq/policy$policy" "$fakeCpu/cpu$cpu/cpufreq"
+        for file in scaling_cur_freq cpuinfo_max_freq scaling_max_freq; do
+            echo "$top" >"$fakeCpu/cpufreq/policy$policy/$file"
+        done
+        echo performance >"$fakeCpu/cpufreq/policy$policy/scaling_governor"
+        printf 'processor\t: %d\nmodel name\t: ARMv7 Processor rev 3 (v7l)\nBogoMIPS\t: 48.00\n' $cpu
+        printf 'Features\t: half thumb fastmult vfp edsp neon vfpv3 tls vfpv4 idiva idivt vfpd32 lpae\n'
+        printf 'CPU implementer\t: 0x41\nCPU architecture: 7\nCPU variant\t: 0x0\nCPU part\t: %s\nCPU revision\t: 3\n\n' $part
+        cpu=$((cpu + 1))
+    done >"$1/cpuinfo"
+    echo 'Hardware	: Samsung EXYNOS (Flattened Device Tree)' >>"$1/cpuinfo"
+    for file in online possible present; do
+        echo "0-$((processorsMade - 1))" >"$fakeCpu/$file"
+    done
 }
 
 writeInventory() {
@@ -496,6 +547,11 @@ fullPlay() {
     # shellcheck disable=SC2016 # dpkg-query's own fields
     chroot "$work/b1/system" dpkg-query -W -f '${Architecture} ${Status}\n' fftbench 2>&1 |
         grep -qx 'armhf install ok installed' || playFailed full "the armhf package is not installed on b1"
+    for program in $packaged; do
+        [ -x "$work/b1/system/usr/bin/$program" ] || playFailed full "b1's package did not install $program"
+        cmp -s "$(home b2)/fftbench/$program" "$packagesBuilt/unpacked-amd64/usr/bin/$program" ||
+            playFailed full "b2's folder did not get the package's $program"
+    done
     [ "$(cat "$(marks b1 r1)/basebench.cpu")" = "$lastCpu" ] ||
         playFailed full "b1 did not run on the last processor ($lastCpu) but on $(cat "$(marks b1 r1)/basebench.cpu")"
     [ "$(cat "$(marks b2 r1)/blockbench.cpu")" = "$(cpuOf b2)" ] || playFailed full "b2 did not run on its fftbench_cpu"
@@ -736,7 +792,7 @@ dryRun() {
     expectStatus dry 0
     grep -q "Dry run (--check): nothing was installed, run, collected or written" "$logs/dry.log" ||
         playFailed dry "the play does not say that it was a dry run"
-    grep -q "| b2 | amd64 | ok; would copy basebench and blockbench into .*, run basebench, blockbench, collect its log |" \
+    grep -q "| b2 | amd64 | ok; would copy $(echo "$packaged" | sed 's/ /, /g') into .*, run basebench, blockbench, collect its log |" \
         "$logs/dry.log" || playFailed dry "the dry run does not say what it would do on b2"
     cmp -s "$work/summary.before" "$summary" || playFailed dry "the dry run wrote the summary"
     for board in $boards; do
@@ -784,6 +840,77 @@ reflashed() {
     expectRuns reflashed-known "$collect/b2/FFT-tests.txt" 2 "b2's new log was not collected"
     [ "$(grep -c "^| [0-9]* | .* | b2 | " "$summary")" -eq $((2 + before + 2)) ] ||
         playFailed reflashed-known "fftlog's tables do not hold b2's runs of this play and of both logs"
+}
+
+# The runs of a log whose report names the kind of core that ran them
+# (fftlog's flag "kind", in its CSV), of PROGRAM where one is named.
+kindRuns() { # file [program]
+    "$fftlog" --csv "$1" 2>/dev/null | awk -F, 'NR == 1 || $NF ~ /(^|;)kind(;|$)/' | countRuns "${2:-}"
+}
+# Whether each run of a mark of b3's run id was pinned to the processor
+# of its kind: the processors that the program was allowed as it started.
+expectPinned() { # play run little big
+    for program in basebench blockbench; do
+        for kind in "Cortex-A7 $3" "Cortex-A15 $4"; do
+            cpuFile="$(marks b3 "$2")/$program@${kind% *}.cpu"
+            [ "$(cat "$cpuFile" 2>/dev/null)" = "${kind#* }" ] ||
+                playFailed "$1" "b3's $program on ${kind% *} did not run on processor ${kind#* } alone: ${cpuFile#"$work"/} holds '$(cat "$cpuFile" 2>/dev/null)'"
+        done
+    done
+}
+eachKind() {
+    if [ "$(echo "$cpus" | wc -l)" -lt 2 ]; then
+        [ "${FFTBENCH_CI:-}" != 1 ] || die "eachKind needs two processors to make two kinds of, and this run may use only $(allowedCpus)"
+        say "eachKind left out: it needs two processors to make two kinds of, and this run may use only $(allowedCpus)"
+        return 0
+    fi
+    # b3's two kinds split the processors this run may use in halves, as
+    # the C++ tests' fake board does; b2's all one kind.  The last of each.
+    split=$(echo "$cpus" | sed -n "$(($(echo "$cpus" | wc -l) / 2 + 1))p")
+    little=$(echo "$cpus" | awk -v big="$split" '$1 < big { c = $1 } END { print c }')
+    fakeMachine "$work/b3-kinds" "$split"
+    fakeMachine "$work/b2-kinds" "$processorsMade"
+    for board in b2 b3; do
+        stopNamespace "$ns-$board"
+        startBoard "$board" same "$work/$board-kinds"
+    done
+    before2=$(runs "$collect/b2/FFT-tests.txt")
+    before3=$(runs "$collect/b3/FFT-tests.txt")
+    kindsBase=$(kindRuns "$collect/b3/FFT-tests.txt" basebench)
+    kindsBlock=$(kindRuns "$collect/b3/FFT-tests.txt" blockbench)
+    set -- -l b2,b3 -e fftbench_run=r14 -e fftbench_cpu=each-kind -e fftbench_packages="$ready"
+    play kinds "&" "$@"
+    waitRunning kinds b3 r14 basebench@Cortex-A15
+    read -r _ _ runner _ <"$(marks b3 r14)/basebench@Cortex-A15.state"
+    kill -s KILL -- "-$runner" || die "cannot kill b3's run"
+    waitPlay
+    expectStatus kinds "b3's run on its second kind was killed"
+    expectRow kinds b3 "basebench on Cortex-A15 of run r14 was interrupted on the board (killed; the board did not reboot)"
+    expectRow kinds b2 "| ok; one kind of core: each-kind runs as last, on processor $lastCpu | extended |"
+    [ "$(cat "$(marks b2 r14)/basebench.cpu" 2>/dev/null)" = "$lastCpu" ] ||
+        playFailed kinds "b2, of one kind, did not run on the last processor ($lastCpu)"
+    expectRuns kinds "$collect/b2/FFT-tests.txt" $((before2 + 2)) "b2's runs"
+    expectRuns kinds "$collect/b3/FFT-tests.txt" $((before3 + 2)) "b3's runs on its first kind"
+    play kinds-again "$@"
+    expectStatus kinds-again "b3's run on its second kind was run again"
+    expectRow kinds-again b3 "basebench on Cortex-A15 of run r14 was interrupted on the board (killed; the board did not reboot) and ran again"
+    expectRow kinds-again b2 "| unchanged |"
+    expectRuns kinds-again "$collect/b3/FFT-tests.txt" $((before3 + 4)) "b3's runs on each kind, its first kind's once"
+    for program in basebench:$kindsBase blockbench:$kindsBlock; do
+        made=$(($(kindRuns "$collect/b3/FFT-tests.txt" "${program%:*}") - ${program#*:}))
+        [ "$made" -eq 2 ] ||
+            playFailed kinds-again "b3's new runs of ${program%:*} whose reports name their kind of core are $made, not one on each kind"
+    done
+    expectPinned kinds-again r14 "$little" "$lastCpu"
+    cp "$(boardLog b3)" "$work/b3.before"
+    play kinds-repeat "$@"
+    expectStatus kinds-repeat 0
+    expectRow kinds-repeat b3 "| ok; on each kind of core: Cortex-A7 on processor $little, Cortex-A15 on processor $lastCpu | unchanged |"
+    cmp -s "$work/b3.before" "$(boardLog b3)" || playFailed kinds-repeat "b3 ran again"
+    for board in b2 b3; do
+        stopNamespace "$ns-$board"
+        startBoard "$board" same
+    done
 }
 
 lintFleet() {

@@ -3,8 +3,8 @@
 #
 #   package_test.sh CMAKE CPACK READELF BUILD SOURCE VERSION PROGRAM...
 #
-# PROGRAM are the programs the build made (basebench, blockbench and, where
-# CLI11 was found, fftlog).  `cmake --install` must put exactly those in bin/
+# PROGRAM are the programs the build made (basebench, blockbench, corekinds
+# and, where CLI11 was found, soakbench and fftlog).  `cmake --install` must put exactly those in bin/
 # of the prefix, as built, and README.md with docs/ in share/doc/fftbench.
 # cpack must make fftbench_VERSION-1_ARCH.deb whose files are the same under
 # /usr, whose Architecture is the one of the programs inside (read from

@@ -4,13 +4,20 @@
 #   run.sh state DIR RUN CPU PROGRAM...
 #       reads what the board has: prints the lines below, changes nothing
 #   run.sh run DIR RUN CPU RUN_TIMEOUT LOCK_TIMEOUT IDLE_LOAD IDLE_TIMEOUT IDLE_POLL PROGRAM...
-#       runs, in DIR (where FFT-tests.txt grows), each PROGRAM of run id RUN
-#       that has not run yet, one after the other, pinned to CPU ("last":
-#       the last processor this board lets us use), and prints the same
-#   run.sh seen DIR RUN PROGRAM...
+#       makes, in DIR (where FFT-tests.txt grows), each run of run id RUN
+#       that has not been made yet, one after the other, and prints the same
+#   run.sh seen DIR RUN MARK...
 #       marks the finished runs as seen, once the play has their report
-#   run.sh runner ...
+#   run.sh runner DIR RUN RUN_TIMEOUT LOCK_TIMEOUT MARK=CPU...
 #       (the detached part of "run", started by it)
+#
+# The runs: each PROGRAM pinned to CPU ("last": the last processor this
+# board lets us use), its mark the program's name.  With CPU "each-kind",
+# on a board of more than one kind of core (as corekinds, installed with
+# the programs, lists them: "Cortex-A7: 0-3"), each PROGRAM on each kind in
+# turn, pinned to the last processor of that kind that the board lets us
+# use, its mark PROGRAM@KIND (the kind's name with '_' for each blank:
+# basebench@Cortex-A7); on a board of one kind, as "last".
 #
 # The runs do not depend on the controller's connection: "run" starts them
 # in a session of their own (setsid), which outlives the connection, a
@@ -18,7 +25,7 @@
 # them (bounded).  A later "run" of the same run id that finds them still
 # going waits for them in turn instead of starting them again.
 #
-# DIR/.fleet/RUN/PROGRAM.state, one line written in place (its space taken
+# DIR/.fleet/RUN/MARK.state, one line written in place (its space taken
 # before the run, so that a disk that fills during the run cannot cost the
 # mark):
 #   running BOOT PID START   under way in the runner PID (START: its start
@@ -37,21 +44,26 @@
 #                            link)
 # A "running" whose runner is gone was cut short: "interrupted" where the
 # board's boot id is the same (killed), "rebooted" where it is not; the next
-# "run" starts it again.  After a program that did not finish with status 0
-# the later ones do not run.  PROGRAM.cpu: the processors the program was
-# allowed; PROGRAM.out: its standard output.
+# "run" starts it again.  After a run that did not finish with status 0
+# the later ones do not run.  MARK.cpu: the processors the program was
+# allowed; MARK.out: its standard output.
 #
 # The lines printed, each "@KEY VALUE" (other lines are messages):
 #   @dir DIR (absolute)   @arch MACHINE (uname -m)   @cpus LIST (allowed)
 #   @cpu N                CPU as a processor of this board, "last" made its
-#                         number; "not-allowed" where the board has no such
-#   @state-PROGRAM STATE  as above, "none" for none yet, "cut WHY" for one
+#                         number; "not-allowed" where the board has no such;
+#                         "each-kind" where the runs are on each kind, or
+#                         where the kinds are not known yet (no corekinds
+#                         before the programs are installed)
+#   @jobs MARK...         the runs' marks, in order ("none": not known yet)
+#   @state-MARK STATE     as above, "none" for none yet, "cut WHY" for one
 #                         cut short, "done STATUS seen|unseen MESSAGE"
-#   @todo PROGRAM...      what a "run" would run now ("none": nothing)
+#   @todo RUN, ...        what a "run" would run now, by name ("basebench",
+#                         "basebench on Cortex-A7"; "none": nothing)
 #   @pending yes|no       whether a "run" has anything to do (run, wait
 #                         for, or see finished)
 #   @problem TEXT         what went wrong, one line each, as the play names it
-#   @note TEXT            what the play says of a run that went well
+#   @note TEXT            what the play says of runs that went well
 #   @log SIZE SHA1        DIR/FFT-tests.txt (or "none")
 # Exits non-zero only where it cannot do its part, with one line on
 # standard error that says why.
@@ -147,6 +159,80 @@ resolveCpu() { # cpu
     }'
 }
 
+# The kinds of core, as corekinds lists them: the one copied into the
+# folder (fftbench_install: folder), else the package's on the PATH.
+# Returns 127 where there is none.
+coreKinds() {
+    if [ -x "$dir/corekinds" ]; then
+        "$dir/corekinds"
+    elif command -v corekinds >/dev/null 2>&1; then
+        corekinds
+    else
+        return 127
+    fi
+}
+
+# The runs that CPU asks for, as jobs ("MARK=CPU" words, in order), and
+# cpu as printed; kindsNote says how each-kind was taken.  Where each-kind
+# is asked and corekinds is not there (yet), jobs is empty.
+planJobs() { # cpu program...
+    asked=$1
+    shift
+    jobs="" kindsNote="" kinds=""
+    if [ "$asked" = each-kind ]; then
+        kinds=$(coreKinds 2>&1)
+        case $? in
+        0) ;;
+        127)
+            cpu=each-kind
+            return 0
+            ;;
+        *) fail "corekinds failed, so the kinds of core (fftbench_cpu each-kind) are not known: $(printf '%s\n' "$kinds" | tail -n 1)" ;;
+        esac
+    fi
+    if [ "$(printf '%s\n' "$kinds" | grep -c .)" -lt 2 ]; then
+        if [ "$asked" = each-kind ]; then
+            cpu=$(resolveCpu last)
+            kindsNote="one kind of core: each-kind runs as last, on processor $cpu"
+        else
+            cpu=$(resolveCpu "$asked")
+        fi
+        for program; do
+            jobs="${jobs:+$jobs }$program=$cpu"
+        done
+        return 0
+    fi
+    cpu=each-kind
+    while IFS= read -r line <&3; do
+        [ -n "$line" ] || continue
+        name=${line%%: *}
+        last=${line##*[-, ]}
+        kind=$(printf '%s' "$name" | tr -c 'A-Za-z0-9.-' '_')
+        for program; do
+            jobs="${jobs:+$jobs }$program@$kind=$last"
+        done
+        kindsNote="${kindsNote:+$kindsNote, }$name on processor $last"
+    done 3<<KINDS
+$kinds
+KINDS
+    kindsNote="on each kind of core: $kindsNote"
+}
+
+# A run's name, by its mark: "basebench", "basebench on Cortex-A7".
+nameOf() { # mark
+    case $1 in
+    *@*) printf '%s on %s\n' "${1%%@*}" "$(printf '%s' "${1#*@}" | tr _ ' ')" ;;
+    *) printf '%s\n' "$1" ;;
+    esac
+}
+
+# The marks of the jobs, or of a list of them.
+marksOf() { # job...
+    for job; do
+        printf '%s\n' "${job%=*}"
+    done | paste -sd' ' -
+}
+
 # A problem's line: a full disk said first.
 problem() { # text
     case $1 in
@@ -155,19 +241,34 @@ problem() { # text
     esac
 }
 
-# What the play is told: the states, and what went wrong in them.  Sets
-# nothing; the notes and problems of a "run" (events) come before.
+# What the play is told: the states of the jobs, and what went wrong in
+# them.  Sets nothing; the notes and problems of a "run" (events) come
+# before.
 report() { # program...
     echo "@dir $dir"
     echo "@arch $(uname -m)"
     echo "@cpus $(allowedCpus)"
     echo "@cpu $cpu"
-    todo=$(leftToRun "$@" | paste -sd' ' -)
+    [ -z "$kindsNote" ] || echo "@note $kindsNote"
+    if [ -z "$jobs" ]; then
+        # Each kind, once corekinds is installed.
+        echo "@jobs none"
+        echo "@todo $(printf '%s\n' "$@" | paste -sd, - | sed 's/,/, /g') on each kind of core"
+        echo "@pending yes"
+        reportLog
+        return 0
+    fi
+    # shellcheck disable=SC2086 # the jobs are words
+    echo "@jobs $(marksOf $jobs)"
+    # shellcheck disable=SC2086
+    toRun=$(for job in $(leftToRun $jobs); do nameOf "${job%=*}"; done | paste -sd, - | sed 's/,/, /g')
     pending=no
     failedOne=""
-    for program; do
-        state=$(stateOf "$program")
-        echo "@state-$program $state"
+    for job in $jobs; do
+        mark=${job%=*}
+        named=$(nameOf "$mark")
+        state=$(stateOf "$mark")
+        echo "@state-$mark $state"
         # shellcheck disable=SC2086 # the state's words
         set -- $state
         case $1 in
@@ -176,27 +277,27 @@ report() { # program...
             [ "$3" = seen ] || pending=yes
             shift 3
             if [ "$status" != 0 ]; then
-                problem "$program of run $run exited with status $status${*:+: $*}"
-                failedOne=${failedOne:-$program}
+                problem "$named of run $run exited with status $status${*:+: $*}"
+                failedOne=${failedOne:-$named}
             fi
             ;;
         failed)
             shift 2
-            problem "$program of run $run: $*"
-            failedOne=${failedOne:-$program}
+            problem "$named of run $run: $*"
+            failedOne=${failedOne:-$named}
             pending=yes
             ;;
         cut)
             if [ "$2" = rebooted ]; then
-                problem "the board rebooted during $program of run $run: its log holds that run cut short; the next play runs it again"
+                problem "the board rebooted during $named of run $run: its log holds that run cut short; the next play runs it again"
             else
-                problem "$program of run $run was interrupted on the board (killed; the board did not reboot): its log holds that run cut short; the next play runs it again"
+                problem "$named of run $run was interrupted on the board (killed; the board did not reboot): its log holds that run cut short; the next play runs it again"
             fi
             pending=yes
             ;;
         none)
             if [ -n "$failedOne" ]; then
-                problem "$program of run $run not run: $failedOne did not end well"
+                problem "$named of run $run not run: $failedOne did not end well"
             else
                 pending=yes
             fi
@@ -204,8 +305,11 @@ report() { # program...
         *) pending=yes ;;
         esac
     done
-    echo "@todo ${todo:-none}"
+    echo "@todo ${toRun:-none}"
     echo "@pending $pending"
+    reportLog
+}
+reportLog() {
     if [ -f "$dir/FFT-tests.txt" ]; then
         echo "@log $(wc -c <"$dir/FFT-tests.txt") $(sha1sum <"$dir/FFT-tests.txt" | cut -d' ' -f1)"
     else
@@ -218,33 +322,35 @@ oneLine() {
     tr -c '[:print:]' ' ' | cut -c 1-300
 }
 
-# The detached runs: each program in turn, stopping at the first that fails.
-runner() { # cpu run-timeout lock-timeout program...
-    cpu=$1 runTimeout=$2 lockTimeout=$3
-    shift 3
+# The detached runs: each job in turn, stopping at the first that fails.
+runner() { # run-timeout lock-timeout job...
+    runTimeout=$1 lockTimeout=$2
+    shift 2
     me="running $boot $$ $(startTime $$)"
     # Stopped, it takes its program with it (its own process group): a run
     # never goes on unmarked.
     trap 'kill -s KILL 0' HUP INT TERM
     cd "$dir" || exit 1
-    for program; do
-        setState "$program" "$me"
+    for job; do
+        mark=${job%=*} jobCpu=${job##*=}
+        program=${mark%%@*}
+        setState "$mark" "$me"
         if [ -e FFT-tests.txt ] && ! flock -w "$lockTimeout" FFT-tests.txt true 2>/dev/null; then
-            setState "$program" "failed lock the log FFT-tests.txt stayed locked by another process for more than $lockTimeout s (fftbench_lock_timeout); nothing ran"
+            setState "$mark" "failed lock the log FFT-tests.txt stayed locked by another process for more than $lockTimeout s (fftbench_lock_timeout); nothing ran"
             return
         fi
         # A program copied into the folder (fftbench_install: folder), else
         # the package's on the PATH.
         command=$program
         [ ! -x "./$program" ] || command=./$program
-        out="$marks/$program.out"
+        out="$marks/$mark.out"
         : >"$out" 2>/dev/null || out=/dev/null
         # Standard error is kept for the mark's message; the processors the
         # program itself is allowed, as it starts, are recorded.
         # shellcheck disable=SC2016 # the inner shell's words
-        err=$(timeout --foreground -k 10 "$runTimeout" taskset -c "$cpu" sh -c \
+        err=$(timeout --foreground -k 10 "$runTimeout" taskset -c "$jobCpu" sh -c \
             'awk "/^Cpus_allowed_list:/ { print \$2 }" /proc/self/status >"$1" 2>/dev/null; shift; exec "$@"' \
-            sh "$marks/$program.cpu" "$command" </dev/null 2>&1 >"$out")
+            sh "$marks/$mark.cpu" "$command" </dev/null 2>&1 >"$out")
         status=$?
         # The line that names the failure (the programs' "cannot ..."),
         # else the last one.
@@ -255,13 +361,13 @@ runner() { # cpu run-timeout lock-timeout program...
         if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
             case $err in
             *"in use by another run"*)
-                setState "$program" "failed lock the log FFT-tests.txt stayed locked by another process: $program waited for it until it was stopped after $runTimeout s (fftbench_run_timeout)"
+                setState "$mark" "failed lock the log FFT-tests.txt stayed locked by another process: $program waited for it until it was stopped after $runTimeout s (fftbench_run_timeout)"
                 ;;
-            *) setState "$program" "failed timeout $program did not end within $runTimeout s (fftbench_run_timeout) and was stopped" ;;
+            *) setState "$mark" "failed timeout $program did not end within $runTimeout s (fftbench_run_timeout) and was stopped" ;;
             esac
             return
         fi
-        setState "$program" "done $status $(printf '%s' "$last" | oneLine)"
+        setState "$mark" "done $status $(printf '%s' "$last" | oneLine)"
         [ "$status" -eq 0 ] || return
     done
 }
@@ -279,9 +385,9 @@ waitIdle() { # idle-load timeout poll
 }
 
 # The runner of this run id that is still going, if any: its process id.
-liveRunner() { # program...
-    for program; do
-        readState "$program"
+liveRunner() { # job...
+    for job; do
+        readState "${job%=*}"
         [ "$word" = running ] || continue
         # shellcheck disable=SC2086 # the state's words
         set -- $rest
@@ -292,29 +398,30 @@ liveRunner() { # program...
     done
 }
 
-# What is left to run: the programs not done, up to the first that failed.
-leftToRun() { # program...
-    for program; do
-        readState "$program"
+# What is left to run: the jobs not done, up to the first that failed.
+leftToRun() { # job...
+    for job; do
+        readState "${job%=*}"
         if [ "$word" = "done" ]; then
             # shellcheck disable=SC2086
             set -- $rest
             [ "${1:-}" = 0 ] || return 0
             continue
         fi
-        echo "$program"
+        echo "$job"
     done
 }
 
 # What an earlier play started and did not see end: what its runner,
 # still going (runnerPid), has left to do, or what finished unseen.
-noteWentOn() { # program...
+noteWentOn() { # job...
     wentOn=""
-    for program; do
-        case $(stateOf "$program") in
+    for job; do
+        mark=${job%=*}
+        case $(stateOf "$mark") in
         "done "*" seen"*) ;;
-        "done "*) wentOn="${wentOn:+$wentOn, }$program" ;;
-        *) [ -z "$runnerPid" ] || wentOn="${wentOn:+$wentOn, }$program" ;;
+        "done "*) wentOn="${wentOn:+$wentOn, }$(nameOf "$mark")" ;;
+        *) [ -z "$runnerPid" ] || wentOn="${wentOn:+$wentOn, }$(nameOf "$mark")" ;;
         esac
     done
     [ -z "$wentOn" ] ||
@@ -323,27 +430,29 @@ noteWentOn() { # program...
 
 # Starts the runner of what is left to do ($todo) once the board is idle;
 # returns 1 where it never became idle.
-startRuns() { # program...
+startRuns() { # job...
     waitIdle "$idleLoad" "$idleTimeout" "$idlePoll" || {
         echo "@problem never became idle: its load average stayed at or above fftbench_idle_load $idleLoad for $idleTimeout s (last $load); nothing ran"
         return 1
     }
-    for program in $todo; do
-        case $(stateOf "$program") in
+    for job in $todo; do
+        mark=${job%=*}
+        case $(stateOf "$mark") in
         "cut interrupted")
-            echo "@problem $program of run $run was interrupted on the board (killed; the board did not reboot) and ran again: its log holds that run cut short"
+            echo "@problem $(nameOf "$mark") of run $run was interrupted on the board (killed; the board did not reboot) and ran again: its log holds that run cut short"
             ;;
         "cut rebooted")
-            echo "@problem the board rebooted during $program of run $run, which ran again: its log holds that run cut short"
+            echo "@problem the board rebooted during $(nameOf "$mark") of run $run, which ran again: its log holds that run cut short"
             ;;
         esac
-        printf "%-${stateSize}s\n" none >"$marks/$program.state" || fail "cannot write $marks/$program.state"
+        printf "%-${stateSize}s\n" none >"$marks/$mark.state" || fail "cannot write $marks/$mark.state"
     done
     { cp "$0" "$marks/run.sh.new" && mv -f "$marks/run.sh.new" "$marks/run.sh"; } ||
         fail "cannot copy run.sh into $marks"
-    echo "@started $todo"
-    # shellcheck disable=SC2086 # the programs' names
-    setsid sh "$marks/run.sh" runner "$dir" "$run" "$cpu" "$runTimeout" "$lockTimeout" $todo \
+    # shellcheck disable=SC2086 # the jobs are words
+    echo "@started $(marksOf $todo)"
+    # shellcheck disable=SC2086 # the jobs are words
+    setsid sh "$marks/run.sh" runner "$dir" "$run" "$runTimeout" "$lockTimeout" $todo \
         </dev/null >/dev/null 2>&1 &
     tries=0
     while [ -z "$(liveRunner "$@")" ] && [ "$(leftToRun "$@")" = "$todo" ] && [ $tries -lt 100 ]; do
@@ -355,8 +464,16 @@ startRuns() { # program...
 runMode() { # cpu run-timeout lock-timeout idle-load idle-timeout idle-poll program...
     cpuAsked=$1 runTimeout=$2 lockTimeout=$3 idleLoad=$4 idleTimeout=$5 idlePoll=$6
     shift 6
-    cpu=$(resolveCpu "$cpuAsked")
+    planJobs "$cpuAsked" "$@"
+    if [ -z "$jobs" ]; then
+        echo "@problem fftbench_cpu each-kind needs corekinds, which lists the kinds of core, and the programs on this board lack it (install a package that has it); nothing ran"
+        report "$@"
+        return 0
+    fi
     [ "$cpu" != not-allowed ] || fail "the processor $cpuAsked is not one that this board lets us use ($(allowedCpus))"
+    programs=$*
+    # shellcheck disable=SC2086 # the jobs are words
+    set -- $jobs
     mkdir -p "$marks" || fail "cannot create $marks"
     # Two plays that reach this board at once start its runs once.
     exec 8>>"$marks/.lock" || fail "cannot open $marks/.lock"
@@ -366,12 +483,13 @@ runMode() { # cpu run-timeout lock-timeout idle-load idle-timeout idle-poll prog
     if [ -z "$runnerPid" ]; then
         todo=$(leftToRun "$@")
         if [ -n "$todo" ] && ! startRuns "$@"; then
-            report "$@"
+            # shellcheck disable=SC2086 # the programs' names
+            report $programs
             return 0
         fi
     fi
     exec 8>&-
-    # Bounded: each program within its run and lock timeouts, and a minute.
+    # Bounded: each run within its run and lock timeouts, and a minute.
     bound=$((($# * (runTimeout + lockTimeout + 20)) + 60))
     waited=0
     while [ -n "$(liveRunner "$@")" ]; do
@@ -379,15 +497,17 @@ runMode() { # cpu run-timeout lock-timeout idle-load idle-timeout idle-poll prog
         sleep 1
         waited=$((waited + 1))
     done
-    report "$@"
+    # shellcheck disable=SC2086
+    report $programs
 }
 
 # The play has the report of the finished runs: they are seen.
-seenMode() { # program...
-    for program; do
-        readState "$program"
+seenMode() { # mark...
+    for mark; do
+        [ "$mark" != none ] || continue
+        readState "$mark"
         if [ "$word" = "done" ] && [ "$seen" = unseen ]; then
-            setState "$program" "seen $rest"
+            setState "$mark" "seen $rest"
         fi
     done
 }
@@ -395,8 +515,9 @@ seenMode() { # program...
 case $mode in
 state)
     [ $# -gt 4 ] || fail "usage: run.sh state DIR RUN CPU PROGRAM..."
-    cpu=$(resolveCpu "$4")
+    cpuAsked=$4
     shift 4
+    planJobs "$cpuAsked" "$@"
     report "$@"
     ;;
 run)
