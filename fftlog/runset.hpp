@@ -55,7 +55,7 @@ struct RunSet {
     std::vector<std::string> files; // as named, in the order read
     std::vector<Entry> entries;     // complete runs kept, file by file in file order
     std::vector<Machine> machines;
-    std::size_t boards = 0; // the boards named "m1", "m2", ... so far
+    std::size_t boards = 0;            // the boards named "m1", "m2", ... so far
     std::vector<FileWarning> warnings; // the first warningsKept
     std::size_t warningsLeftOut = 0;   // and how many more there were
     int runsFound = 0;                 // complete and incomplete, over the files finished

@@ -53,11 +53,11 @@ std::string conditionsNote()
 
 std::string coreKindNote()
 {
-    return std::string("[kind]: a board of more than one kind of core is a machine per kind: its "
-                       "label, then the kind of core that ran the runs ([") +
+    return std::string("[kind]: a board of more than one kind of core is a machine per kind, named "
+                       "by the board, then the kind of core that ran its runs ([") +
            mixedKind +
-           "]: those that moved between kinds during the sweep, pooled with neither); select a "
-           "kind with --compare kind:NAME";
+           "]: runs that moved between kinds during the sweep, pooled with neither kind); select "
+           "a kind with --compare kind:NAME";
 }
 
 // "3", or "2 to 3" where the least and the most differ.
@@ -196,9 +196,9 @@ std::string kindsPooledNote(const RunSet& set, const Comparison& c)
     std::string s;
     for (const auto& [name, side] : {std::pair{"A", &c.a}, std::pair{"B", &c.b}})
         if (const std::vector<std::string> labels = mixedBoards(set, *side); !labels.empty())
-            s += std::string(s.empty() ? "Note: " : " ") + name + " holds runs of one board on " +
-                 "more than one kind of core (" + joined(labels) +
-                 "), whose times differ by the kind: narrow it with kind:NAME.";
+            s += std::string(s.empty() ? "Note: " : " ") + name +
+                 " pools the runs of one board on different kinds of core (" + joined(labels) +
+                 "), whose times may differ by the kind: narrow it with kind:NAME.";
     return s;
 }
 
@@ -234,8 +234,8 @@ std::vector<std::string> RunNotes::texts() const
 const std::vector<CompareNote>& compareNoteRows()
 {
     static const std::vector<CompareNote> rows = {
-        tooFewNote,         bothSidesNote,  noisyRunsNote, clockStepRunsNote,
-        sideConditionsNote, kindsPooledNote,
+        tooFewNote,        bothSidesNote,      noisyRunsNote,
+        clockStepRunsNote, sideConditionsNote, kindsPooledNote,
     };
     return rows;
 }
