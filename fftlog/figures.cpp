@@ -1,9 +1,12 @@
 // The figures of a run.
 #include "fftlog/figures.hpp"
+#include "fftlog/read/lineparse.hpp"
+#include "fftlog/text/textutil.hpp"
 #include "support/logformat.hpp"
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 namespace fftlog {
 
@@ -91,6 +94,24 @@ std::vector<std::string> conditionFlags(const Run& run)
     return flags;
 }
 
+std::string coreKindOf(const Run& run)
+{
+    for (const Condition& c : run.conditions) {
+        if (std::string_view(logformat::conditionKinds[c.kind].prefix) != logformat::kindsPrefix)
+            continue;
+        std::string name;
+        switch (reading::parseKinds(c.text, name)) {
+        case reading::KindsLine::one:
+            return printable(name);
+        case reading::KindsLine::moved:
+            return mixedKind;
+        case reading::KindsLine::other:
+            return unknownKind;
+        }
+    }
+    return {};
+}
+
 Figures figuresOf(const Run& run)
 {
     Figures f;
@@ -107,6 +128,7 @@ Figures figuresOf(const Run& run)
     for (const Condition& c : run.conditions)
         f.conditionKinds.push_back(c.kind);
     f.conditions = conditionFlags(run);
+    f.coreKind = coreKindOf(run);
     f.start = isoDate(run.startDate);
     f.end = isoDate(run.endDate);
     return f;

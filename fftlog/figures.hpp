@@ -62,6 +62,16 @@ Verdict verdict(const Run& run);
 // that order; none for a steady run and for older logs.
 std::vector<std::string> conditionFlags(const Run& run);
 
+// The kind of core that ran a run, from its kinds line, on a machine of
+// more than one kind: the kind's name ("Cortex-A15"), made printable;
+// mixedKind where the sweep moved between kinds, so that such a run is
+// pooled with neither; unknownKind where the line is neither of the
+// programs' forms.  Empty without a kinds line (a machine of one kind, an
+// older log).  Part of the run's machine (runset.hpp).
+inline constexpr char mixedKind[] = "mixed";
+inline constexpr char unknownKind[] = "unknown";
+std::string coreKindOf(const Run& run);
+
 template <class T>
 using BySize = std::array<std::array<T, logformat::precisions>, logformat::sizeCount>;
 
@@ -73,6 +83,7 @@ struct Figures {
     Verdict verdict;
     std::vector<int> conditionKinds;     // of its condition lines (Run::conditions)
     std::vector<std::string> conditions; // conditionFlags: their words
+    std::string coreKind;                // coreKindOf
     std::string start;                   // "2026-12-21 08:50:14"
     std::string end;
 };

@@ -110,12 +110,15 @@ int parseCommandLine(int argc, char** argv, Options& options)
                  "name each run's machine by the folder its log is in (logs/pi2-a/FFT-tests.txt: "
                  "pi2-a; two folders of one name by as much of their paths as tells them apart: "
                  "a/pi, b/pi) instead of by its CPU and kernel, so that identical boards stay "
-                 "apart; machine:TEXT then also matches that name");
+                 "apart (a board of several kinds of core: a machine per kind, pi2-a "
+                 "[Cortex-A15]); machine:TEXT then also matches that name");
     app.add_option("--compare", options.sides,
                    "compare runs A with runs B; each side is comma-separated run numbers and "
-                   "ranges (1-3,7), file:PATH, program:NAME and machine:TEXT (a part of the CPU "
-                   "name or kernel line); terms of one kind add runs, terms of different kinds "
-                   "narrow the choice")
+                   "ranges (1-3,7), file:PATH, program:NAME, machine:TEXT (a part of the CPU "
+                   "name or kernel line: a board's runs on every kind of core) and kind:NAME "
+                   "(the kind of core that ran them, whole: kind:cortex-a7, kind:mixed for runs "
+                   "that moved between kinds); terms of one sort add runs, terms of different "
+                   "sorts narrow the choice")
         ->expected(2)
         ->allow_extra_args(false)
         ->type_name("SIDE");

@@ -133,24 +133,46 @@ std::size_t addFile(RunSet& set, const std::string& file)
     return set.files.size() - 1;
 }
 
+namespace {
+
+// A new machine: of the board that `sameBoard` finds among the machines, or
+// of a new board; labelled by the board and the kind, apart from every
+// other machine's label.
+template <class SameBoard>
+std::size_t addMachine(RunSet& set, const Run& run, const std::string& folder,
+                       const std::string& kind, SameBoard sameBoard)
+{
+    std::string board = folder;
+    if (!set.machineByFolder) {
+        const auto known = std::find_if(set.machines.begin(), set.machines.end(), sameBoard);
+        board = known != set.machines.end() ? known->board
+                                            : std::string("m").append(std::to_string(++set.boards));
+    }
+    std::vector<std::string> labels;
+    for (const Machine& m : set.machines)
+        labels.push_back(m.label);
+    labels.push_back(kind.empty() ? board : board + " [" + kind + "]");
+    set.machines.push_back({distinct(labels).back(), run.cpu, run.kernel, board, kind});
+    return set.machines.size() - 1;
+}
+
+} // namespace
+
 Entry place(RunSet& set, Run&& run)
 {
     Entry e;
     e.id = set.runsFound + run.number;
     e.file = set.files.empty() ? 0 : set.files.size() - 1;
-    const std::string folder = set.machineByFolder ? folderLabel(set, set.files[e.file]) : "";
-    auto m = std::find_if(set.machines.begin(), set.machines.end(), [&](const Machine& x) {
-        return set.machineByFolder ? x.label == folder : x.cpu == run.cpu && x.kernel == run.kernel;
-    });
-    if (m == set.machines.end()) {
-        std::string label = folder;
-        if (!set.machineByFolder)
-            label = std::string("m").append(std::to_string(set.machines.size() + 1));
-        set.machines.push_back({label, run.cpu, run.kernel});
-        m = set.machines.end() - 1;
-    }
-    e.machine = static_cast<std::size_t>(m - set.machines.begin());
     e.figures = figuresOf(run);
+    const std::string folder = set.machineByFolder ? folderLabel(set, set.files[e.file]) : "";
+    const auto sameBoard = [&](const Machine& x) {
+        return set.machineByFolder ? x.board == folder : x.cpu == run.cpu && x.kernel == run.kernel;
+    };
+    const std::string& kind = e.figures.coreKind;
+    const auto m = std::find_if(set.machines.begin(), set.machines.end(),
+                                [&](const Machine& x) { return sameBoard(x) && x.kind == kind; });
+    e.machine = m != set.machines.end() ? static_cast<std::size_t>(m - set.machines.begin())
+                                        : addMachine(set, run, folder, kind, sameBoard);
     e.run = std::move(run);
     return e;
 }

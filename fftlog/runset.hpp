@@ -11,14 +11,20 @@
 
 namespace fftlog {
 
-// A machine: the CPU name and the kernel line of the runs made on it (by folder: those of its
-// first run).
+// A machine: a board, by the CPU name and the kernel line of the runs made on it (by folder: the
+// folder, with the CPU and kernel of its first run), and on a board of more than one kind of core
+// the kind that ran them (Figures::coreKind): the runs on each kind, and those that moved between
+// kinds, are a machine each.
 struct Machine {
-    // "m1", "m2", ... in the order of first appearance; by folder the folder's name (FolderName),
-    // printable and like no other machine's.
+    // The board's label, then its kind in brackets where it has one ("m1 [Cortex-A15]",
+    // "pi2-a [mixed]"), printable and like no other machine's (distinct()).
     std::string label;
     std::string cpu;    // Run::cpu
     std::string kernel; // Run::kernel
+    // "m1", "m2", ... one per pair of CPU name and kernel line in the order of first appearance;
+    // by folder the folder's name (FolderName).  The machines of one board share it.
+    std::string board;
+    std::string kind; // Figures::coreKind: empty on a machine of one kind
 };
 
 struct Entry {
@@ -49,6 +55,7 @@ struct RunSet {
     std::vector<std::string> files; // as named, in the order read
     std::vector<Entry> entries;     // complete runs kept, file by file in file order
     std::vector<Machine> machines;
+    std::size_t boards = 0;            // the boards named "m1", "m2", ... so far
     std::vector<FileWarning> warnings; // the first warningsKept
     std::size_t warningsLeftOut = 0;   // and how many more there were
     int runsFound = 0;                 // complete and incomplete, over the files finished
@@ -75,8 +82,9 @@ void addWarning(RunSet& set, FileWarning&& warning);
 // Starts the next file.
 std::size_t addFile(RunSet& set, const std::string& file);
 
-// A run of the file begun last, with its number and machine; the machine
-// is added to the set when it is new, and its figures are worked out.  The run's number counts on
+// A run of the file begun last, with its number and machine (its board and
+// kind of core); the machine is added to the set when it is new, and its
+// figures are worked out.  The run's number counts on
 // from the runs of the files before, so that with one file it is its place in the file.  The entry
 // is not kept: push it onto set.entries where needed.
 Entry place(RunSet& set, Run&& run);

@@ -11,7 +11,7 @@ namespace fftlog {
 
 namespace {
 
-constexpr std::string_view prefixes[] = {"file:", "program:", "machine:"};
+constexpr std::string_view prefixes[] = {"file:", "program:", "machine:", "kind:"};
 
 bool startsWith(std::string_view s, std::string_view prefix)
 {
@@ -112,6 +112,10 @@ bool parseSelector(std::string_view text, Selector& sel, std::string& error)
             if (term.size() == 8)
                 return bad("no machine text");
             sel.machines.push_back(machineKey(raw.substr(raw.find(':') + 1)));
+        } else if (startsWith(term, "kind:")) {
+            sel.kinds.push_back(machineKey(raw.substr(raw.find(':') + 1)));
+            if (sel.kinds.back().empty())
+                return bad("no kind of core named");
         } else if (isDigit(term.front())) {
             const std::size_t dash = term.find('-');
             int lo = 0;
@@ -125,7 +129,7 @@ bool parseSelector(std::string_view text, Selector& sel, std::string& error)
                 return bad("range runs backwards");
             sel.ranges.emplace_back(lo, hi);
         } else {
-            return bad("not a run number, N-M, file:PATH, program:NAME or machine:TEXT");
+            return bad("not a run number, N-M, file:PATH, program:NAME, machine:TEXT or kind:NAME");
         }
     }
     return true;
@@ -149,7 +153,10 @@ bool Matcher::operator()(const RunSet& set, const Entry& e)
         for (const std::string& text : sel.machines)
             machine = machine || machineKey(m.cpu).find(text) != std::string::npos ||
                       machineKey(m.kernel).find(text) != std::string::npos ||
-                      (set.machineByFolder && machineKey(m.label).find(text) != std::string::npos);
+                      (set.machineByFolder && machineKey(m.board).find(text) != std::string::npos);
+        const bool kind = sel.kinds.empty() || std::find(sel.kinds.begin(), sel.kinds.end(),
+                                                         machineKey(m.kind)) != sel.kinds.end();
+        machine = machine && kind;
     }
     const bool inRange =
         sel.ranges.empty() ||

@@ -13,7 +13,11 @@ namespace fftlog {
 
 // Comma-separated terms: run numbers "7" and ranges "1-3", "file:PATH",
 // "program:NAME", "machine:TEXT" (a part of the CPU name or the kernel
-// line; case, blanks and hyphens ignored).  Terms of one kind widen the selection, terms of
+// line, or by folder of the board's name: the runs of the board on every
+// kind of core; case, blanks and hyphens ignored), "kind:NAME" (the kind of
+// core that ran the runs, whole: "kind:cortex-a7", never Cortex-A72;
+// "kind:mixed" for those that moved between kinds; case, blanks and hyphens
+// ignored).  Terms of one kind widen the selection, terms of
 // different kinds narrow it: "1-10,program:blockbench" is the blockbench
 // runs among 1 to 10.  A comma starts a new term only before a digit or
 // one of the prefixes, so that a file or machine text may hold commas.
@@ -23,6 +27,7 @@ struct Selector {
     std::vector<std::string> files;
     std::vector<std::string> programs;
     std::vector<std::string> machines;
+    std::vector<std::string> kinds;
 };
 
 // False with `error` set for a term that is none of the above.

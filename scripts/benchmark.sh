@@ -5,8 +5,9 @@
 # made, and one line says where the log is and how to compare.  On a machine
 # of more than one kind of core (as corekinds, built beside the programs,
 # lists them: big and little cores, Intel's P- and E-cores) it runs both
-# programs once on each kind, pinned to one processor of it (taskset), and
-# shows each kind's runs in a table of their own.  First
+# programs once on each kind, pinned to one processor of it (taskset),
+# shows each kind's runs in a table of their own, and its last line
+# compares the programs on one kind (fftlog's kind:NAME).  First
 # installs what the build needs (scripts/packages.txt, under `benchmark`)
 # with apt-get where it is missing, or names it in one line with what
 # failed and the apt-get line to run; where that leaves only fftlog's
@@ -92,4 +93,27 @@ $slices
 SLICES
 fi
 echo
-echo "$where; to compare the programs over every run in it (two or more a side): $fftlog --compare program:basebench program:blockbench"
+if [ -z "$slices" ]; then
+    echo "$where; to compare the programs over every run in it (two or more a side): $fftlog --compare program:basebench program:blockbench"
+    exit 0
+fi
+# Each kind apart (fftlog's kind:NAME): the first kind's command, quoted
+# where its name holds a blank, and the names of the others.
+word() {
+    case $1 in
+    *[!A-Za-z0-9._:,-]*) printf "'%s'" "$1" ;;
+    *) printf '%s' "$1" ;;
+    esac
+}
+first=
+others=
+while IFS= read -r line <&3; do
+    if [ -z "$first" ]; then
+        first=${line%%: *}
+    else
+        others="$others${others:+, }kind:${line%%: *}"
+    fi
+done 3<<KINDS
+$kinds
+KINDS
+echo "$where; to compare the programs on one kind of core over every run in it (two or more a side): $fftlog --compare $(word "program:basebench,kind:$first") $(word "program:blockbench,kind:$first"); likewise with $others"

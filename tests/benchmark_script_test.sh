@@ -106,6 +106,19 @@ case $(cat "$scratch/out") in
 *"$tables"*) ;;
 *) fail "two kinds: each kind's runs not in a table of their own: $(cat "$scratch/out")" ;;
 esac
+# The closing line compares the programs on one kind, never over both; a
+# kind's name with a blank is quoted for the shell.
+closing="benchmark.sh: these runs are appended to $kinds/run/FFT-tests.txt; to compare the programs on one kind of core over every run in it (two or more a side): $programs/fftlog --compare program:basebench,kind:Cortex-A7 program:blockbench,kind:Cortex-A7; likewise with kind:Cortex-A15"
+[ "$(tail -n 1 "$scratch/out")" = "$closing" ] ||
+    fail "two kinds: the closing line is not '$closing' but: $(tail -n 1 "$scratch/out")"
+printf '#!/bin/sh\nprintf "Neoverse N1: %s\\nCortex-A76: %s\\n"\n' "$little" "$big" >"$programs/corekinds"
+rm -f "$kinds/run/FFT-tests.txt"
+(cd "$kinds/run" && env PATH="$kinds/bin:$PATH" FFTBENCH_INSTALL=0 \
+    "$kinds/scripts/benchmark.sh" >"$scratch/out" 2>"$scratch/err" </dev/null) ||
+    fail "a kind named with a blank: status $?: $(cat "$scratch/err")"
+closing="benchmark.sh: these runs are appended to $kinds/run/FFT-tests.txt; to compare the programs on one kind of core over every run in it (two or more a side): $programs/fftlog --compare 'program:basebench,kind:Neoverse N1' 'program:blockbench,kind:Neoverse N1'; likewise with kind:Cortex-A76"
+[ "$(tail -n 1 "$scratch/out")" = "$closing" ] ||
+    fail "a kind named with a blank: the closing line is not '$closing' but: $(tail -n 1 "$scratch/out")"
 
 [ $failed -eq 0 ] && echo ok
 exit $failed

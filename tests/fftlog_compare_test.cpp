@@ -447,13 +447,14 @@ TEST(FftlogSelector, SelectsRunsByNumberFileProgramAndMachine)
         {"machine:EPYC,machine:sun7i", {1, 2, 6, 7}},
         {"machine:Cortex-A7,program:basebench,file:b.txt", {6}},
         {"machine:nothing", {}},
+        {"kind:cortex-a7", {}}, // a board of one kind has none
     };
     for (const auto& [text, want] : cases)
         EXPECT_EQ(ids(set, fftlog::select(selector(text), set)), want) << text;
 
     const std::vector<std::string> bad = {
-        "",     "0",     "3-1",    "1-",       "-2",          "a",
-        "1,,2", "file:", "prog:x", "machine:", "99999999999", "1-2-3"};
+        "",       "0",        "3-1",         "1-",    "-2",    "a",        "1,,2",   "file:",
+        "prog:x", "machine:", "99999999999", "1-2-3", "kind:", "kind: - ", "kinds:x"};
     for (const std::string& text : bad) {
         fftlog::Selector s;
         std::string error;
@@ -464,6 +465,8 @@ TEST(FftlogSelector, SelectsRunsByNumberFileProgramAndMachine)
     const fftlog::Selector odd = selector("machine:Foo, Bar,file:x,y.txt");
     EXPECT_EQ(odd.machines, (std::vector<std::string>{"foo,bar"}));
     EXPECT_EQ(odd.files, (std::vector<std::string>{"x,y.txt"}));
+    const fftlog::Selector kinds = selector("kind:Neoverse N1,kind:P-core,1");
+    EXPECT_EQ(kinds.kinds, (std::vector<std::string>{"neoversen1", "pcore"}));
 }
 
 // ------------------------------------------------------------- comparison
@@ -1010,19 +1013,22 @@ TEST(FftlogChart, CaptionsNameMachineRunsBadChecksAndGain)
         last = cls;
     }
     const std::string gain = "gain: blockbench / basebench at 1024K (medians): SP ";
-    ASSERT_EQ(captions.size(), 10u);
+    // Run 2, of every condition, moved between kinds of core: a machine of
+    // its own.
+    ASSERT_EQ(captions.size(), 11u);
     EXPECT_EQ(captions[0], "panel-title: m1: AMD EPYC 9454P 48-Core Processor");
-    EXPECT_EQ(captions[1],
-              "panel-runs: basebench 2 runs, blockbench 1 run (slow clock, clock claim, throttled, "
-              "hot, busy, shared, kind)");
-    EXPECT_EQ(captions[2].rfind(gain, 0), 0u) << captions[2];
-    EXPECT_EQ(captions[3], "panel-title: m2: Cortex-A7 (ARMv7 Processor rev 5 (v7l))");
-    EXPECT_EQ(captions[4], "panel-runs: basebench 1 run, blockbench 1 run");
-    EXPECT_EQ(captions[5], "bad: checks BAD in run 3");
-    EXPECT_EQ(captions[6].rfind(gain, 0), 0u) << captions[6];
-    EXPECT_EQ(captions[7], "panel-title: m3: Cortex-A7 (sun7i)");
-    EXPECT_EQ(captions[8], "panel-runs: blockbench 1 run (busy)");
-    EXPECT_EQ(captions[9], "bad: checks BAD in run 6");
+    EXPECT_EQ(captions[1], "panel-runs: basebench 2 runs");
+    EXPECT_EQ(captions[2], "panel-title: m1 [mixed]: AMD EPYC 9454P 48-Core Processor");
+    EXPECT_EQ(captions[3],
+              "panel-runs: blockbench 1 run (slow clock, clock claim, throttled, hot, busy, "
+              "shared, kind)");
+    EXPECT_EQ(captions[4], "panel-title: m2: Cortex-A7 (ARMv7 Processor rev 5 (v7l))");
+    EXPECT_EQ(captions[5], "panel-runs: basebench 1 run, blockbench 1 run");
+    EXPECT_EQ(captions[6], "bad: checks BAD in run 3");
+    EXPECT_EQ(captions[7].rfind(gain, 0), 0u) << captions[7];
+    EXPECT_EQ(captions[8], "panel-title: m3: Cortex-A7 (sun7i)");
+    EXPECT_EQ(captions[9], "panel-runs: blockbench 1 run (busy)");
+    EXPECT_EQ(captions[10], "bad: checks BAD in run 6");
 }
 
 // The texts of a chart as drawn: where each begins and ends with the
@@ -1462,6 +1468,24 @@ TEST(FftlogBenchmarkFormats, NamesStayApartWhereMachinesLookAlike)
     const fftlog::RunSet meeting =
         setOf({{"FFT-tests.txt", logOf({foo("Foo", "6.5.0-1-amd64"), foo("Foo", "6.1.0-9-amd64"),
                                         foo("Foo (6.5.0-1-amd64)", "6.1.0-9-amd64")})}});
+    // One board on each of its kinds of core and moved between them, a
+    // machine each; the board's name made once, by the board, not by each kind.
+    const auto on = [](sample::Run r, const std::string& line) {
+        r.conditions = line;
+        return r;
+    };
+    const std::string kinds =
+        logOf({on(sample::makeRun(2), sample::kindsLine("Cortex-A7")),
+               on(sample::makeRun(2), sample::kindsLine("Cortex-A15")),
+               on(sample::makeRun(2), sample::movedLine("Cortex-A7", "Cortex-A15"))});
+    const fftlog::RunSet kindsOfCore = setOf({{"FFT-tests.txt", kinds}});
+    fftlog::RunSet kindsByFolder;
+    kindsByFolder.machineByFolder = true;
+    fftlog::addLog(kindsByFolder, fftlog::parseLog(kinds), "logs/xu4/FFT-tests.txt");
+    // A CPU named as another board's CPU with its kind.
+    const fftlog::RunSet kindMeeting =
+        setOf({{"FFT-tests.txt", logOf({on(foo("Foo", "6.5.0-1-amd64"), sample::kindsLine("Bar")),
+                                        foo("Foo [Bar]", "6.1.0-9-amd64")})}});
     struct Case {
         const char* name;
         const fftlog::RunSet* set;
@@ -1476,6 +1500,15 @@ TEST(FftlogBenchmarkFormats, NamesStayApartWhereMachinesLookAlike)
         {"a CPU named as another with its kernel",
          &meeting,
          {"Foo (6.5.0-1-amd64)", "Foo (6.1.0-9-amd64)", "Foo (6.5.0-1-amd64) (2)"}},
+        {"a board on two kinds of core and moved between them",
+         &kindsOfCore,
+         {"Cortex-A7 (ARMv7 Processor rev 5 (v7l)) [Cortex-A7]",
+          "Cortex-A7 (ARMv7 Processor rev 5 (v7l)) [Cortex-A15]",
+          "Cortex-A7 (ARMv7 Processor rev 5 (v7l)) [mixed]"}},
+        {"a board on two kinds of core, by folder",
+         &kindsByFolder,
+         {"xu4 [Cortex-A7]", "xu4 [Cortex-A15]", "xu4 [mixed]"}},
+        {"a CPU named as another with its kind", &kindMeeting, {"Foo [Bar]", "Foo [Bar] (2)"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1492,6 +1525,204 @@ TEST(FftlogBenchmarkFormats, NamesStayApartWhereMachinesLookAlike)
             names.insert(value["name"].get<std::string>());
         EXPECT_EQ(gab.size(), values);
         EXPECT_EQ(names.size(), values);
+    }
+}
+
+// ---------------------------------------------------------- kinds of core
+
+// A board of two kinds of core (the Cortex-A7 of seed 2) beside a machine
+// of one: runs 1-2 on the x86-64 machine, with no kinds line; 3-4 on the
+// board's little cores, 5-6 on its big ones, each pass half as long; 7 moved
+// between the kinds during its sweep.
+std::string boardOfTwoKinds()
+{
+    std::vector<sample::Run> runs = {sample::makeRun(0), sample::makeRun(1)};
+    for (const char* kind : {"Cortex-A7", "Cortex-A15"})
+        for (const int seed : {2, 3}) {
+            sample::Run r = sample::makeRun(seed);
+            if (std::string(kind) == "Cortex-A15")
+                r = halved(r);
+            r.conditions = sample::kindsLine(kind);
+            runs.push_back(r);
+        }
+    sample::Run moved = sample::makeRun(2);
+    moved.conditions = sample::movedLine("Cortex-A7", "Cortex-A15");
+    runs.push_back(moved);
+    return logOf(runs);
+}
+
+// The machine column of each run of a table, by its number: the text table's
+// cells are two blanks apart, Markdown's a bar.
+std::map<std::string, std::string> machineColumn(const std::string& table, bool markdown)
+{
+    const std::vector<std::string> rows = lines(table);
+    const auto cells = [&](const std::string& row) {
+        return markdown ? splitOn(row.substr(std::min<std::size_t>(2, row.size())), " | ")
+                        : textCells(row);
+    };
+    const auto head = std::find_if(rows.begin(), rows.end(), [&](const std::string& row) {
+        return row.rfind(markdown ? "| run |" : "run  ", 0) == 0;
+    });
+    std::map<std::string, std::string> machines;
+    if (head == rows.end())
+        return machines;
+    const std::vector<std::string> headings = cells(*head);
+    for (auto row = head + 1; row != rows.end() && !row->empty(); ++row) {
+        std::map<std::string, std::string> byHeading = cellsByHeading(headings, cells(*row));
+        std::string machine = byHeading["machine"];
+        if (markdown) // which escapes its markup
+            machine.erase(std::remove(machine.begin(), machine.end(), '\\'), machine.end());
+        if (!byHeading["run"].empty() &&
+            std::isdigit(static_cast<unsigned char>(byHeading["run"][0])))
+            machines[byHeading["run"]] = machine;
+    }
+    return machines;
+}
+
+// Each kind of core of a board is a machine of its own in every format, and
+// a run that moved between kinds is one more, pooled with neither: the
+// tables' rows and machine lines, CSV and JSON, the chart's lines and the
+// benchmarking formats' names (whose medians on the big cores are half
+// those on the little ones).
+TEST(FftlogKinds, EachKindOfCoreIsAMachineInEveryFormat)
+{
+    const fftlog::RunSet set = setOf({{"FFT-tests.txt", boardOfTwoKinds()}});
+    const std::vector<std::string> want = {"m1", "m2 [Cortex-A7]", "m2 [Cortex-A15]", "m2 [mixed]"};
+    ASSERT_EQ(labels(set), want);
+    const std::vector<std::string> runs = {"m1", "m1", want[1], want[1], want[2], want[2], want[3]};
+    std::map<std::string, std::string> byRun;
+    for (std::size_t i = 0; i < runs.size(); ++i)
+        byRun[std::to_string(i + 1)] = runs[i];
+    EXPECT_EQ(set.machines[2].board, "m2");
+    EXPECT_EQ(set.machines[2].kind, "Cortex-A15");
+
+    EXPECT_EQ(machineColumn(fftlog::written("table", set), false), byRun);
+    EXPECT_EQ(machineColumn(fftlog::written("table", set, nullptr, true), false), byRun);
+    EXPECT_EQ(machineColumn(fftlog::written("markdown", set), true), byRun);
+    for (const std::string& label : want) {
+        EXPECT_NE(fftlog::written("table", set).find("\n" + label + ": "), std::string::npos)
+            << label;
+    }
+    EXPECT_NE(fftlog::written("table", set).find("\n[kind]: a board of more than one kind"),
+              std::string::npos);
+
+    std::map<std::string, std::string> csv;
+    const std::vector<std::string> rows = lines(fftlog::written("csv", set));
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        std::map<std::string, std::string> f =
+            cellsByHeading(splitOn(rows[0], ","), splitOn(rows[i], ","));
+        csv[f["run"]] = f["machine"];
+    }
+    EXPECT_EQ(csv, byRun);
+
+    const nlohmann::json doc = nlohmann::json::parse(fftlog::written("json", set));
+    ASSERT_EQ(doc["runs"].size(), runs.size());
+    for (std::size_t i = 0; i < runs.size(); ++i)
+        EXPECT_EQ(doc["runs"][i]["machine"], runs[i]) << i;
+    EXPECT_FALSE(doc["runs"][0].contains("core_kind"));
+    EXPECT_EQ(doc["runs"][6]["core_kind"], "mixed");
+    ASSERT_EQ(doc["machines"].size(), want.size());
+    EXPECT_FALSE(doc["machines"][0].contains("core_kind"));
+    EXPECT_EQ(doc["machines"][2]["board"], "m2");
+    EXPECT_EQ(doc["machines"][2]["core_kind"], "Cortex-A15");
+
+    // The chart: a panel each, with its lines.
+    std::map<std::string, std::size_t> lines;
+    for (const std::string& tag : seriesTags(fftlog::formatSvg(set, "FFT-tests.txt")))
+        ++lines[attribute(tag, "data-machine")];
+    EXPECT_EQ(lines, (std::map<std::string, std::size_t>{
+                         {"m1", 4}, {want[1], 4}, {want[2], 4}, {want[3], 2}}));
+
+    // Bencher's names and values: four machines, and the big cores' medians
+    // half the little ones'.
+    const nlohmann::json bmf = nlohmann::json::parse(fftlog::written("bmf", set));
+    std::set<std::string> machines;
+    for (const auto& [name, value] : bmf.items())
+        machines.insert(name.substr(0, name.find("/b")));
+    const std::string cpu = "Cortex-A7 (ARMv7 Processor rev 5 (v7l))";
+    EXPECT_EQ(machines,
+              (std::set<std::string>{"AMD EPYC 9454P 48-Core Processor", cpu + " [Cortex-A7]",
+                                     cpu + " [Cortex-A15]", cpu + " [mixed]"}));
+    const auto median = [&](const std::string& name) {
+        return bmf[name]["pass_ms"]["value"].get<double>();
+    };
+    for (const char* size : {"/blockbench/SP/1024K", "/basebench/DP/64K"})
+        EXPECT_NEAR(median(cpu + " [Cortex-A15]" + size) / median(cpu + " [Cortex-A7]" + size), 0.5,
+                    0.005)
+            << size;
+    std::set<std::string> gab;
+    for (const nlohmann::json& value :
+         nlohmann::json::parse(fftlog::written("github-action-benchmark", set)))
+        gab.insert(value["name"].get<std::string>());
+    EXPECT_EQ(gab.size(), bmf.size());
+    EXPECT_EQ(gab.count(cpu + " [mixed]/basebench/SP/1K"), 1u);
+}
+
+// kind:NAME selects the runs of one kind of core, whole ("kind:a7" is no
+// kind, nor does kind:cortex-a7 take Cortex-A72); kind:mixed those that
+// moved between kinds; machine:TEXT a board on every kind.  A side that
+// pools a board's kinds says so.
+TEST(FftlogKinds, SelectedApartByKind)
+{
+    const fftlog::RunSet set = setOf({{"FFT-tests.txt", boardOfTwoKinds()}});
+    const std::vector<std::pair<std::string, std::vector<int>>> cases = {
+        {"kind:cortex-a7", {3, 4}},
+        {"kind:Cortex-A15", {5, 6}},
+        {"kind:CORTEX A15", {5, 6}},
+        {"kind:cortexa15", {5, 6}},
+        {"kind:mixed", {7}},
+        {"kind:a7", {}},
+        {"kind:cortex-a1", {}},
+        {"kind:cortex-a7,kind:cortex-a15", {3, 4, 5, 6}},
+        {"kind:cortex-a15,program:blockbench", {6}},
+        {"machine:cortex-a7", {3, 4, 5, 6, 7}},
+        {"machine:6.1.0-1", {3, 4, 5, 6, 7}},
+        {"machine:cortex-a7,kind:mixed", {7}},
+        {"machine:epyc,kind:cortex-a7", {}},
+        {"machine:epyc", {1, 2}},
+        {"1-4,kind:cortex-a7", {3, 4}},
+    };
+    for (const auto& [text, want] : cases)
+        EXPECT_EQ(ids(set, fftlog::select(selector(text), set)), want) << text;
+
+    const fftlog::Comparison c =
+        fftlog::compare(set, selector("kind:cortex-a7"), selector("kind:cortex-a15"));
+    for (const fftlog::CompareRow& row : c.rows)
+        EXPECT_NEAR(row.ratio, 0.5, 0.01) << row.row;
+    EXPECT_EQ(fftlog::written("table", set, &c).find("pools"), std::string::npos);
+    const fftlog::Comparison pooled =
+        fftlog::compare(set, selector("machine:cortex-a7"), selector("kind:cortex-a15"));
+    EXPECT_NE(fftlog::written("table", set, &pooled)
+                  .find("Note: A pools the runs of one board on different kinds of core (m2 "
+                        "[Cortex-A7], m2 [Cortex-A15], m2 [mixed]), whose times may differ by the "
+                        "kind: narrow it with kind:NAME.\n"),
+              std::string::npos)
+        << fftlog::written("table", set, &pooled);
+}
+
+// By folder, a board's kinds are the folder's name and the kind; machine:
+// takes the folder on every kind, and a folder named as another's machine
+// is told apart by a number.
+TEST(FftlogKinds, ByFolderTheFolderAndTheKind)
+{
+    Scratch scratch;
+    const std::vector<std::string> files = {scratch.path("xu4/FFT-tests.txt"),
+                                            scratch.path("xu4 [Cortex-A7]/FFT-tests.txt"),
+                                            scratch.path("pi2/FFT-tests.txt")};
+    fftlog::RunSet set;
+    fftlog::nameByFolder(set, files);
+    fftlog::addLog(set, fftlog::parseLog(boardOfTwoKinds()), files[0]);
+    fftlog::addLog(set, fftlog::parseLog(sample::logOf(1, 2)), files[1]);
+    fftlog::addLog(set, fftlog::parseLog(sample::logOf(1, 2)), files[2]);
+    EXPECT_EQ(labels(set), (std::vector<std::string>{"xu4", "xu4 [Cortex-A7]", "xu4 [Cortex-A15]",
+                                                     "xu4 [mixed]", "xu4 [Cortex-A7] (2)", "pi2"}));
+    EXPECT_EQ(ids(set, fftlog::select(selector("machine:xu4,kind:cortex-a7"), set)),
+              (std::vector<int>{3, 4}));
+    EXPECT_EQ(ids(set, fftlog::select(selector("machine:pi2"), set)), (std::vector<int>{9}));
+    EXPECT_EQ(ids(set, fftlog::select(selector("kind:cortex-a15"), set)), (std::vector<int>{5, 6}));
+    const std::string table = fftlog::written("table", set);
+    for (const std::string& label : labels(set)) {
+        EXPECT_NE(table.find("\n" + label + ": "), std::string::npos) << label << "\n" << table;
     }
 }
 

@@ -579,8 +579,8 @@ TEST(FftlogDocument, EveryBlockInEveryDialect)
 
 // ------------------------------------------------------------ conditions
 
-// Run 2 of three carries a clock line and a line of other work, run 3 a
-// heat line.
+// Run 2 of four carries a clock line and a line of other work, run 3 a
+// heat line, run 4 a line of the other processors' work and a kinds line.
 const std::string clockLine =
     " Clock below its top: 600 MHz of 1500 MHz at every size; governor powersave, limit 1500 MHz\n";
 const std::string busyLine =
@@ -588,14 +588,19 @@ const std::string busyLine =
 const std::string hotLine =
     " Hot: 85 \u00b0C in cpu-thermal, at or above its limit of 80 \u00b0C, at 1024K DP\n";
 
+const std::string sharedLine =
+    " Other processors busy: 75.0 % of the time of 3 other processors during the sweep\n";
+
 fftlog::RunSet flaggedRuns()
 {
     sample::Run slow = sample::makeRun(1);
     slow.conditions = clockLine + busyLine;
     sample::Run hot = sample::makeRun(2);
     hot.conditions = hotLine;
-    return fftlog::runSetOf(
-        fftlog::parseLog(runText(0) + sample::logText(slow) + sample::logText(hot)));
+    sample::Run shared = sample::makeRun(3);
+    shared.conditions = sharedLine + sample::kindsLine("Cortex-A15");
+    return fftlog::runSetOf(fftlog::parseLog(runText(0) + sample::logText(slow) +
+                                             sample::logText(hot) + sample::logText(shared)));
 }
 
 // Every format flags a run whose report names conditions, and only such a
@@ -603,10 +608,11 @@ fftlog::RunSet flaggedRuns()
 TEST(FftlogConditions, FlaggedInEveryFormat)
 {
     const fftlog::RunSet set = flaggedRuns();
-    ASSERT_EQ(set.entries.size(), 3u);
+    ASSERT_EQ(set.entries.size(), 4u);
     EXPECT_EQ(set.entries[0].figures.conditions, std::vector<std::string>{});
     EXPECT_EQ(set.entries[1].figures.conditions, (std::vector<std::string>{"slow clock", "busy"}));
     EXPECT_EQ(set.entries[2].figures.conditions, std::vector<std::string>{"hot"});
+    EXPECT_EQ(set.entries[3].figures.conditions, (std::vector<std::string>{"shared", "kind"}));
 
     for (const char* format : {"table", "markdown"}) {
         SCOPED_TRACE(format);
@@ -621,6 +627,7 @@ TEST(FftlogConditions, FlaggedInEveryFormat)
         EXPECT_EQ(rowOf("00:00:14").find(';'), std::string::npos) << rowOf("00:00:14");
         EXPECT_NE(rowOf("00:01:14").find("; slow clock, busy"), std::string::npos);
         EXPECT_NE(rowOf("00:02:14").find("; hot"), std::string::npos);
+        EXPECT_NE(rowOf("00:03:14").find("; shared, kind"), std::string::npos);
         EXPECT_NE(out.find("slow clock, clock claim, throttled, hot, busy, shared, kind: the "
                            "run's report names conditions"),
                   std::string::npos);
@@ -636,28 +643,42 @@ TEST(FftlogConditions, FlaggedInEveryFormat)
               std::string::npos);
 
     const std::vector<std::string> csv = lines(fftlog::written("csv", set));
-    ASSERT_EQ(csv.size(), 1u + 3 * logformat::passesPerRun);
-    for (int run = 0; run < 3; ++run)
+    ASSERT_EQ(csv.size(), 1u + 4 * logformat::passesPerRun);
+    for (int run = 0; run < 4; ++run)
         EXPECT_EQ(
             csvFields(csv[1 + static_cast<std::size_t>(run * logformat::passesPerRun)]).back(),
-            (std::vector<std::string>{"", "slow clock;busy",
-                                      "hot"}[static_cast<std::size_t>(run)]));
+            (std::vector<std::string>{"", "slow clock;busy", "hot",
+                                      "shared;kind"}[static_cast<std::size_t>(run)]));
 
     const std::string json = fftlog::written("json", set);
     EXPECT_NE(json.find("\"conditions\":[]"), std::string::npos);
     EXPECT_NE(json.find("\"conditions\":[\"slow clock\",\"busy\"]"), std::string::npos);
     EXPECT_NE(json.find("\"conditions\":[\"hot\"]"), std::string::npos);
+    EXPECT_NE(json.find("\"conditions\":[\"shared\",\"kind\"]"), std::string::npos);
 
     // The narrow table names them under it.
     const std::string narrow = fftlog::written("table", set);
-    EXPECT_NE(narrow.find("\nrun 2: slow clock, busy\nrun 3: hot\n"), std::string::npos) << narrow;
+    EXPECT_NE(narrow.find("\nrun 2: slow clock, busy\nrun 3: hot\nrun 4: shared, kind\n"),
+              std::string::npos)
+        << narrow;
+    // The page likewise, under its tables.
+    const std::string page = fftlog::written(fftlog::fileFormats()[1].make, set, nullptr,
+                                             {false, false, "FFT-tests.txt", false});
+    for (const char* problem : {"run 2: slow clock, busy", "run 3: hot", "run 4: shared, kind"})
+        EXPECT_NE(page.find(std::string(">") + problem + "<"), std::string::npos) << problem;
     EXPECT_EQ(narrow.find("; slow clock"), std::string::npos) << narrow;
 
-    // The chart, above each machine's panel, after the runs of a program.
-    const std::string svg = fftlog::formatSvg(set, "FFT-tests.txt");
-    EXPECT_NE(svg.find(">basebench 1 run, blockbench 1 run (slow clock, busy)<"),
-              std::string::npos);
-    EXPECT_NE(svg.find(">basebench 1 run (hot)<"), std::string::npos);
+    // The chart, above each machine's panel, after the runs of a program
+    // (its lines joined: a caption wraps at a blank where its panel is
+    // narrow).
+    std::string captions;
+    for (const std::string& line : texts(fftlog::formatSvg(set, "FFT-tests.txt"), "panel-runs"))
+        captions += line + " ";
+    EXPECT_NE(captions.find("basebench 1 run, blockbench 1 run (slow clock, busy) "),
+              std::string::npos)
+        << captions;
+    EXPECT_NE(captions.find(" basebench 1 run (hot) "), std::string::npos) << captions;
+    EXPECT_NE(captions.find(" blockbench 1 run (shared, kind) "), std::string::npos) << captions;
 }
 
 // A comparison names the runs on either side whose reports name conditions,

@@ -670,6 +670,43 @@ TEST(FftlogRead, TheProgramsConditionLines)
                                         "shared", "kind"}));
 }
 
+// The kind of core that ran a run, from its kinds line as the programs
+// print it: one kind by its name, a sweep that moved between kinds as a
+// kind of its own, any other text after the prefix as unknown (never a
+// kind it does not name), and none without the line.
+TEST(FftlogRead, TheKindOfCoreFromItsLine)
+{
+    const std::string lead = " Kinds of core: the sweep ran on ";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"", ""},
+        {sample::kindsLine("Cortex-A15"), "Cortex-A15"},
+        {sample::kindsLine("Neoverse N1"), "Neoverse N1"},
+        {sample::kindsLine("implementer 0x41 part 0xd99"), "implementer 0x41 part 0xd99"},
+        {sample::kindsLine("top 1800 MHz"), "top 1800 MHz"},
+        {sample::kindsLine("P-core (x) 2"), "P-core (x) 2"},
+        {sample::kindsLine("Cortex\x1b[2J-A15"), "Cortex?[2J-A15"},
+        {sample::movedLine("Cortex-A7", "Cortex-A15"), fftlog::mixedKind},
+        {" Kinds of core: the sweep moved between them: \n", fftlog::unknownKind},
+        {lead + "Cortex-A15 (4 of the 8 processors) now\n", fftlog::unknownKind},
+        {lead + "Cortex-A15 (4 of 8 processors)\n", fftlog::unknownKind},
+        {lead + "Cortex-A15 (04 of the 8 processors)\n", fftlog::unknownKind},
+        {lead + "Cortex-A15 (-4 of the 8 processors)\n", fftlog::unknownKind},
+        {lead + "Cortex-A15 (99999999999 of the 8 processors)\n", fftlog::unknownKind},
+        {lead + " (4 of the 8 processors)\n", fftlog::unknownKind},
+        {lead + "Cortex-A15\n", fftlog::unknownKind},
+        {" Kinds of core: two\n", fftlog::unknownKind},
+    };
+    for (const auto& [line, kind] : cases) {
+        SCOPED_TRACE(line);
+        sample::Run run = sample::makeRun(3);
+        run.conditions = line;
+        const fftlog::Log log = fftlog::parseLog(sample::logText(run));
+        ASSERT_EQ(log.runs.size(), 1u);
+        EXPECT_EQ(log.runs[0].conditions.size(), line.empty() ? 0u : 1u);
+        EXPECT_EQ(fftlog::coreKindOf(log.runs[0]), kind);
+    }
+}
+
 // However long the log and whatever its damage, the reader holds no more
 // than about one run and the host text before it.
 TEST(FftlogRead, HoldsLittleOfALongLog)

@@ -66,11 +66,18 @@ fftlog::Log readChecked(std::string_view text)
 }
 
 // Every writer: each format of the registry and each one written to a
-// file, with and without a comparison; no two benchmarks share a name,
-// whatever the CPU names and kernel lines.
+// file, with and without a comparison (of kinds of core too); no two
+// machines and no two benchmarks share a name, and every machine's name is
+// printable, whatever the CPU names, kernel lines and kinds of core.
 void checkWriters(const fftlog::Log& log)
 {
     const fftlog::RunSet set = fftlog::runSetOf(log, "fuzz");
+    std::set<std::string> labels;
+    for (const fftlog::Machine& m : set.machines) {
+        require(fftlog::printable(m.label) == m.label);
+        labels.insert(m.label);
+    }
+    require(labels.size() == set.machines.size());
     fftlog::BenchValues bench;
     for (const fftlog::Entry& e : set.entries)
         bench.add(set, e);
@@ -85,12 +92,18 @@ void checkWriters(const fftlog::Log& log)
     require(fftlog::parseSelector("1-2,machine:a", a, error) &&
             fftlog::parseSelector("program:blockbench", b, error));
     const fftlog::Comparison c = fftlog::compare(set, a, b);
+    fftlog::Selector kindA;
+    fftlog::Selector kindB;
+    require(fftlog::parseSelector("kind:cortex-a7,kind:mixed", kindA, error) &&
+            fftlog::parseSelector("machine:a,kind:cortex-a15", kindB, error));
+    const fftlog::Comparison kinds = fftlog::compare(set, kindA, kindB);
     for (const fftlog::Format& format : fftlog::formats()) {
         // Every format writes something for the runs, if only a heading,
         // and for the comparison.
         const std::string runs = fftlog::written(format.name, set);
         require(log.runs.empty() || !runs.empty());
         require(!fftlog::written(format.name, set, &c).empty());
+        require(!fftlog::written(format.name, set, &kinds).empty());
     }
     for (const fftlog::FileFormat& format : fftlog::fileFormats())
         for (const fftlog::Comparison* with : {static_cast<const fftlog::Comparison*>(nullptr), &c})

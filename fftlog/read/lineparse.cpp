@@ -3,6 +3,7 @@
 
 #include "fftlog/read/date.hpp"
 #include "fftlog/read/logtext.hpp"
+#include "fftlog/text/textutil.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -134,6 +135,46 @@ int conditionKind(std::string_view line)
         if (line.rfind(logformat::conditionKinds[k].prefix, 0) == 0)
             return k;
     return -1;
+}
+
+namespace {
+
+// The text of a format before its "%s".
+std::string_view leadOf(std::string_view format) { return format.substr(0, format.find("%s")); }
+
+// The next whole number in `s` from `at` on (advancing `at` past it).
+bool nextNumber(std::string_view s, std::size_t& at, int& value)
+{
+    at = s.find_first_of("0123456789", at);
+    if (at == std::string_view::npos)
+        return false;
+    const auto [ptr, ec] = std::from_chars(s.data() + at, s.data() + s.size(), value);
+    at = static_cast<std::size_t>(ptr - s.data());
+    return ec == std::errc();
+}
+
+} // namespace
+
+KindsLine parseKinds(std::string_view line, std::string& name)
+{
+    const std::string_view moved = leadOf(logformat::kindsMovedFormat);
+    if (line.rfind(moved, 0) == 0 && line.size() > moved.size())
+        return KindsLine::moved;
+    const std::string_view one = leadOf(logformat::kindsFormat);
+    const std::size_t open = line.rfind(" (");
+    if (line.rfind(one, 0) != 0 || open == std::string_view::npos || open <= one.size())
+        return KindsLine::other;
+    std::size_t at = open;
+    int members = 0;
+    int processors = 0;
+    if (!nextNumber(line, at, members) || !nextNumber(line, at, processors))
+        return KindsLine::other;
+    const std::string kind(line.substr(one.size(), open - one.size()));
+    if (formatted(logformat::kindsFormat, kind.c_str(), members, processors) !=
+        std::string(line) + "\n")
+        return KindsLine::other;
+    name = kind;
+    return KindsLine::one;
 }
 
 } // namespace fftlog::reading

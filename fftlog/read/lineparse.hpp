@@ -8,6 +8,7 @@
 #include "support/logformat.hpp"
 
 #include <array>
+#include <string>
 #include <string_view>
 
 namespace fftlog::reading {
@@ -27,5 +28,12 @@ bool parseVerdict(std::string_view line, FailedCheck& f);
 // The kind of a condition line (its index in logformat::conditionKinds), or
 // -1 for any other line.
 int conditionKind(std::string_view line);
+
+// What a kinds line (logformat::kindsPrefix) says of the kind of core that
+// ran the sweep: one kind, named in `name` (kindsFormat, the line exactly as
+// printed for that name and its figures), a sweep that moved between kinds
+// (kindsMovedFormat), or neither.
+enum class KindsLine { one, moved, other };
+KindsLine parseKinds(std::string_view line, std::string& name);
 
 } // namespace fftlog::reading

@@ -35,6 +35,31 @@ inline std::string verdictLine(int sizeK, const char* precision, int pass, doubl
     return line;
 }
 
+// The kinds line of a sweep on one kind of core of a board of eight
+// processors, four of each kind.
+inline std::string kindsLine(const char* kind)
+{
+    char line[160];
+    std::snprintf(line, sizeof line, logformat::kindsFormat, kind, 4, 8);
+    return line;
+}
+
+// The kinds line of a sweep that moved from one kind to the other after
+// 16K.
+inline std::string movedLine(const char* from, const char* to)
+{
+    char before[128];
+    char after[128];
+    std::snprintf(before, sizeof before, logformat::kindsMovedPart, from, 4, 8,
+                  "1K-16K SP, 1K-16K DP");
+    std::snprintf(after, sizeof after, logformat::kindsMovedPart, to, 4, 8,
+                  "32K-1024K SP, 32K-1024K DP");
+    char line[300];
+    std::snprintf(line, sizeof line, logformat::kindsMovedFormat,
+                  (std::string(before) + "; " + after).c_str());
+    return line;
+}
+
 inline const char* baseTitle = logformat::basebenchTitle;
 inline const char* blockTitle = logformat::blockbenchTitle;
 inline const char* rule = logformat::rule;

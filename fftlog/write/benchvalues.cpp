@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <set>
 
 namespace fftlog {
 
@@ -21,21 +22,25 @@ std::string kernelRelease(const std::string& kernel)
     return kernel.substr(lead.size(), kernel.find(' ', lead.size()) - lead.size());
 }
 
-// The name of each machine: the first of these that no other machine of the
+// The name of each machine: the first of these that no other board of the
 // set shares: the folder (--machine-by-folder), or the CPU, the CPU with the
-// kernel release, the CPU with the whole kernel line; then made distinct(),
+// kernel release, the CPU with the whole kernel line; then its kind of core
+// in brackets where it has one ("... [Cortex-A15]"), and made distinct(),
 // where a name is still another's ("Foo (6.5.0-1)" may be another CPU's
 // own name).
 std::vector<std::string> machineNames(const RunSet& set)
 {
     const auto names = [&](const Machine& m) {
         return set.machineByFolder
-                   ? std::vector<std::string>{m.label}
+                   ? std::vector<std::string>{m.board}
                    : std::vector<std::string>{m.cpu, m.cpu + " (" + kernelRelease(m.kernel) + ")",
                                               m.cpu + " (" + m.kernel + ")"};
     };
     std::map<std::string, std::size_t> uses[3]; // of each name, at each of the three
+    std::set<std::string> boards;               // counted once, whatever its kinds
     for (const Machine& m : set.machines) {
+        if (!boards.insert(m.board).second)
+            continue;
         const std::vector<std::string> mine = names(m);
         for (std::size_t k = 0; k < mine.size(); ++k)
             ++uses[k][mine[k]];
@@ -47,7 +52,7 @@ std::vector<std::string> machineNames(const RunSet& set)
         std::size_t k = 0;
         while (k + 1 < mine.size() && uses[k][mine[k]] > 1)
             ++k;
-        out.push_back(printable(mine[k]));
+        out.push_back(printable(m.kind.empty() ? mine[k] : mine[k] + " [" + m.kind + "]"));
     }
     return distinct(out);
 }

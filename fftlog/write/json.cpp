@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <utility>
 
 namespace fftlog {
 
@@ -50,6 +51,8 @@ Json runJson(const RunSet& set, const Entry& e)
     j["machine"] = set.machines[e.machine].label;
     j["cpu"] = run.cpu;
     j["kernel"] = set.machines[e.machine].kernel;
+    if (!e.figures.coreKind.empty())
+        j["core_kind"] = e.figures.coreKind;
     j["sizes_k"] = Json::array();
     for (int r = 0; r < logformat::sizeCount; ++r)
         j["sizes_k"].push_back(logformat::sizeK(r));
@@ -150,8 +153,14 @@ public:
         Json rest;
         rest["files"] = set.files;
         rest["machines"] = Json::array();
-        for (const Machine& m : set.machines)
-            rest["machines"].push_back({{"id", m.label}, {"cpu", m.cpu}, {"kernel", m.kernel}});
+        for (const Machine& m : set.machines) {
+            Json machine = {{"id", m.label}, {"cpu", m.cpu}, {"kernel", m.kernel}};
+            if (!m.kind.empty()) { // a board of several kinds of core: the board and this kind
+                machine["board"] = m.board;
+                machine["core_kind"] = m.kind;
+            }
+            rest["machines"].push_back(std::move(machine));
+        }
         rest["warnings"] = Json::array();
         for (const FileWarning& w : set.warnings)
             rest["warnings"].push_back({{"file", set.files[w.file]},

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 namespace fftlog {
 
@@ -48,6 +49,15 @@ std::string conditionsNote()
            ": the run's report names conditions of the machine that can have moved its "
            "times (" +
            names + "); its lines in the log say at which sizes";
+}
+
+std::string coreKindNote()
+{
+    return std::string("[kind]: a board of more than one kind of core is a machine per kind, named "
+                       "by the board, then the kind of core that ran its runs ([") +
+           mixedKind +
+           "]: runs that moved between kinds during the sweep, pooled with neither kind); select "
+           "a kind with --compare kind:NAME";
 }
 
 // "3", or "2 to 3" where the least and the most differ.
@@ -162,6 +172,36 @@ std::string sideConditionsNote(const RunSet& set, const Comparison& c)
            ". The machine can have moved those runs' times, so a difference may be its doing.";
 }
 
+// The machines of a side that are of one board on more than one kind of
+// core (or of a board of several kinds and of none), by their labels.
+std::vector<std::string> mixedBoards(const RunSet& set, const std::vector<std::size_t>& side)
+{
+    std::vector<std::size_t> machines;
+    for (const std::size_t i : side)
+        if (std::find(machines.begin(), machines.end(), set.entries[i].machine) == machines.end())
+            machines.push_back(set.entries[i].machine);
+    std::sort(machines.begin(), machines.end());
+    std::vector<std::string> labels;
+    for (const std::size_t m : machines)
+        for (const std::size_t other : machines)
+            if (other != m && set.machines[other].board == set.machines[m].board) {
+                labels.push_back(set.machines[m].label);
+                break;
+            }
+    return labels;
+}
+
+std::string kindsPooledNote(const RunSet& set, const Comparison& c)
+{
+    std::string s;
+    for (const auto& [name, side] : {std::pair{"A", &c.a}, std::pair{"B", &c.b}})
+        if (const std::vector<std::string> labels = mixedBoards(set, *side); !labels.empty())
+            s += std::string(s.empty() ? "Note: " : " ") + name +
+                 " pools the runs of one board on different kinds of core (" + joined(labels) +
+                 "), whose times may differ by the kind: narrow it with kind:NAME.";
+    return s;
+}
+
 } // namespace
 
 const std::vector<RunNote>& runNoteRows()
@@ -171,6 +211,7 @@ const std::vector<RunNote>& runNoteRows()
         {[](const Entry& e) { return e.figures.largestSpread.noisy; }, noisyNote},
         {[](const Entry& e) { return e.figures.largestSpread.clockStep; }, clockStepNote},
         {[](const Entry& e) { return !e.figures.conditions.empty(); }, conditionsNote},
+        {[](const Entry& e) { return !e.figures.coreKind.empty(); }, coreKindNote},
     };
     return rows;
 }
@@ -193,7 +234,8 @@ std::vector<std::string> RunNotes::texts() const
 const std::vector<CompareNote>& compareNoteRows()
 {
     static const std::vector<CompareNote> rows = {
-        tooFewNote, bothSidesNote, noisyRunsNote, clockStepRunsNote, sideConditionsNote,
+        tooFewNote,        bothSidesNote,      noisyRunsNote,
+        clockStepRunsNote, sideConditionsNote, kindsPooledNote,
     };
     return rows;
 }
