@@ -9,6 +9,8 @@
 // fastest differ by more than chainAgreement (the clock changed during the
 // measurement, or every try was interrupted).  So the figure lies within
 // chainAgreement of the clock while the chain ran, or there is none.
+// (A program on the core's other hardware thread slows the chain itself by
+// a few per cent: the figure is then that much low.)
 //
 // The tries stop once the measurement has taken chainBudget seconds: at
 // 600 MHz a try takes 0.17 ms and the whole measurement 1 ms, at 100 MHz

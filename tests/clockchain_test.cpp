@@ -48,6 +48,12 @@ double now()
 // its tries, as the chain's; its two counts around a measurement must agree
 // within this too, or the clock moved and the sample tells nothing.
 constexpr double independentAccuracy = 0.01;
+// How close the chain lies to it with a hog on every processor: a program on
+// the core's other hardware thread takes a share of the adder that the chain
+// of additions runs on, more than of the multiplier (up to 2.9 % below it
+// here, with the other suites running beside this one).  Still half the
+// clock-claim line's 10 %, so an honest kernel's figure never gets a line.
+constexpr double accuracyUnderLoad = 0.05;
 
 // The core's cycles per second from its cycle counter during a chain, the
 // highest of a few tries (an interrupted try counts fewer cycles a second);
@@ -201,8 +207,7 @@ TEST(MeasuredClock, WithinItsAccuracyUnderAHogOnEveryProcessorOrNone)
             }
             ++figures;
             const double truth = (static_cast<double>(before) + static_cast<double>(after)) / 2;
-            EXPECT_NEAR(static_cast<double>(chain) / truth, 1.0,
-                        support::chainAgreement + independentAccuracy)
+            EXPECT_NEAR(static_cast<double>(chain) / truth, 1.0, accuracyUnderLoad)
                 << "chain " << chain << " kHz, " << what << " " << before << " and " << after;
             // An honest kernel that says what the core runs at gets no line.
             harness::SweepConditions s{};
