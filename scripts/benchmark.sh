@@ -5,8 +5,9 @@
 # made, and one line says where the log is and how to compare.  On a machine
 # of more than one kind of core (as corekinds, built beside the programs,
 # lists them: big and little cores, Intel's P- and E-cores) it runs both
-# programs once on each kind, pinned to one processor of it (taskset),
-# shows each kind's runs in a table of their own, and its last line
+# programs once on each kind, pinned to the last processor of it (taskset,
+# as the fleet's each-kind does), shows each kind's runs in a table of
+# their own, and its last line
 # compares the programs on one kind (fftlog's kind:NAME).  First
 # installs what the build needs (scripts/packages.txt, under `benchmark`)
 # with apt-get where it is missing, or names it in one line with what
@@ -44,7 +45,7 @@ if [ "$(printf '%s\n' "$kinds" | grep -c .)" -ge 2 ]; then
     while IFS= read -r line <&3; do
         name=${line%%: *}
         cpus=${line#*: }
-        cpu=${cpus%%[-,]*}
+        cpu=${cpus##*[-,]} # the last of them, as the fleet pins
         start=$(size)
         echo "benchmark.sh: the runs on $name, pinned to processor $cpu"
         for program in basebench blockbench; do

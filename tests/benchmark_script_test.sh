@@ -58,7 +58,8 @@ $cases
 CASES
 
 # A fake machine of two kinds of core, pinned to the first and the last
-# processor that this test may use.
+# processor that this test may use; the big kind also lists the first, as a
+# kind of several processors does, and its runs go to the last of them.
 allowed=$(sed -n 's/^Cpus_allowed_list:[[:space:]]*//p' /proc/self/status)
 little=${allowed%%[-,]*}
 big=${allowed##*[-,]}
@@ -71,7 +72,9 @@ printf '%s\n' "fftbench-fake-compiler  command fftbench-fake-compiler   benchmar
 for command in fftbench-fake-compiler cmake; do
     printf '#!/bin/sh\nexit 0\n' >"$kinds/bin/$command"
 done
-printf '#!/bin/sh\nprintf "Cortex-A7: %s\\nCortex-A15: %s\\n"\n' "$little" "$big" >"$programs/corekinds"
+bigKind=$big
+[ "$little" = "$big" ] || bigKind="$little,$big"
+printf '#!/bin/sh\nprintf "Cortex-A7: %s\\nCortex-A15: %s\\n"\n' "$little" "$bigKind" >"$programs/corekinds"
 for program in basebench blockbench; do
     # shellcheck disable=SC2016 # the stand-in's own text, expanded when it runs
     printf '#!/bin/sh\necho "%s on $(sed -n "s/^Cpus_allowed_list:[[:space:]]*//p" /proc/self/status)" >>FFT-tests.txt\n' \
