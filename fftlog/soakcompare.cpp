@@ -8,11 +8,11 @@ const std::vector<SoakFigure>& soakFigures()
 {
     // clang-format off
     static const std::vector<SoakFigure> figures = {
-        {"sustained", "sustained_percent", "%", "%.1f",
+        {"sustained speed", "sustained_percent", "%", "%.1f",
          [](const Soak& s, const SoakFigures&, double& v) {
              v = s.summary.sustained;
              return s.summary.sustainedValid; }},
-        {"peak", "peak_celsius", "\u00b0C", "%.1f",
+        {"peak temperature", "peak_celsius", "\u00b0C", "%.1f",
          [](const Soak& s, const SoakFigures&, double& v) {
              v = s.summary.hottestCelsius;
              return s.summary.hottestValid; }},

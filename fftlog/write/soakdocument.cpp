@@ -230,7 +230,7 @@ Document soakDocument(const SoakSet& set, RunLayout layout, const WriterOptions&
     if (layout == RunLayout::page)
         d.push_back(soakTable(set, "soaks-rest", rest, false));
     std::vector<std::string> problems;
-    for (std::size_t i = 0; layout != RunLayout::wide && i < set.soaks.size(); ++i)
+    for (std::size_t i = 0; i < set.soaks.size(); ++i)
         for (std::string& line : soakProblems(set, i))
             problems.push_back(std::move(line));
     const bool fit = layout == RunLayout::narrow;
