@@ -197,9 +197,15 @@ bool readCpus(std::string_view list, std::vector<int>& cpus)
         std::size_t j = i;
         while (j + 1 < cpus.size() && cpus[j + 1] == cpus[j] + 1)
             ++j;
-        again += (i == 0 ? "" : ",") + std::to_string(cpus[i]);
-        if (j > i)
-            again += "-" + std::to_string(cpus[j]);
+        // Piece by piece: g++ 12 warns falsely (-Wrestrict) for a chain of
+        // + on a temporary string.
+        if (i > 0)
+            again += ',';
+        again += std::to_string(cpus[i]);
+        if (j > i) {
+            again += '-';
+            again += std::to_string(cpus[j]);
+        }
         i = j + 1;
     }
     return again == list;
@@ -367,7 +373,7 @@ bool parseHeading(std::string_view line, Soak& soak)
         const std::size_t k = c - 5;
         const std::string_view want = c < 5 ? fixedColumns[c]
                                       : k < soak.columns.size()
-                                          ? soak.columns[k]
+                                          ? std::string_view(soak.columns[k])
                                           : lastColumns[k - soak.columns.size()];
         sound = words[c] == want;
     }

@@ -110,14 +110,22 @@ inline std::string soakSettings(const SoakSpec& s)
         std::size_t j = i;
         while (j + 1 < s.cpus.size() && s.cpus[j + 1] == s.cpus[j] + 1)
             ++j;
-        cpus += (i == 0 ? "" : ",") + std::to_string(s.cpus[i]);
-        if (j > i)
-            cpus += "-" + std::to_string(s.cpus[j]);
+        // Piece by piece: g++ 12 warns falsely (-Wrestrict) for a chain of +
+        // on a temporary string.
+        cpus += i == 0 ? "" : ",";
+        cpus += std::to_string(s.cpus[i]);
+        if (j > i) {
+            cpus += '-';
+            cpus += std::to_string(s.cpus[j]);
+        }
         i = j + 1;
     }
-    for (const auto& [k, p] : s.tasks)
-        tasks +=
-            (tasks.empty() ? "" : ", ") + std::to_string(k) + "K " + logformat::precisionName(p);
+    for (const auto& [k, p] : s.tasks) {
+        tasks += tasks.empty() ? "" : ", ";
+        tasks += std::to_string(k);
+        tasks += "K ";
+        tasks += logformat::precisionName(p);
+    }
     std::string out =
         printed(soakformat::settingsFormat, s.load, s.idle, s.cool, cpus.c_str(), tasks.c_str());
     for (const SoakSpec::Zone& z : s.zones)

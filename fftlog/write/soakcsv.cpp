@@ -65,8 +65,13 @@ void soakRows(std::string& out, const SoakSet& set, std::size_t i,
                    ? std::to_string(row.sizeK) + "," + logformat::precisionName(row.precision) + ","
                    : std::string(",,");
         out += formatted("%.1f", row.mflops);
-        for (const std::size_t k : at)
-            out += "," + (k < soak.columns.size() ? cellText(soak, r, k) : std::string());
+        for (const std::size_t k : at) {
+            // Piece by piece: g++ 12 warns falsely (-Wrestrict) for "," + a
+            // temporary string.
+            out += ',';
+            if (k < soak.columns.size())
+                out += cellText(soak, r, k);
+        }
         out += row.flags == noReading ? std::string(",") : formatted(",0x%llx", row.flags);
         out += formatted(",%llu,%d,%d\n", row.wrong, inSpan(f.throttled, row.second) ? 1 : 0,
                          inSpan(f.hot, row.second) ? 1 : 0);
