@@ -92,55 +92,63 @@ std::string at(const std::string& log, const std::string& start, const std::stri
            std::to_string(run) + ": " + what;
 }
 
+// A soak cut short after second 5, as a soak killed leaves it.
+std::string cutAt6() { return throttling.substr(0, throttling.find("\n" + rowStart(6)) + 1); }
+
+std::string cutNote()
+{
+    return "FFT-soak.txt:" + std::to_string(lines(cutAt6()).size() + 1) +
+           ": run 1: cut short after second 5: no summary; read as far as it goes";
+}
+
+constexpr int soakRows = 14; // of the sample soak
+
+// Soaks read, whole or as far as they are sound.
 std::vector<ReadCase> readCases()
 {
     const std::string t = throttling;
-    const std::size_t rows = 14;
-    const std::string row5 =
-        t.substr(t.find("\n" + rowStart(5)) + 1,
-                 t.find('\n', t.find("\n" + rowStart(5)) + 1) - t.find("\n" + rowStart(5)));
-    const std::string cutAt6 = t.substr(0, t.find("\n" + rowStart(6)) + 1);
     const std::string garbledRow = edited(t, rowStart(5) + "load", rowStart(5) + "lo@d");
-    const std::string twoSoaks = cutAt6 + steady;
-    const std::string noSettings = edited(t, " Soak: load", " Soak: lode");
     const std::string garbledSummary = edited(t, soakformat::sustainedPrefix, " Sustained; ");
-    const std::string results = fftlog::sample::logText(fftlog::sample::makeRun(0));
-    const std::string hostless = t.substr(t.find("  " + std::string(soakformat::title)));
     const std::string outOfOrder = edited(t, rowStart(8), rowStart(3));
     return {
-        {"a whole soak", t, {int(rows)}, {}, {}, true},
-        {"CRLF line ends", crlf(t), {int(rows)}, {}, {}, true},
-        {"cut short in its series (killed)",
-         cutAt6,
-         {8},
-         {},
-         {"FFT-soak.txt:" + std::to_string(lines(cutAt6).size() + 1) +
-          ": run 1: cut short after second 5: no summary; read as far as it goes"},
-         false},
+        {"a whole soak", t, {soakRows}, {}, {}, true},
+        {"CRLF line ends", crlf(t), {soakRows}, {}, {}, true},
+        {"cut short in its series (killed)", cutAt6(), {8}, {}, {cutNote()}, false},
         {"a garbled row",
          garbledRow,
-         {int(rows) - 1},
+         {soakRows - 1},
          {},
          {at(garbledRow, rowStart(5), "a line not of a soak's form, skipped")},
          true},
         {"a row edited out of order",
          outOfOrder,
-         {int(rows) - 1},
+         {soakRows - 1},
          {},
          {at(outOfOrder, rowStart(3) + "load    4K   SP", "a line not of a soak's form, skipped")},
          true},
         {"a garbled summary line",
          garbledSummary,
-         {int(rows)},
+         {soakRows},
          {},
          {at(garbledSummary, " Sustained; ", "a line not of a soak's form, skipped")},
          false},
+    };
+}
+
+// The runs that are not soaks that can be read, left out, and the soaks
+// around them.
+std::vector<ReadCase> leftOutCases()
+{
+    const std::string t = throttling;
+    const std::string noSettings = edited(t, " Soak: load", " Soak: lode");
+    const std::string results = fftlog::sample::logText(fftlog::sample::makeRun(0));
+    const std::string hostless = t.substr(t.find("  " + std::string(soakformat::title)));
+    return {
         {"one soak cut short before the next",
-         twoSoaks,
-         {8, int(rows)},
+         cutAt6() + steady,
+         {8, soakRows},
          {},
-         {"FFT-soak.txt:" + std::to_string(lines(cutAt6).size() + 1) +
-          ": run 1: cut short after second 5: no summary; read as far as it goes"},
+         {cutNote()},
          false},
         {"a garbled settings line",
          noSettings,
@@ -150,20 +158,20 @@ std::vector<ReadCase> readCases()
          false},
         {"a results log's run among the soaks",
          results + t,
-         {int(rows)},
+         {soakRows},
          {at(results + t, "  " + std::string(logformat::basebenchTitle),
              "a run of the results log (FFT-tests.txt), not a soak; left out")},
          {},
          true},
         {"no host details",
          hostless,
-         {int(rows)},
+         {soakRows},
          {},
          {"FFT-soak.txt:1: run 1: host details missing or damaged: its machine is unknown"},
          true},
         {"a run start with no header after the soak",
          t + logformat::rule + "\nmodel name\t: x\n",
-         {int(rows)},
+         {soakRows},
          {"FFT-soak.txt:" + std::to_string(lines(t).size() + 1) +
           ": run 2: cut short in the host details: no header; left out"},
          {},
@@ -173,7 +181,10 @@ std::vector<ReadCase> readCases()
 
 TEST(FftlogSoakRead, EachSoakAsFarAsItIsSound)
 {
-    for (const ReadCase& c : readCases()) {
+    std::vector<ReadCase> cases = readCases();
+    for (ReadCase& c : leftOutCases())
+        cases.push_back(std::move(c));
+    for (const ReadCase& c : cases) {
         SCOPED_TRACE(c.name);
         const fftlog::SoakLog log = fftlog::parseSoakLog(c.log);
         std::vector<int> rows;

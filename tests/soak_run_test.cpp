@@ -201,6 +201,22 @@ int progressLines(const std::string& console)
     return lines;
 }
 
+// The series as fftlog gives it: a row per second, as the reader reads it.
+void expectSeriesOfFftlog(const Scratch& scratch, const fftlog::Soak& run)
+{
+    const Outcome json = fftlog(scratch, {"--json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    const nlohmann::json j = nlohmann::json::parse(json.out);
+    ASSERT_EQ(j["soaks"].size(), 1u);
+    EXPECT_EQ(j["soaks"][0]["verdict"], "stable");
+    const nlohmann::json& rows = j["soaks"][0]["series"]["rows"];
+    ASSERT_EQ(rows.size(), run.rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i][0], run.rows[i].second);
+        EXPECT_EQ(rows[i][5].get<long long>(), run.cell(i, 0));
+    }
+}
+
 TEST(SoakRun, ShortSoakOnTwoProcessors)
 {
     Scratch scratch;
@@ -250,18 +266,7 @@ TEST(SoakRun, ShortSoakOnTwoProcessors)
     EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
     for (const std::string& summary : run.summary.lines)
         EXPECT_NE(r.out.find(summary + "\n"), std::string::npos) << summary << "\n" << r.out;
-    // And the series as fftlog gives it, a row per second.
-    const Outcome json = fftlog(scratch, {"--json"});
-    ASSERT_EQ(json.status, 0) << json.err;
-    const nlohmann::json j = nlohmann::json::parse(json.out);
-    ASSERT_EQ(j["soaks"].size(), 1u);
-    EXPECT_EQ(j["soaks"][0]["verdict"], "stable");
-    const nlohmann::json& rows = j["soaks"][0]["series"]["rows"];
-    ASSERT_EQ(rows.size(), run.rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        EXPECT_EQ(rows[i][0], run.rows[i].second);
-        EXPECT_EQ(rows[i][5].get<long long>(), run.cell(i, 0));
-    }
+    expectSeriesOfFftlog(scratch, run);
 }
 
 // On a terminal a progress line comes every 10 s of the run (here at its
@@ -494,6 +499,31 @@ TEST(SoakRun, TooLittleMemoryIsRefused)
     EXPECT_EQ(readFile(scratch.path(soakLog)), "");
 }
 
+// fftlog names the first throttling and the trip point, with the
+// sustained speed, and shades those seconds in its chart: the clock's from
+// its drop to the end of the load, the zone's from its trip point to the
+// end of the soak (the board stays so).
+void expectFftlogShades(const Scratch& scratch, const fftlog::Soak& run, int dropped, int tripped)
+{
+    const Outcome json = fftlog(scratch, {"--json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    const nlohmann::json summary = nlohmann::json::parse(json.out)["soaks"][0]["summary"];
+    EXPECT_EQ(summary["throttled_from_s"], dropped);
+    EXPECT_EQ(summary["trip_point_at_s"], tripped);
+    EXPECT_EQ(summary["sustained_percent"], run.summary.sustained);
+    const Outcome svg = fftlog(scratch, {"--svg", "soak.svg"});
+    EXPECT_EQ(svg.status, 0) << svg.err;
+    const std::string chart = readFile(scratch.path("soak.svg"));
+    const int end = run.rows.back().second + 1;
+    EXPECT_NE(chart.find(formatted("class=\"throttled\" data-from=\"%d\" data-to=\"%d\"", dropped,
+                                   run.loadSeconds)),
+              std::string::npos)
+        << chart;
+    EXPECT_NE(chart.find(formatted("class=\"hot\" data-from=\"%d\" data-to=\"%d\"", tripped, end)),
+              std::string::npos)
+        << chart;
+}
+
 // The clock drops from 1500 to 1000 MHz and the zone reaches its trip
 // point once the log shows the second second of load: the summary names the
 // first second of each, as the series shows them.  Should the soak end
@@ -550,27 +580,7 @@ TEST(SoakRun, FakeBoardThrottlesAndReachesItsTripPoint)
         EXPECT_EQ(summaryLine(run, soakformat::tripPrefix) + "\n", line);
         EXPECT_TRUE(run.summary.sustainedValid);
         EXPECT_GT(run.summary.sustained, 0);
-        // fftlog names them in its table and shades those seconds in its
-        // chart: the clock's from its drop, the zone's from its trip point
-        // to the end of the soak (the board stays so).
-        const Outcome json = fftlog(scratch, {"--json"});
-        ASSERT_EQ(json.status, 0) << json.err;
-        const nlohmann::json summary = nlohmann::json::parse(json.out)["soaks"][0]["summary"];
-        EXPECT_EQ(summary["throttled_from_s"], dropped);
-        EXPECT_EQ(summary["trip_point_at_s"], tripped);
-        EXPECT_EQ(summary["sustained_percent"], run.summary.sustained);
-        const Outcome svg = fftlog(scratch, {"--svg", "soak.svg"});
-        EXPECT_EQ(svg.status, 0) << svg.err;
-        const std::string chart = readFile(scratch.path("soak.svg"));
-        const int end = run.rows.back().second + 1;
-        EXPECT_NE(chart.find(formatted("class=\"throttled\" data-from=\"%d\" data-to=\"%d\"",
-                                       dropped, run.loadSeconds)),
-                  std::string::npos)
-            << chart;
-        EXPECT_NE(
-            chart.find(formatted("class=\"hot\" data-from=\"%d\" data-to=\"%d\"", tripped, end)),
-            std::string::npos)
-            << chart;
+        expectFftlogShades(scratch, run, dropped, tripped);
         return;
     }
     ADD_FAILURE() << "the soak ended before the board was changed, three times";

@@ -83,10 +83,11 @@ inline std::string soakRow(const SoakSpec& s, const SoakRowSpec& r)
 {
     using namespace soakformat;
     const bool task = r.task >= 0;
+    const std::size_t at = task ? static_cast<std::size_t>(r.task) : 0;
     std::string out =
         cellText(secondWidth, std::to_string(r.second)) + cellText(phaseWidth, phaseNames[r.phase]);
-    out += cellText(sizeWidth, task ? std::to_string(s.tasks[r.task].first) + "K" : none);
-    out += cellText(precisionWidth, task ? logformat::precisionName(s.tasks[r.task].second) : none);
+    out += cellText(sizeWidth, task ? std::to_string(s.tasks[at].first) + "K" : none);
+    out += cellText(precisionWidth, task ? logformat::precisionName(s.tasks[at].second) : none);
     out += cellText(mflopsWidth, printed("%.1f", r.mflops));
     for (std::size_t c = 0; c < s.cpus.size(); ++c)
         out += cellText(doneWidth, std::to_string(c < r.done.size() ? r.done[c] : 0));
