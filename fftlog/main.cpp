@@ -98,8 +98,9 @@ int parseCommandLine(int argc, char** argv, Options& options)
                      "selections of runs size by size with a Mann-Whitney U test over the passes.",
                  "fftlog"};
     app.add_option("FILE", options.files,
-                   "results logs to read (default: FFT-tests.txt in this folder); runs are "
-                   "numbered on across the files")
+                   "results logs to read (default: FFT-tests.txt in this folder), or soakbench's "
+                   "soak logs (FFT-soak.txt), told apart by their content; runs are numbered on "
+                   "across the files")
         ->type_name("");
     std::vector<CLI::Option*> flags;
     for (const fftlog::Format& format : fftlog::formats()) {

@@ -153,6 +153,9 @@ std::vector<std::string> soakProblems(const SoakSet& set, std::size_t i)
                         formatted("wrong results in its series: %llu", set.figures[i].wrong));
     for (const std::string& damage : soak.damage)
         lines.push_back(name + damage);
+    // What the log's summary lines say, as printable as every other text.
+    for (std::string& line : lines)
+        line = printable(line);
     return lines;
 }
 
