@@ -16,8 +16,11 @@
 #include "fftlog_fixture.hpp"
 #include "support/soakformat.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
@@ -690,6 +693,33 @@ TEST(FftlogSoakCli, KindsFormatsAndFolders)
         else
             EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
         EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
+    }
+}
+
+// A soak cut short in a log that soakbench holds (its lock) is the soak
+// still going on: read as far as it goes, and said to be in progress.
+TEST(FftlogSoakCli, ASoakThatSoakbenchHoldsIsInProgress)
+{
+    Scratch scratch;
+    writeFile(scratch.path("FFT-soak.txt"), steady + cutAt6());
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held" : "not held");
+        const int fd = open(scratch.path("FFT-soak.txt").c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        if (held) {
+            ASSERT_EQ(flock(fd, LOCK_EX), 0);
+        }
+        const Outcome r = run(scratch.dir(), {FFTLOG_EXE, "FFT-soak.txt"});
+        close(fd);
+        EXPECT_EQ(r.status, 0) << r.err;
+        const std::string what =
+            held ? "in progress (soakbench holds the log); read as far as it goes"
+                 : "cut short after second 5: no summary; read as far as it goes";
+        EXPECT_EQ(r.err,
+                  "fftlog: FFT-soak.txt:" + std::to_string(lines(steady + cutAt6()).size() + 1) +
+                      ": run 2: " + what + "\n");
+        EXPECT_NE(r.out.find("   2  m1         6/10      2  cut short"), std::string::npos)
+            << r.out;
     }
 }
 
