@@ -57,7 +57,9 @@ public:
         Line line = lines_.next();
         for (; !line.end; line = lines_.next())
             take(line);
-        close(line.number, true);
+        // Cut short where its last sound line ends: at the first line of a
+        // stretch skipped last, or at the end of the log.
+        close(skipFrom_ != 0 ? skipFrom_ : line.number, true);
         leftovers(held_.size(), true);
         return {found_, mostHeld_};
     }
