@@ -4,12 +4,15 @@
 // writes all of it as one HTML page.
 // The exit statuses are listed in docs/fftlog.md.
 #include "fftlog/read/input.hpp"
+#include "fftlog/read/kind.hpp"
 #include "fftlog/read/reader.hpp"
 #include "fftlog/runset.hpp"
 #include "fftlog/select.hpp"
+#include "fftlog/soakcommand.hpp"
 #include "fftlog/text/textutil.hpp"
 #include "fftlog/write/chartfile.hpp"
 #include "fftlog/write/formats.hpp"
+#include "fftlog/write/soakwriter.hpp"
 #include "fftlog/write/writer.hpp"
 #include "support/logformat.hpp"
 
@@ -35,7 +38,10 @@ struct Options {
     std::vector<std::string> toFiles = std::vector<std::string>(fftlog::fileFormats().size());
     bool machineByFolder = false;
     fftlog::MakeWriter make = fftlog::formats().front().make;
+    std::string format = fftlog::formats().front().name;
     bool wide = false;
+    // What was read of each log already, to tell its kind (kind.hpp).
+    std::vector<std::string> starts;
 };
 
 // Standard input and standard error, when closed, are opened on /dev/null,
@@ -92,15 +98,21 @@ int parseCommandLine(int argc, char** argv, Options& options)
                      "selections of runs size by size with a Mann-Whitney U test over the passes.",
                  "fftlog"};
     app.add_option("FILE", options.files,
-                   "results logs to read (default: FFT-tests.txt in this folder); runs are "
-                   "numbered on across the files")
+                   "results logs to read (default: FFT-tests.txt in this folder), or soakbench's "
+                   "soak logs (FFT-soak.txt), told apart by their content; runs are numbered on "
+                   "across the files")
         ->type_name("");
     std::vector<CLI::Option*> flags;
     for (const fftlog::Format& format : fftlog::formats()) {
         if (format.flag.empty())
             continue;
         CLI::Option* flag = app.add_flag_callback(
-            format.flag, [&options, &format] { options.make = format.make; }, format.help);
+            format.flag,
+            [&options, &format] {
+                options.make = format.make;
+                options.format = format.name;
+            },
+            format.help);
         for (CLI::Option* other : flags)
             flag->excludes(other);
         flags.push_back(flag);
@@ -139,13 +151,14 @@ int parseCommandLine(int argc, char** argv, Options& options)
 // The logs are opened one at a time, so that any number of them can be read
 // within the limit on open files; one that can no longer be opened (removed
 // since openInputs saw it) is a read that failed.
-int readInputs(const std::vector<std::string>& files, fftlog::RunSet& set,
-               const std::vector<fftlog::Writer*>& writers,
+int readInputs(const std::vector<std::string>& files, const std::vector<std::string>& starts,
+               fftlog::RunSet& set, const std::vector<fftlog::Writer*>& writers,
                const std::vector<fftlog::Selector>& sides, bool keepAll, bool& readFailed)
 {
     std::vector<fftlog::Matcher> takers(sides.begin(), sides.end());
     int complete = 0;
-    for (const std::string& file : files) {
+    for (std::size_t k = 0; k < files.size(); ++k) {
+        const std::string& file = files[k];
         const std::size_t f = fftlog::addFile(set, file);
         fftlog::Input input;
         if (!fftlog::openInput(file, input)) {
@@ -177,7 +190,7 @@ int readInputs(const std::vector<std::string>& files, fftlog::RunSet& set,
                                            },
                                            [&](fftlog::Warning&& note) { report(note, false); }};
         errno = 0;
-        const fftlog::ReadSummary summary = fftlog::readLog(input.stream, handlers);
+        const fftlog::ReadSummary summary = fftlog::readLog(input.stream, starts[k], handlers);
         const bool failed = std::ferror(input.stream) != 0;
         const int readError = errno != 0 ? errno : EIO;
         std::fclose(input.stream);
@@ -233,13 +246,16 @@ bool filesAllowed(Options& options)
 }
 
 // Whether every log can be opened, each opened and closed again: a missing
-// log is found before anything is written.
-bool openInputs(const std::vector<std::string>& files)
+// log is found before anything is written.  Each tells its kind by its start.
+bool openInputs(Options& options, std::vector<fftlog::LogKind>& kinds)
 {
-    for (const std::string& file : files) {
+    for (const std::string& file : options.files) {
         fftlog::Input input;
         if (!fftlog::openInput(file, input))
             return false;
+        std::string start;
+        kinds.push_back(fftlog::readKind(input.stream, start));
+        options.starts.push_back(fftlog::keptStart(input.stream, std::move(start)));
         std::fclose(input.stream);
     }
     return true;
@@ -316,7 +332,7 @@ int writeOutputs(const Options& options, const std::vector<fftlog::Selector>& si
     if (options.machineByFolder)
         fftlog::nameByFolder(set, options.files);
     bool readFailed = false;
-    if (readInputs(options.files, set, o.all, sides, o.keepAll, readFailed) == 0) {
+    if (readInputs(options.files, options.starts, set, o.all, sides, o.keepAll, readFailed) == 0) {
         if (!readFailed)
             std::fprintf(stderr, "fftlog: %s: no complete run found\n",
                          fftlog::printable(fftlog::joined(options.files)).c_str());
@@ -338,6 +354,43 @@ int writeOutputs(const Options& options, const std::vector<fftlog::Selector>& si
     return readFailed ? 1 : 0;
 }
 
+// The soak logs: read, compared and written by soakcommand.hpp, through the
+// same standard output and files.
+int writeSoakOutputs(const Options& options, const std::vector<fftlog::Selector>& sides)
+{
+    Outputs o;
+    bool files = false;
+    const int status = fftlog::writeSoaks(
+        {options.files, options.starts, options.sides, sides, options.toFiles,
+         options.machineByFolder, options.format, options.wide},
+        [&o](std::string_view s) { o.out.write(s); }, o.texts, files);
+    if (!o.out.flush())
+        return cannotWriteStdout(o.out.error());
+    if (files && !writeFiles(options, o))
+        return 1;
+    return status;
+}
+
+// A soak log is read by the soak forms of the formats; the logs are of one
+// kind.  Returns -1 to go on, else the status to end with.
+int oneKind(const Options& options, const std::vector<fftlog::LogKind>& kinds, bool& soak)
+{
+    std::string refusal;
+    const fftlog::LogKind kind = fftlog::commonKind(options.files, kinds, refusal);
+    if (!refusal.empty()) {
+        std::fprintf(stderr, "fftlog: %s\n", refusal.c_str());
+        return 2;
+    }
+    soak = kind == fftlog::LogKind::soak;
+    if (soak && fftlog::soakFormat(options.format) == nullptr) {
+        std::fprintf(stderr, "fftlog: --%s takes results logs, and %s is a soak log\n",
+                     options.format.c_str(),
+                     fftlog::printable(fftlog::joined(options.files)).c_str());
+        return 2;
+    }
+    return -1;
+}
+
 int fftlogMain(int argc, char** argv)
 {
     Options options;
@@ -350,9 +403,13 @@ int fftlogMain(int argc, char** argv)
     if (!parseSides(options, sides) || !filesAllowed(options))
         return 2;
     // Every log is opened before anything is written.
-    if (!openInputs(options.files))
+    std::vector<fftlog::LogKind> kinds;
+    if (!openInputs(options, kinds))
         return 1;
-    return writeOutputs(options, sides);
+    bool soak = false;
+    if (const int status = oneKind(options, kinds, soak); status >= 0)
+        return status;
+    return soak ? writeSoakOutputs(options, sides) : writeOutputs(options, sides);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "fftlog/tools/samplelog.hpp"
 #include "fftlog/write/formats.hpp"
 #include "fftlog/write/notes.hpp"
+#include "fftlog_charts.hpp"
 #include "kit/skip.hpp"
 #include "scratch.hpp"
 
@@ -35,6 +36,7 @@ using testing_support::Outcome;
 using testing_support::readFile;
 using testing_support::Scratch;
 using testing_support::writeFile;
+using namespace fftlog_test;
 
 std::vector<std::string> lines(const std::string& text)
 {
@@ -52,25 +54,6 @@ std::vector<std::string> words(const std::string& line)
     for (std::string w; s >> w;)
         v.push_back(w);
     return v;
-}
-
-// A chart tool that configuration found on the build machine ("" when it
-// did not).
-#define REQUIRE_TOOL(path, name)                                                                   \
-    do {                                                                                           \
-        if (std::string(path).empty())                                                             \
-            FFTBENCH_SKIP(testing_support::Lack::tool,                                             \
-                          name " was not found when the build was configured");                    \
-    } while (false)
-
-Outcome runTool(const std::string& dir, const std::vector<std::string>& argv, bool target)
-{
-    testing_support::Command c;
-    if (target)
-        c.argv = testing_support::emulator();
-    c.argv.insert(c.argv.end(), argv.begin(), argv.end());
-    c.cwd = dir;
-    return testing_support::runCommand(c);
 }
 
 // A run whose pass times are whole multiples of 2 us, so that half of each
@@ -773,31 +756,6 @@ TEST(FftlogTable, ColumnsNeverFuse)
 
 // ------------------------------------------------------------ the charts
 
-struct Svg {
-    std::string text;
-    double width = 0;
-    double height = 0;
-};
-
-std::string attribute(const std::string& tag, const std::string& name)
-{
-    const std::size_t at = tag.find(" " + name + "=\"");
-    if (at == std::string::npos)
-        return "";
-    const std::size_t from = at + name.size() + 3;
-    return tag.substr(from, tag.find('"', from) - from);
-}
-
-Svg svgOf(const std::string& text)
-{
-    Svg s{text};
-    const std::size_t open = text.find("<svg ");
-    const std::string tag = text.substr(open, text.find('>', open) - open);
-    s.width = std::stod(attribute(tag, "width"));
-    s.height = std::stod(attribute(tag, "height"));
-    return s;
-}
-
 std::vector<std::string> seriesTags(const std::string& svg)
 {
     std::vector<std::string> found;
@@ -805,20 +763,6 @@ std::vector<std::string> seriesTags(const std::string& svg)
          at = svg.find("class=\"series\"", at + 1))
         found.push_back(svg.substr(svg.rfind('<', at), svg.find('>', at) - svg.rfind('<', at)));
     return found;
-}
-
-// Width and height of a PNG from its header.
-std::pair<unsigned, unsigned> pngSize(const std::string& png)
-{
-    auto word = [&](std::size_t at) {
-        unsigned v = 0;
-        for (std::size_t i = 0; i < 4; ++i)
-            v = v << 8 | static_cast<unsigned char>(png[at + i]);
-        return v;
-    };
-    if (png.size() < 24 || png.compare(1, 3, "PNG") != 0)
-        return {0, 0};
-    return {word(16), word(20)};
 }
 
 // A log of `count` runs from `machines` machines.
@@ -1031,52 +975,6 @@ TEST(FftlogChart, CaptionsNameMachineRunsBadChecksAndGain)
     EXPECT_EQ(captions[10], "bad: checks BAD in run 6");
 }
 
-// The texts of a chart as drawn: where each begins and ends with the
-// charts' font metrics.
-struct DrawnText {
-    std::string text;
-    std::string cls;
-    double left = 0;
-    double right = 0;
-    double y = 0;    // the baseline
-    double size = 0; // px
-};
-
-std::string unescaped(std::string s)
-{
-    for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
-             {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&amp;", "&"}})
-        for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + 1))
-            s.replace(at, from.size(), to);
-    return s;
-}
-
-std::vector<DrawnText> drawnTexts(const std::string& svg)
-{
-    std::vector<DrawnText> found;
-    for (std::size_t at = svg.find("<text "); at != std::string::npos;
-         at = svg.find("<text ", at + 1)) {
-        const std::string tag = svg.substr(at, svg.find('>', at) - at);
-        if (!attribute(tag, "transform").empty())
-            continue; // the rotated axis title
-        const std::size_t start = svg.find('>', at) + 1;
-        DrawnText t{unescaped(svg.substr(start, svg.find("</text>", start) - start)),
-                    attribute(tag, "class")};
-        const std::string size = attribute(tag, "font-size");
-        const double width =
-            fftlog::pixelWidth(t.text, size.empty() ? fftlog::fontSize : std::stod(size),
-                               attribute(tag, "font-weight") == "bold");
-        const std::string anchor = attribute(tag, "text-anchor");
-        const double x = std::stod(attribute(tag, "x"));
-        t.left = anchor == "end" ? x - width : anchor == "middle" ? x - width / 2 : x;
-        t.right = t.left + width;
-        t.y = std::stod(attribute(tag, "y"));
-        t.size = size.empty() ? fftlog::fontSize : std::stod(size);
-        found.push_back(t);
-    }
-    return found;
-}
-
 // No text runs past the chart's edges, whatever the lengths of the log
 // names, CPU names and selectors: they are wrapped, never cut.
 TEST(FftlogChart, NoTextRunsPastTheEdge)
@@ -1164,25 +1062,14 @@ std::vector<std::pair<std::string, std::string>> chartsOfEveryShape()
     return charts;
 }
 
-// No two texts of a chart overlap, with the charts' font metrics: a text
-// takes its width and, from its baseline, 0.76 of its size up and 0.24
-// down (DejaVu Sans's ascent and descent).
+// No two texts of a chart overlap, with the charts' font metrics
+// (overlappingTexts).
 TEST(FftlogChart, NoTwoTextsOverlap)
 {
     for (const auto& [name, svg] : chartsOfEveryShape()) {
         SCOPED_TRACE(name);
-        const std::vector<DrawnText> drawn = drawnTexts(svg);
-        for (std::size_t i = 0; i < drawn.size(); ++i)
-            for (std::size_t j = i + 1; j < drawn.size(); ++j) {
-                const DrawnText& a = drawn[i];
-                const DrawnText& b = drawn[j];
-                const bool across = a.left < b.right && b.left < a.right;
-                const bool down = a.y - 0.76 * a.size < b.y + 0.24 * b.size &&
-                                  b.y - 0.76 * b.size < a.y + 0.24 * a.size;
-                EXPECT_FALSE(across && down)
-                    << a.text << " at " << a.left << ".." << a.right << ", " << a.y << " and "
-                    << b.text << " at " << b.left << ".." << b.right << ", " << b.y;
-            }
+        for (const std::string& overlap : overlappingTexts(svg))
+            ADD_FAILURE() << overlap;
     }
 }
 

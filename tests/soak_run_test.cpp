@@ -1,16 +1,20 @@
 // soakbench end to end, a few seconds at a time on at most two processors:
-// a short soak and its series read back, a wrong result planted by the
+// a short soak and its series read back by fftlog, a wrong result planted by the
 // test build (soakbench_seam), the log beside another soak, beside
 // blockbench, stopped by SIGINT and on a full disk, every option out of
 // range, too little memory, and a fake board whose clock drops and whose
-// temperature reaches its trip point during the load.
+// temperature reaches its trip point during the load, and fftlog's chart
+// that shades those seconds.
+#include "fftlog/read/soakreader.hpp"
+#include "fftlog/soakset.hpp"
 #include "harness/harness.hpp"
 #include "kit/fakeboard.hpp"
 #include "kit/mounts.hpp"
 #include "kit/skip.hpp"
-#include "kit/soaklog.hpp"
 #include "scratch.hpp"
 #include "support/soakformat.hpp"
+
+#include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
@@ -69,32 +73,73 @@ Command soak(const Scratch& scratch, const std::vector<std::string>& args, bool 
     return c;
 }
 
-// The one run of the log, whole.
-SoakRun onlyRun(const std::string& log)
+// The one soak of the log, whole, as fftlog reads it: every line sound.
+fftlog::Soak onlySoak(const std::string& log)
 {
-    const std::vector<SoakRun> runs = readSoakLog(log);
-    EXPECT_EQ(runs.size(), 1u) << log;
-    if (runs.size() != 1)
+    const fftlog::SoakLog read = fftlog::parseSoakLog(log);
+    EXPECT_EQ(read.soaks.size(), 1u) << log;
+    EXPECT_TRUE(read.warnings.empty()) << log;
+    EXPECT_TRUE(read.notes.empty()) << read.notes.front().what << "\n" << log;
+    if (read.soaks.size() != 1)
         return {};
-    EXPECT_TRUE(runs[0].ended) << log;
-    return runs[0];
+    EXPECT_TRUE(read.soaks[0].ended) << log;
+    return read.soaks[0];
+}
+
+// The summary line that begins with `prefix`, or "".
+std::string summaryLine(const fftlog::Soak& soak, const std::string& prefix)
+{
+    for (const std::string& line : soak.summary.lines)
+        if (line.rfind(prefix, 0) == 0)
+            return line;
+    return "";
 }
 
 // The rows are the seconds from `first` to `last`, one each, in order.
-void expectSeconds(const SoakRun& run, int first, int last)
+void expectSeconds(const fftlog::Soak& soak, int first, int last)
 {
-    ASSERT_EQ(run.rows.size(), static_cast<std::size_t>(last - first + 1));
-    for (std::size_t i = 0; i < run.rows.size(); ++i)
-        EXPECT_EQ(run.rows[i].second, first + static_cast<int>(i));
+    ASSERT_EQ(soak.rows.size(), static_cast<std::size_t>(last - first + 1));
+    for (std::size_t i = 0; i < soak.rows.size(); ++i)
+        EXPECT_EQ(soak.rows[i].second, first + static_cast<int>(i));
 }
 
-long long transformsOf(const SoakRun& run)
+// The transforms of a row, or of the whole series (row -1).
+long long transformsOf(const fftlog::Soak& soak, int row = -1)
 {
     long long done = 0;
-    for (const SoakRow& row : run.rows)
-        for (const long long d : row.done)
-            done += d;
+    for (std::size_t r = 0; r < soak.rows.size(); ++r)
+        for (std::size_t k = 0; k < soak.columns.size(); ++k)
+            if (soak.kinds[k] == fftlog::SoakColumn::cpu && (row < 0 || r == std::size_t(row)))
+                done += soak.cell(r, k);
     return done;
+}
+
+// The reading of the row in the first column of that kind.
+long long readingOf(const fftlog::Soak& soak, std::size_t r, fftlog::SoakColumn kind)
+{
+    for (std::size_t k = 0; k < soak.columns.size(); ++k)
+        if (soak.kinds[k] == kind)
+            return soak.cell(r, k);
+    return fftlog::noReading;
+}
+
+template <class... Args> std::string formatted(const char* format, Args... args)
+{
+    char text[256];
+    std::snprintf(text, sizeof text, format, args...);
+    return text;
+}
+
+// fftlog, of this build (behind the emulator of a cross build), on the
+// folder's soak log.
+Outcome fftlog(const Scratch& scratch, const std::vector<std::string>& args)
+{
+    Command c;
+    c.argv = programWords(FFTLOG_EXE);
+    c.argv.insert(c.argv.end(), args.begin(), args.end());
+    c.argv.push_back(soakLog);
+    c.cwd = scratch.dir();
+    return runCommand(c);
 }
 
 std::string stableLine(long long checked)
@@ -110,9 +155,9 @@ bool waitForLoadSecond(const Scratch& scratch, int second)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs());
     while (std::chrono::steady_clock::now() < deadline) {
-        for (const SoakRun& run : readSoakLog(readFile(scratch.path(soakLog))))
-            for (const SoakRow& row : run.rows)
-                if (row.phase == "load" && row.second >= second)
+        for (const fftlog::Soak& soak : fftlog::parseSoakLog(readFile(scratch.path(soakLog))).soaks)
+            for (const fftlog::SoakRow& row : soak.rows)
+                if (row.phase == 1 && row.second >= second)
                     return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -156,6 +201,22 @@ int progressLines(const std::string& console)
     return lines;
 }
 
+// The series as fftlog gives it: a row per second, as the reader reads it.
+void expectSeriesOfFftlog(const Scratch& scratch, const fftlog::Soak& run)
+{
+    const Outcome json = fftlog(scratch, {"--json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    const nlohmann::json j = nlohmann::json::parse(json.out);
+    ASSERT_EQ(j["soaks"].size(), 1u);
+    EXPECT_EQ(j["soaks"][0]["verdict"], "stable");
+    const nlohmann::json& rows = j["soaks"][0]["series"]["rows"];
+    ASSERT_EQ(rows.size(), run.rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i][0], run.rows[i].second);
+        EXPECT_EQ(rows[i][5].get<long long>(), run.cell(i, 0));
+    }
+}
+
 TEST(SoakRun, ShortSoakOnTwoProcessors)
 {
     Scratch scratch;
@@ -164,42 +225,48 @@ TEST(SoakRun, ShortSoakOnTwoProcessors)
         scratch, {"-d", "3s", "--idle", "1s", "--cooldown", "1s", "-c", listOf(cpus), "-s", "1K"}));
     EXPECT_EQ(r.status, harness::statusOk) << r.err;
     EXPECT_EQ(r.err, "");
-    const SoakRun run = onlyRun(readFile(scratch.path(soakLog)));
-    std::vector<std::string> columns = {"second", "phase", "size", "prec", "MFLOPS"};
+    const fftlog::Soak run = onlySoak(readFile(scratch.path(soakLog)));
+    std::vector<std::string> columns;
     for (const int c : cpus)
         columns.push_back("cpu" + std::to_string(c));
-    ASSERT_GE(run.columns.size(), columns.size() + 2);
+    ASSERT_GE(run.columns.size(), columns.size());
     EXPECT_EQ(
         std::vector<std::string>(run.columns.begin(),
                                  run.columns.begin() + static_cast<std::ptrdiff_t>(columns.size())),
         columns);
+    EXPECT_EQ(run.cpus, cpus);
     expectSeconds(run, -1, 3);
-    for (const SoakRow& row : run.rows) {
+    for (std::size_t i = 0; i < run.rows.size(); ++i) {
+        const fftlog::SoakRow& row = run.rows[i];
         SCOPED_TRACE(row.second);
         const bool load = row.second >= 0 && row.second < 3;
-        EXPECT_EQ(row.phase, load ? "load" : row.second < 0 ? "idle" : "cool");
-        EXPECT_EQ(row.size, load ? "1K" : "-");
-        EXPECT_EQ(row.precision, load ? (row.second % 2 == 0 ? "SP" : "DP") : "-");
-        for (const long long done : row.done)
-            EXPECT_EQ(done > 0, load);
+        EXPECT_EQ(soakformat::phaseNames[row.phase], std::string(load             ? "load"
+                                                                 : row.second < 0 ? "idle"
+                                                                                  : "cool"));
+        EXPECT_EQ(row.sizeK, load ? 1 : 0);
+        EXPECT_EQ(row.precision, load ? row.second % 2 : -1);
+        for (std::size_t k = 0; k < cpus.size(); ++k)
+            EXPECT_EQ(run.cell(i, k) > 0, load);
         EXPECT_EQ(row.mflops > 0, load);
-        EXPECT_EQ(row.wrong, 0);
+        EXPECT_EQ(row.wrong, 0u);
     }
-    EXPECT_EQ(run.line(soakformat::verdictPrefix), stableLine(transformsOf(run)));
-    EXPECT_NE(run.line(soakformat::sustainedPrefix), "");
-    EXPECT_EQ(
-        run.line(soakformat::otherWorkPrefix).rfind(" Other work: off their processors for ", 0),
-        0u);
+    EXPECT_EQ(summaryLine(run, soakformat::verdictPrefix), stableLine(transformsOf(run)));
+    EXPECT_TRUE(run.summary.sustainedLine);
+    EXPECT_EQ(summaryLine(run, soakformat::otherWorkPrefix)
+                  .rfind(" Other work: off their processors for ", 0),
+              0u);
     EXPECT_EQ(progressLines(r.out), 0) << r.out;
     // The console: the header, the settings and the same summary.
-    EXPECT_NE(r.out.find(run.header), std::string::npos) << r.out;
-    for (const std::string& line : run.lines) {
-        if (line.rfind(soakformat::settingsPrefix, 0) == 0 || line.rfind(" Verdict", 0) == 0 ||
-            line.rfind(" Sustained", 0) == 0 || line.rfind(" Clock", 0) == 0 ||
-            line.rfind(soakformat::otherWorkPrefix, 0) == 0) {
-            EXPECT_NE(r.out.find(line + "\n"), std::string::npos) << line << "\n" << r.out;
-        }
-    }
+    char line[512];
+    std::snprintf(line, sizeof line, logformat::headerFormat, soakformat::title,
+                  run.startDate.c_str());
+    EXPECT_NE(r.out.find(line), std::string::npos) << r.out;
+    std::snprintf(line, sizeof line, soakformat::settingsFormat, 3, 1, 1, run.processors.c_str(),
+                  "1K SP, 1K DP");
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
+    for (const std::string& summary : run.summary.lines)
+        EXPECT_NE(r.out.find(summary + "\n"), std::string::npos) << summary << "\n" << r.out;
+    expectSeriesOfFftlog(scratch, run);
 }
 
 // On a terminal a progress line comes every 10 s of the run (here at its
@@ -242,15 +309,15 @@ TEST(SoakRun, WrongResultIsCaught)
                                            listOf(cpus), "-s", "1K", "-p", "SP", "--plant", plant},
                                           true));
         EXPECT_EQ(r.status, harness::statusWrongResult) << r.err;
-        const SoakRun run = onlyRun(readFile(scratch.path(soakLog)));
+        const fftlog::Soak run = onlySoak(readFile(scratch.path(soakLog)));
         expectSeconds(run, 0, 3);
-        for (const SoakRow& row : run.rows)
-            EXPECT_EQ(row.wrong, row.second == c.second ? c.count : 0) << row.second;
+        for (const fftlog::SoakRow& row : run.rows)
+            EXPECT_EQ(row.wrong, row.second == c.second ? unsigned(c.count) : 0u) << row.second;
         const std::string head = " Verdict: wrong results: " + std::to_string(c.count) + " of " +
                                  std::to_string(transformsOf(run)) + " transforms, the first at " +
                                  std::to_string(c.second) + " s on processor " +
                                  std::to_string(cpu) + ", 1K SP, ";
-        EXPECT_EQ(run.line(soakformat::verdictPrefix).substr(0, head.size()), head);
+        EXPECT_EQ(summaryLine(run, soakformat::verdictPrefix).substr(0, head.size()), head);
         EXPECT_NE(r.out.find(head), std::string::npos) << r.out;
         EXPECT_NE(r.err.find("soakbench: wrong results: " + std::to_string(c.count) + " of "),
                   std::string::npos)
@@ -268,16 +335,16 @@ TEST(SoakRun, StoppedBySigintKeepsItsSeries)
     kill(child.pid(), SIGINT);
     const Outcome r = child.finish();
     EXPECT_EQ(r.status, harness::statusLogUnopened) << r.err;
-    const SoakRun run = onlyRun(readFile(scratch.path(soakLog)));
+    const fftlog::Soak run = onlySoak(readFile(scratch.path(soakLog)));
     ASSERT_FALSE(run.rows.empty());
     const int last = run.rows.back().second;
     EXPECT_GE(last, 1);
     EXPECT_LT(last, 60);
     expectSeconds(run, 0, last);
-    const std::string stopped = run.line(soakformat::stoppedPrefix);
+    const std::string stopped = summaryLine(run, soakformat::stoppedPrefix);
     EXPECT_EQ(stopped.rfind(" Stopped: by SIGINT at ", 0), 0u) << stopped;
     EXPECT_NE(stopped.find("of 60 s of load"), std::string::npos) << stopped;
-    EXPECT_EQ(run.line(soakformat::verdictPrefix), stableLine(transformsOf(run)));
+    EXPECT_EQ(summaryLine(run, soakformat::verdictPrefix), stableLine(transformsOf(run)));
     EXPECT_NE(r.err.find("soakbench: stopped by SIGINT at "), std::string::npos) << r.err;
 }
 
@@ -296,13 +363,19 @@ TEST(SoakRun, TwoSoaksAtOnceTakeTurns)
     const std::string waiting =
         "soakbench: FFT-soak.txt: in use by another run; waiting for it to finish\n";
     EXPECT_EQ((ra.err == waiting) + (rb.err == waiting), 1) << ra.err << "\n" << rb.err;
-    const std::vector<SoakRun> runs = readSoakLog(readFile(scratch.path(soakLog)));
-    ASSERT_EQ(runs.size(), 2u);
-    for (const SoakRun& run : runs) {
+    const fftlog::SoakLog log = fftlog::parseSoakLog(readFile(scratch.path(soakLog)));
+    EXPECT_TRUE(log.warnings.empty());
+    EXPECT_TRUE(log.notes.empty());
+    ASSERT_EQ(log.soaks.size(), 2u);
+    for (const fftlog::Soak& run : log.soaks) {
         EXPECT_TRUE(run.ended);
         expectSeconds(run, 0, 1);
-        EXPECT_EQ(run.count(soakformat::verdictPrefix), 1);
-        EXPECT_EQ(run.line(soakformat::verdictPrefix), stableLine(transformsOf(run)));
+        EXPECT_EQ(std::count_if(run.summary.lines.begin(), run.summary.lines.end(),
+                                [](const std::string& l) {
+                                    return l.rfind(soakformat::verdictPrefix, 0) == 0;
+                                }),
+                  1);
+        EXPECT_EQ(summaryLine(run, soakformat::verdictPrefix), stableLine(transformsOf(run)));
     }
 }
 
@@ -320,7 +393,7 @@ TEST(SoakRun, BesideBlockbenchInOneFolder)
     EXPECT_EQ(rs.status, harness::statusOk) << rs.err;
     EXPECT_EQ(rb.status, harness::statusOk) << rb.err;
     const std::string soakText = readFile(scratch.path(soakLog));
-    const SoakRun run = onlyRun(soakText);
+    const fftlog::Soak run = onlySoak(soakText);
     expectSeconds(run, 0, 2);
     EXPECT_EQ(soakText.find(logformat::titlePrefix), std::string::npos);
     const std::string tests = readFile(scratch.path(logformat::logName));
@@ -426,6 +499,31 @@ TEST(SoakRun, TooLittleMemoryIsRefused)
     EXPECT_EQ(readFile(scratch.path(soakLog)), "");
 }
 
+// fftlog names the first throttling and the trip point, with the
+// sustained speed, and shades those seconds in its chart: the clock's from
+// its drop to the end of the load, the zone's from its trip point to the
+// end of the soak (the board stays so).
+void expectFftlogShades(const Scratch& scratch, const fftlog::Soak& run, int dropped, int tripped)
+{
+    const Outcome json = fftlog(scratch, {"--json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    const nlohmann::json summary = nlohmann::json::parse(json.out)["soaks"][0]["summary"];
+    EXPECT_EQ(summary["throttled_from_s"], dropped);
+    EXPECT_EQ(summary["trip_point_at_s"], tripped);
+    EXPECT_EQ(summary["sustained_percent"], run.summary.sustained);
+    const Outcome svg = fftlog(scratch, {"--svg", "soak.svg"});
+    EXPECT_EQ(svg.status, 0) << svg.err;
+    const std::string chart = readFile(scratch.path("soak.svg"));
+    const int end = run.rows.back().second + 1;
+    EXPECT_NE(chart.find(formatted("class=\"throttled\" data-from=\"%d\" data-to=\"%d\"", dropped,
+                                   run.loadSeconds)),
+              std::string::npos)
+        << chart;
+    EXPECT_NE(chart.find(formatted("class=\"hot\" data-from=\"%d\" data-to=\"%d\"", tripped, end)),
+              std::string::npos)
+        << chart;
+}
+
 // The clock drops from 1500 to 1000 MHz and the zone reaches its trip
 // point once the log shows the second second of load: the summary names the
 // first second of each, as the series shows them.  Should the soak end
@@ -454,18 +552,22 @@ TEST(SoakRun, FakeBoardThrottlesAndReachesItsTripPoint)
         board.put(zoneDir(0) + "temp", "80000\n");
         const Outcome r = child.finish();
         EXPECT_EQ(r.status, harness::statusOk) << r.err;
-        const SoakRun run = onlyRun(readFile(scratch.path(soakLog)));
-        EXPECT_NE(run.line(" Policy 0: processors "), "");
-        EXPECT_NE(run.line(" Policy 0: ").find(", top 1500 MHz, limit 1500 MHz, governor ondemand"),
-                  std::string::npos);
-        EXPECT_EQ(run.line(" Zone 0: "), " Zone 0: cpu-thermal, trip point 80.0 \u00b0C");
+        const fftlog::Soak run = onlySoak(readFile(scratch.path(soakLog)));
+        ASSERT_EQ(run.policies.size(), 1u);
+        EXPECT_EQ(run.policies[0].number, 0);
+        EXPECT_EQ(run.policies[0].topMHz, 1500);
+        EXPECT_EQ(run.policies[0].limitMHz, 1500);
+        EXPECT_EQ(run.policies[0].governor, "ondemand");
+        ASSERT_EQ(run.zones.size(), 1u);
+        EXPECT_EQ(run.zones[0].type, "cpu-thermal");
+        EXPECT_EQ(run.zones[0].tripTenths, 800);
         int dropped = -1, tripped = -1;
-        for (const SoakRow& row : run.rows) {
-            ASSERT_EQ(row.clocks.size(), 1u);
-            ASSERT_EQ(row.temps.size(), 1u);
-            if (row.phase == "load" && dropped < 0 && row.clocks[0] == "1000")
+        for (std::size_t i = 0; i < run.rows.size(); ++i) {
+            const fftlog::SoakRow& row = run.rows[i];
+            if (row.phase == 1 && dropped < 0 &&
+                readingOf(run, i, fftlog::SoakColumn::policy) == 1000)
                 dropped = row.second;
-            if (row.phase == "load" && tripped < 0 && row.temps[0] == "80.0")
+            if (row.phase == 1 && tripped < 0 && readingOf(run, i, fftlog::SoakColumn::zone) == 800)
                 tripped = row.second;
         }
         if (dropped < 0 || tripped < 0)
@@ -473,14 +575,12 @@ TEST(SoakRun, FakeBoardThrottlesAndReachesItsTripPoint)
         EXPECT_GE(dropped, 2);
         char line[256];
         std::snprintf(line, sizeof line, soakformat::throttleClockFormat, dropped, 1000L, 1500L);
-        EXPECT_EQ(run.line(soakformat::throttlePrefix) + "\n", line);
+        EXPECT_EQ(summaryLine(run, soakformat::throttlePrefix) + "\n", line);
         std::snprintf(line, sizeof line, soakformat::tripFormat, tripped, 80.0, 0, 80.0);
-        EXPECT_EQ(run.line(soakformat::tripPrefix) + "\n", line);
-        double sustained = 0;
-        EXPECT_EQ(std::sscanf(run.line(soakformat::sustainedPrefix).c_str(), " Sustained: %lf %%",
-                              &sustained),
-                  1);
-        EXPECT_GT(sustained, 0);
+        EXPECT_EQ(summaryLine(run, soakformat::tripPrefix) + "\n", line);
+        EXPECT_TRUE(run.summary.sustainedValid);
+        EXPECT_GT(run.summary.sustained, 0);
+        expectFftlogShades(scratch, run, dropped, tripped);
         return;
     }
     ADD_FAILURE() << "the soak ended before the board was changed, three times";

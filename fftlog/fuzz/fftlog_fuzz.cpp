@@ -1,15 +1,22 @@
 // libFuzzer target: any bytes through the log reader and every writer: each
 // format of the registry (formats.hpp) and each one written to a file (the
-// chart, the page), with and without a comparison.
+// chart, the page), with and without a comparison; and the same bytes
+// through the soak log's reader and every soak writer, and the telling of
+// a log's kind.
 // Beyond the sanitizers it checks what the reader promises about its
 // result, and traps when a promise is broken.
 #include "fftlog/compare.hpp"
 #include "fftlog/read/date.hpp"
+#include "fftlog/read/kind.hpp"
 #include "fftlog/read/reader.hpp"
+#include "fftlog/read/soakreader.hpp"
 #include "fftlog/runset.hpp"
+#include "fftlog/soakcompare.hpp"
+#include "fftlog/soakset.hpp"
 #include "fftlog/text/textutil.hpp"
 #include "fftlog/write/benchvalues.hpp"
 #include "fftlog/write/formats.hpp"
+#include "fftlog/write/soakwriter.hpp"
 
 #include <cmath>
 #include <cstddef>
@@ -113,10 +120,71 @@ void checkWriters(const fftlog::Log& log)
         require(!fftlog::formatWarning(warning, "fuzz").empty());
 }
 
+// What the soak reader promises of each soak it hands on: its series in
+// order with a cell for each of its columns, printable host texts.
+void checkSoak(const fftlog::Soak& soak)
+{
+    require(soak.cells.size() == soak.rows.size() * soak.columns.size());
+    require(soak.kinds.size() == soak.columns.size());
+    require(!soak.cpus.empty() && !soak.tasks.empty());
+    for (std::size_t r = 1; r < soak.rows.size(); ++r)
+        require(soak.rows[r - 1].second < soak.rows[r].second);
+    for (const fftlog::SoakRow& row : soak.rows)
+        require(std::isfinite(row.mflops) && row.phase >= 0 && row.phase < 3);
+    for (const std::string* name : {&soak.cpu, &soak.kernel})
+        require(fftlog::printable(*name) == *name);
+    require(fftlog::reading::validDate(soak.startDate));
+}
+
+// Any bytes through the soak reader: every run found is read or warned
+// about, in file order, and between soaks it holds at most a few KiB.
+fftlog::SoakLog readSoakChecked(std::string_view text)
+{
+    fftlog::SoakLog log;
+    const fftlog::ReadSummary summary = fftlog::readSoakLog(
+        text, {[&](fftlog::Soak&& s) { log.soaks.push_back(std::move(s)); },
+               [&](fftlog::Warning&& w) { log.warnings.push_back(std::move(w)); },
+               [&](fftlog::Warning&& n) { log.notes.push_back(std::move(n)); }});
+    log.runsFound = summary.runsFound;
+    require(log.soaks.size() + log.warnings.size() == static_cast<std::size_t>(log.runsFound));
+    require(summary.mostHeld <= 64 * 1024);
+    int previous = 0;
+    for (const fftlog::Soak& soak : log.soaks) {
+        require(soak.number > previous);
+        previous = soak.number;
+        checkSoak(soak);
+    }
+    return log;
+}
+
+// Every soak writer, with and without a comparison.
+void checkSoakWriters(const fftlog::SoakLog& log)
+{
+    const fftlog::SoakSet set = fftlog::soakSetOf(log, "fuzz");
+    fftlog::Selector a;
+    fftlog::Selector b;
+    std::string error;
+    require(fftlog::parseSelector("1-2,machine:a", a, error) &&
+            fftlog::parseSelector("program:soakbench", b, error));
+    const fftlog::SoakComparison c = fftlog::compareSoaks(set, a, b);
+    for (const char* name : {"table", "csv", "json", "markdown", "--svg", "--html"})
+        for (const fftlog::SoakComparison* with :
+             {static_cast<const fftlog::SoakComparison*>(nullptr), &c})
+            require(!fftlog::writtenSoaks(fftlog::soakFormat(name), set, with,
+                                          {false, with != nullptr, "fuzz"})
+                         .empty() ||
+                    (with == nullptr && log.soaks.empty()));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    checkWriters(readChecked(std::string_view(reinterpret_cast<const char*>(data), size)));
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    checkWriters(readChecked(text));
+    checkSoakWriters(readSoakChecked(text));
+    const fftlog::LogKind kind = fftlog::kindOf(text);
+    require(kind == fftlog::LogKind::none || kind == fftlog::LogKind::results ||
+            kind == fftlog::LogKind::soak);
     return 0;
 }

@@ -242,8 +242,19 @@ ReadSummary readLog(std::string_view text, const LogHandlers& handlers)
 
 ReadSummary readLog(std::FILE* in, const LogHandlers& handlers)
 {
+    return readLog(in, {}, handlers);
+}
+
+ReadSummary readLog(std::FILE* in, std::string_view before, const LogHandlers& handlers)
+{
     int error = 0;
-    LineReader lines([in, &error](char* buffer, std::size_t size) {
+    LineReader lines([in, &error, &before](char* buffer, std::size_t size) {
+        if (!before.empty()) {
+            const std::size_t n = std::min(size, before.size());
+            std::memcpy(buffer, before.data(), n);
+            before.remove_prefix(n);
+            return n;
+        }
         const std::size_t n = error != 0 ? 0 : std::fread(buffer, 1, size, in);
         if (n == 0 && std::ferror(in) != 0 && error == 0)
             error = errno != 0 ? errno : EIO;

@@ -42,6 +42,8 @@ struct ReadSummary {
 // the end of the file; the caller tells them apart with ferror(in), and
 // errno is then the read's.  CRLF line ends are accepted.
 ReadSummary readLog(std::FILE* in, const LogHandlers& handlers);
+// The same after the bytes of the log read from `in` already (`before`).
+ReadSummary readLog(std::FILE* in, std::string_view before, const LogHandlers& handlers);
 
 // The same on a text in memory.
 ReadSummary readLog(std::string_view text, const LogHandlers& handlers);

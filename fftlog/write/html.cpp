@@ -108,16 +108,12 @@ public:
 
     void end(const RunSet& set, const Comparison* comparison) override
     {
-        std::string out =
-            std::string(htmlPageStart) + "\n<html lang=\"en\">\n<head>\n" +
-            "<meta charset=\"utf-8\">\n<title>fftlog: " + xml(source_) + "</title>\n<style>" +
-            style + "</style>\n</head>\n<body>\n" + "<h1>FFT speed</h1>\n<p class=\"source\">" +
-            xml("From " + source_ + ": " + counted(runs_.runs(), "run", "runs") + ".") + "</p>\n";
+        std::string out = pageStart("FFT speed", source_, counted(runs_.runs(), "run", "runs"));
         const Put into = [&out](std::string_view text) { out += text; };
         render(runs_.end(set), htmlDialect(), into);
         if (comparison != nullptr)
             render(comparisonDocument(set, *comparison, true, source_), htmlDialect(), into);
-        put_(out + "</body>\n</html>\n");
+        put_(out + pageEnd);
     }
 
 private:
@@ -127,6 +123,15 @@ private:
 };
 
 } // namespace
+
+std::string pageStart(const std::string& heading, const std::string& source,
+                      const std::string& shows)
+{
+    return std::string(htmlPageStart) + "\n<html lang=\"en\">\n<head>\n" +
+           "<meta charset=\"utf-8\">\n<title>fftlog: " + xml(source) + "</title>\n<style>" + style +
+           "</style>\n</head>\n<body>\n" + "<h1>" + xml(heading) + "</h1>\n<p class=\"source\">" +
+           xml("From " + source + ": " + shows + ".") + "</p>\n";
+}
 
 const OwnFile& htmlPage()
 {

@@ -50,10 +50,14 @@ TextTable textTable(Table& t)
     return table;
 }
 
-// The titles of the column groups, each centred in a rule over its columns.
+// The titles of the column groups, each centred in a rule over its columns;
+// none for a table without groups.
 std::string groupTitles(const TextTable& table, const std::vector<Column>& columns)
 {
     std::string out;
+    if (std::all_of(columns.begin(), columns.end(),
+                    [](const Column& c) { return c.group.empty(); }))
+        return out;
     for (std::size_t from = 0; from < columns.size();) {
         std::size_t to = from;
         while (to + 1 < columns.size() && columns[to + 1].group == columns[from].group)
