@@ -21,6 +21,10 @@
 set -u
 source=$1
 cxx=$2
+# The stand-in packages are installed through the stand-in apt-get, whatever
+# the caller's own choice of installing (FFTBENCH_INSTALL=0 in a newcomer's
+# environment).
+unset FFTBENCH_INSTALL
 failed=0
 fail() {
     echo "FAIL: $*"
