@@ -54,7 +54,7 @@ expectedDP="DP   1.000000e+00  1.133294e-23  1.428110e-28"
 
 # Whether the test can run here: root, and binfmt_misc mounted and enabled
 # or mountable.  Else sets whyNot and returns 1.  Mounts binfmt_misc where
-# it can (mountedBinfmt=1); with "probe", unmounts it again at once.
+# it can; with "probe", unmounts it again at once.
 whyNot=""
 canRun() { # [probe]
     if [ "$(id -u)" -ne 0 ]; then

@@ -138,6 +138,7 @@ removeNamespaces() {
         stopNamespace "$name"
         ip netns delete "$name" || return 1
     done
+    netnsUnmount
 }
 removeWork() {
     [ -e "$work" ] || return 0
@@ -185,13 +186,13 @@ armhfSystem() { # folder
 # The lab: the controller's namespace with the bridge the boards join.
 makeLab() {
     lab=$ns-lab
-    ip netns add "$lab" || die "cannot make the network namespace $lab"
+    netnsAdd "$lab" || die "cannot make the network namespace $lab"
     nsMade="$lab"
     {
-        ip -n "$lab" link set lo up &&
-            ip -n "$lab" link add br0 type bridge &&
-            ip -n "$lab" addr add "$net.1/24" dev br0 &&
-            ip -n "$lab" link set br0 up
+        inNetns "$lab" ip link set lo up &&
+            inNetns "$lab" ip link add br0 type bridge &&
+            inNetns "$lab" ip addr add "$net.1/24" dev br0 &&
+            inNetns "$lab" ip link set br0 up
     } || die "cannot make the lab's bridge"
     ssh-keygen -q -t ed25519 -N '' -C fleet-test -f "$work/id" || die "cannot make the controller's key"
     knownHosts="$work/known_hosts"
@@ -201,14 +202,14 @@ makeLab() {
 # A board's namespace, joined to the lab's bridge.
 makeNetwork() { # board
     name=$ns-$1
-    ip netns add "$name" || die "cannot make the network namespace $name"
+    netnsAdd "$name" || die "cannot make the network namespace $name"
     nsMade="$nsMade $name"
     {
-        ip -n "$lab" link add "v$1" type veth peer name eth0 netns "$name" &&
-            ip -n "$lab" link set "v$1" master br0 up &&
-            ip -n "$name" link set lo up &&
-            ip -n "$name" addr add "$(address "$1")/24" dev eth0 &&
-            ip -n "$name" link set eth0 up
+        inNetns "$lab" ip link add "v$1" type veth peer name eth0 netns "$name" &&
+            inNetns "$lab" ip link set "v$1" master br0 up &&
+            inNetns "$name" ip link set lo up &&
+            inNetns "$name" ip addr add "$(address "$1")/24" dev eth0 &&
+            inNetns "$name" ip link set eth0 up
     } || die "cannot join $1 to the lab"
 }
 
@@ -283,14 +284,14 @@ startBoard() { # board [same|new [FAKE]]
     dir="$work/$1"
     if [ "$1" = b1 ]; then
         # shellcheck disable=SC2016
-        ip netns exec "$name" unshare --uts --mount --propagation "$propagation" sh -c "$boardInit"'
+        inNetns "$name" unshare --uts --mount --propagation "$propagation" sh -c "$boardInit"'
             private /proc "$2" || { echo "cannot make the mounts private"; exit 1; }
             hostname "$1" && mount -t proc proc "$2/proc" && exec chroot "$2" /usr/sbin/sshd -D -e' \
             sh "$1" "$dir/system" >>"$logs/sshd-$1.log" 2>&1 &
     else
         [ "${2:-}" = same ] || cat /proc/sys/kernel/random/uuid >"$dir/boot_id"
         # shellcheck disable=SC2016
-        ip netns exec "$name" unshare --uts --mount --propagation "$propagation" sh -c "$boardInit"'
+        inNetns "$name" unshare --uts --mount --propagation "$propagation" sh -c "$boardInit"'
             private /proc ${3:+/sys} || { echo "cannot make /proc or /sys private"; exit 1; }
             hostname "$1" && mount --bind "$2/boot_id" /proc/sys/kernel/random/boot_id || exit 1
             if [ -n "$3" ]; then
@@ -307,7 +308,7 @@ startBoard() { # board [same|new [FAKE]]
             sh "$1" "$dir" "${3:-}" >>"$logs/sshd-$1.log" 2>&1 &
     fi
     tries=0
-    until ip netns exec "$lab" ssh-keyscan -T 2 -t ed25519 "$(address "$1")" >/dev/null 2>&1; do
+    until inNetns "$lab" ssh-keyscan -T 2 -t ed25519 "$(address "$1")" >/dev/null 2>&1; do
         tries=$((tries + 1))
         [ $tries -lt 60 ] || die "$1's sshd does not answer (its log: build/fleet-test-logs/sshd-$1.log)"
         sleep 0.5
@@ -459,10 +460,11 @@ play() { # name [&] ansible-playbook-arguments...
         background=1
         shift
     fi
+    # shellcheck disable=SC2046 # the words that enter the lab
     set -- env ANSIBLE_CONFIG="$work/ansible.cfg" ANSIBLE_HOME="$work/ansible" \
         ANSIBLE_LOCAL_TEMP="$work/ansible/tmp" ANSIBLE_SSH_CONTROL_PATH_DIR="$work/ansible/cp" \
         ANSIBLE_PIPELINING=1 ANSIBLE_NOCOLOR=1 ANSIBLE_RETRY_FILES_ENABLED=0 \
-        timeout "$playSeconds" ip netns exec "$lab" ansible-playbook -i "${playInventory:-$inventory}" \
+        timeout "$playSeconds" $(netnsExec "$lab") ansible-playbook -i "${playInventory:-$inventory}" \
         "$root/fleet/fleet.yml" "$@"
     # Always in the background: a signal to this script ends the wait at
     # once, and the clean-up stops the play.
@@ -622,9 +624,9 @@ stoppedThenAgain() { # name run how
         expectStatus "$1" "it was interrupted"
         ;;
     link)
-        ip -n "$lab" link set vb2 down || die "cannot cut b2's link"
+        inNetns "$lab" ip link set vb2 down || die "cannot cut b2's link"
         waitPlay
-        ip -n "$lab" link set vb2 up || die "cannot mend b2's link"
+        inNetns "$lab" ip link set vb2 up || die "cannot mend b2's link"
         expectStatus "$1" "b2's link was cut"
         expectRow "$1" b2 "went away during the play"
         ;;

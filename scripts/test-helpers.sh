@@ -25,6 +25,18 @@
 #                         here: sets propagation (private, or unchanged in
 #                         a chroot whose / is not a mount point); else sets
 #                         whyNot and returns 1
+#   netnsExec NAME        the words that run a command in the network
+#                         namespace NAME (of ip netns add): ip netns exec
+#                         NAME, or where / cannot be made a slave mount
+#                         (propagation unchanged), which ip netns exec and
+#                         ip -n do first, nsenter into that namespace alone
+#   inNetns NAME COMMAND...  COMMAND run so
+#   netnsAdd NAME         ip netns add NAME; the first one notes whether
+#                         /run/netns was a mount already, which
+#                         netnsUnmount leaves
+#   netnsUnmount          unmounts /run/netns (and removes it) where this
+#                         run's ip netns add made it and no namespace is
+#                         left in it
 #   debianMirror SUITE    sets mirror (its URI) and mirrorKeyring (the
 #                         --keyring=FILE option for debootstrap, or empty)
 #                         from the first entry of apt's sources for SUITE
@@ -36,8 +48,8 @@
 #                         FILE.<this process>, which is then renamed, so
 #                         that two runs at once never read a half-written
 #                         one
-#   binfmtUsable          binfmt_misc mounted (mounts it where it can:
-#                         mountedBinfmt=1) and enabled; else sets whyNot
+#   binfmtUsable          binfmt_misc mounted (mounts it where it can,
+#                         as fftbench-binfmt) and enabled; else sets whyNot
 #                         and returns 1
 #   armRegister NAME FLAGS  registers qemu-arm-static for armhf programs
 #                         under NAME-<this process> (FLAGS: F, FC, ...),
@@ -46,8 +58,9 @@
 #   armUnregister NAME    removes this process's NAME entry, where it is
 #                         still there (binfmt_misc unmounted by another
 #                         process takes its entries with it)
-#   binfmtUnmount         unmounts binfmt_misc when this run mounted it and
-#                         no test of ours (fftbench-*) has an entry there
+#   binfmtUnmount         unmounts binfmt_misc when a test of ours mounted
+#                         it (this run or one beside it that has ended) and
+#                         none of ours (fftbench-*) has an entry there
 #   unmountBelow DIR      unmounts all below DIR, deepest first; returns 1
 #                         when something stays mounted
 say() { echo "$testName: $*"; }
@@ -61,7 +74,6 @@ die() {
 }
 
 binfmt=/proc/sys/fs/binfmt_misc
-mountedBinfmt=0
 
 exitSteps=""
 onExit() { # function
@@ -139,6 +151,36 @@ namespacesUsable() {
     done
     whyNot="network, UTS and mount namespaces cannot be made here: $(printf '%s\n' "${nsFirstError:-unshare failed}" | head -n 1)"
     return 1
+}
+
+netnsDir=/run/netns
+netnsExec() { # name
+    if [ "$propagation" = private ]; then
+        echo "ip netns exec $1"
+    else
+        echo "nsenter --net=$netnsDir/$1 --"
+    fi
+}
+inNetns() { # name command...
+    inName=$1
+    shift
+    # shellcheck disable=SC2046 # the words of the command
+    $(netnsExec "$inName") "$@"
+}
+netnsMounted=""
+netnsAdd() { # name
+    if [ -z "$netnsMounted" ]; then
+        netnsMounted=no
+        [ -d "$netnsDir" ] || netnsMounted=made
+        ! mountpoint -q "$netnsDir" 2>/dev/null || netnsMounted=yes
+    fi
+    ip netns add "$1"
+}
+netnsUnmount() {
+    [ "$netnsMounted" = no ] || [ "$netnsMounted" = made ] || return 0
+    [ -z "$(ls -A "$netnsDir" 2>/dev/null)" ] || return 0
+    ! mountpoint -q "$netnsDir" || umount "$netnsDir" || return 1
+    [ "$netnsMounted" = no ] || rmdir "$netnsDir"
 }
 
 cachedTarball() { # file name command...
@@ -247,11 +289,10 @@ debianMirror() { # suite
 
 binfmtUsable() {
     if [ ! -e "$binfmt/status" ]; then
-        bfError=$(mount -t binfmt_misc binfmt_misc "$binfmt" 2>&1) || {
+        bfError=$(mount -t binfmt_misc fftbench-binfmt "$binfmt" 2>&1) || {
             whyNot="binfmt_misc cannot be mounted here: $(printf '%s\n' "${bfError:-mount failed}" | head -n 1)"
             return 1
         }
-        mountedBinfmt=1
     fi
     if [ "$(cat "$binfmt/status")" != enabled ]; then
         whyNot="binfmt_misc is disabled on this machine"
@@ -274,18 +315,26 @@ armUnregister() { # name
     [ ! -e "$binfmt/$1-$$" ] || echo -1 >"$binfmt/$1-$$"
 }
 
-# (Unmounting would end the entries of another test that is still running.)
+# Whether the binfmt_misc mounted there is one of ours: the last mount of
+# that folder, with our name as its source.
+binfmtOurs() {
+    awk -v dir="$binfmt" '$2 == dir { source = $1 } END { exit source != "fftbench-binfmt" }' /proc/mounts
+}
+# (Unmounting would end the entries of another test that is still running;
+# the last of two tests side by side unmounts what the first mounted.)
 binfmtUnmount() {
-    [ $mountedBinfmt -eq 1 ] && [ -e "$binfmt/status" ] || return 0
-    bfOthers=""
-    for bfOther in "$binfmt"/fftbench-*; do
-        [ ! -e "$bfOther" ] || bfOthers="$bfOthers ${bfOther##*/}"
+    while [ -e "$binfmt/status" ] && binfmtOurs; do
+        bfOthers=""
+        for bfOther in "$binfmt"/fftbench-*; do
+            [ ! -e "$bfOther" ] || bfOthers="$bfOthers ${bfOther##*/}"
+        done
+        if [ -n "$bfOthers" ]; then
+            echo "binfmt_misc stays mounted: another test uses it (${bfOthers# })"
+            return 0
+        fi
+        # (Where it is gone, the other test's end unmounted it meanwhile.)
+        umount "$binfmt" || [ ! -e "$binfmt/status" ] || return 1
     done
-    if [ -n "$bfOthers" ]; then
-        echo "binfmt_misc stays mounted: another test uses it (${bfOthers# })"
-    else
-        umount "$binfmt"
-    fi
 }
 
 unmountBelow() { # dir
