@@ -2,7 +2,6 @@
 #include "harness/conditions.hpp"
 #include "harness/harness.hpp"
 #include "harness/logfile.hpp"
-#include "support/cpucheck.hpp"
 #include "support/logformat.hpp"
 #include "support/support.hpp"
 
@@ -77,8 +76,6 @@ int frame(const Program& program, const char* cpuinfoPath, const char* versionPa
     if (!guardStandardStreams(program.name))
         return statusLogUnopened;
     ignoreWriteSignals();
-    if (!support::checkProcessor(program.name))
-        return statusNoProcessor;
 
     char title[80] = {};
     std::snprintf(title, sizeof title, "%s", program.title);

@@ -6,6 +6,7 @@
 // both programs.
 #pragma once
 
+#include "support/cpucheck.hpp"
 #include "support/logformat.hpp"
 #include "support/numeric.hpp"
 #include "support/support.hpp"
@@ -193,7 +194,8 @@ enum Status : int {
     statusWriteFailed = 1, // the log (or the console) could not be written or closed
     statusLogUnopened = 2, // the log could not be opened: nothing was measured
     statusWrongResult = 3, // a pass's check lay outside its limits
-    statusNoProcessor = 4, // the processor lacks the fused multiply-add the build needs
+    statusNoProcessor = support::noProcessorStatus, // the processor lacks the fused multiply-add
+                                                    // the build needs (support/cpucheck.hpp)
 };
 
 // The host details and the header line of a run, as the log or the

@@ -6,7 +6,6 @@
 #include "soak/options.hpp"
 #include "soak/series.hpp"
 #include "soak/text.hpp"
-#include "support/cpucheck.hpp"
 #include "support/soakformat.hpp"
 #include "support/support.hpp"
 
@@ -381,8 +380,6 @@ int soakMain(int argc, const char* const* argv, const Transforms& transforms)
     if (!harness::guardStandardStreams(program))
         return harness::statusLogUnopened;
     harness::ignoreWriteSignals();
-    if (!support::checkProcessor(program))
-        return harness::statusNoProcessor;
     const int status = readOptions(argc, argv, settings);
     if (status >= 0)
         return status;

@@ -11,8 +11,8 @@ namespace soak {
 // result was right, statusWrongResult when one was not, statusLogUnopened
 // when the soak could not run (an option, the log, the memory, a worker) or
 // was stopped, statusWriteFailed when the log or the console could not be
-// written, statusNoProcessor without the build's fused multiply-add; the
-// highest that applies.
+// written; the highest that applies.  (Without the build's fused
+// multiply-add the program never gets here: support/cpucheck.hpp.)
 int soakMain(int argc, const char* const* argv, const Transforms& transforms);
 
 } // namespace soak

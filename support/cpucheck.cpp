@@ -1,6 +1,8 @@
 #include "support/cpucheck.hpp"
 
+#include <cerrno> // program_invocation_short_name
 #include <cstdio>
+#include <unistd.h>
 
 #if defined(__arm__) && defined(__ARM_FEATURE_FMA)
 #include <sys/auxv.h>
@@ -27,10 +29,22 @@ const char needed[] = "an x86-64 processor with FMA (Haswell, Piledriver or late
 const char missing[] = "this one has no FMA (CPUID)";
 #endif
 
+// Before the static initialisers of the program's own code (priority 101
+// comes before every constructor without one), which may already hold an
+// instruction of the fused multiply-add's set.
+[[gnu::constructor(101)]] void checkBeforeAnything()
+{
+    if (!checkProcessor(program_invocation_short_name))
+        _exit(noProcessorStatus);
+}
+
 } // namespace
 
 bool checkProcessor(const char* program)
 {
+#if defined(__x86_64__)
+    __builtin_cpu_init(); // this may run before libgcc's own constructor
+#endif
     if (hasFusedMultiplyAdd())
         return true;
     std::fprintf(stderr, "%s: this benchmark needs %s; %s\n", program, needed, missing);

@@ -5,23 +5,25 @@
 # program and the processor it needs, print nothing on stdout, and leave the
 # results log as it was (an existing log unchanged, none created).
 #
-#   processor_check_test.sh NEEDS STATUS BINARY EMULATOR [ARG...]
+#   processor_check_test.sh NEEDS STATUS LOG BINARY EMULATOR [ARG...]
 #
 # NEEDS is text the line must contain, e.g. "VFPv4 (Cortex-A7 or later)";
-# STATUS the exit status (harness::statusNoProcessor).
+# STATUS the exit status (harness::statusNoProcessor); LOG the name of the
+# program's log (FFT-tests.txt, soakbench's FFT-soak.txt).
 # EMULATOR and its arguments run BINARY, e.g. qemu-arm -cpu cortex-a9 -L /usr/arm-linux-gnueabihf.
 # The emulator's own warnings on stderr ("qemu-...: warning: ...") are not
 # the program's and are set aside.
 set -u
 
-if [ $# -lt 4 ]; then
-    echo "usage: $0 NEEDS STATUS BINARY EMULATOR [ARG...]" >&2
+if [ $# -lt 5 ]; then
+    echo "usage: $0 NEEDS STATUS LOG BINARY EMULATOR [ARG...]" >&2
     exit 2
 fi
 needs=$1
 expectedStatus=$2
-binary=$3
-shift 3
+logName=$3
+binary=$4
+shift 4
 program=$(basename "$binary")
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/fftbench-cpu.XXXXXX") || exit 2
@@ -34,10 +36,10 @@ fail() {
 }
 
 for case in "no log yet" "existing log"; do
-    rm -f "$scratch/FFT-tests.txt"
+    rm -f "$scratch/$logName"
     if [ "$case" = "existing log" ]; then
-        printf 'an earlier run\n' >"$scratch/FFT-tests.txt"
-        cp "$scratch/FFT-tests.txt" "$scratch/before"
+        printf 'an earlier run\n' >"$scratch/$logName"
+        cp "$scratch/$logName" "$scratch/before"
     fi
     status=0
     (cd "$scratch" && exec "$@" "$binary" </dev/null >"$scratch/out" 2>"$scratch/err.all") || status=$?
@@ -58,8 +60,8 @@ for case in "no log yet" "existing log"; do
         fail "stderr does not say '$program: ... needs ... $needs'"
     fi
     if [ "$case" = "existing log" ]; then
-        cmp -s "$scratch/before" "$scratch/FFT-tests.txt" || fail "the results log was changed"
-    elif [ -e "$scratch/FFT-tests.txt" ]; then
+        cmp -s "$scratch/before" "$scratch/$logName" || fail "the results log was changed"
+    elif [ -e "$scratch/$logName" ]; then
         fail "a results log was created"
     fi
 done
