@@ -600,6 +600,31 @@ TEST(FftlogRead, TheProgramsVerdictLines)
     }
 }
 
+// A verdict line after a run's closing blank line belongs to no report: it
+// is named, never dropped in silence, and no run is left out for it.
+TEST(FftlogRead, ACheckLineInNoRunsReportIsNamed)
+{
+    const std::string check = sample::verdictLine(1024, "SP", 2, 0.9, 3e-2, 4e-11);
+    struct Case {
+        const char* name;
+        std::string text;
+        std::size_t runs;
+    };
+    const std::vector<Case> cases = {
+        {"between two runs", runText(0) + check + runText(1), 2},
+        {"after the last run", runText(0) + runText(1) + check, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fftlog::Log log = fftlog::parseLog(c.text);
+        EXPECT_TRUE(log.warnings.empty());
+        ASSERT_EQ(log.runs.size(), c.runs);
+        ASSERT_EQ(log.notes.size(), 1u);
+        EXPECT_EQ(log.notes[0].line, lineOf(c.text, check.substr(0, check.size() - 1)));
+        EXPECT_NE(log.notes[0].what.find("counted for no run"), std::string::npos);
+    }
+}
+
 // The program's condition lines after its verdict lines: read with the run,
 // one of each kind at most, in their order; the console's copy of them
 // (tee) is read once.

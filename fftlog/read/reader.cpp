@@ -96,6 +96,14 @@ private:
                 warn(line.number, "a report that follows no header of its own (two runs at once?)");
             leftOut_ = true;
         }
+        // A failed check is never lost in silence, not even where it stands
+        // in no run's report (a log edited by hand); where a run was left
+        // out since the last one read, its warning names that stretch.
+        if (line.text.compare(0, verdictPrefix.size(), verdictPrefix) == 0 && !leftOut_ &&
+            handlers_.note)
+            handlers_.note({found_, line.number,
+                            "a check outside the limits after the end of this run's report (a "
+                            "log edited by hand?); counted for no run"});
         if (line.text.compare(0, titlePrefix.size(), titlePrefix) == 0 &&
             start >= floor_ + ruleBlank.size() &&
             held_.text().compare(start - ruleBlank.size(), ruleBlank.size(), ruleBlank) == 0) {
