@@ -3,9 +3,37 @@
 
 #include "fftlog/read/logtext.hpp"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace fftlog::reading {
+
+Source textSource(std::string_view text)
+{
+    return [text](char* buffer, std::size_t size) mutable {
+        const std::size_t n = std::min(size, text.size());
+        std::memcpy(buffer, text.data(), n);
+        text.remove_prefix(n);
+        return n;
+    };
+}
+
+Source fileSource(std::FILE* in, std::string_view before, int& error)
+{
+    return [in, &error, before](char* buffer, std::size_t size) mutable {
+        if (!before.empty()) {
+            const std::size_t n = std::min(size, before.size());
+            std::memcpy(buffer, before.data(), n);
+            before.remove_prefix(n);
+            return n;
+        }
+        const std::size_t n = error != 0 ? 0 : std::fread(buffer, 1, size, in);
+        if (n == 0 && std::ferror(in) != 0 && error == 0)
+            error = errno != 0 ? errno : EIO;
+        return n;
+    };
+}
 
 Line LineReader::next()
 {

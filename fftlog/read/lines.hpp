@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -12,6 +14,15 @@ namespace fftlog::reading {
 
 // Where the bytes come from: fills the buffer, returns how many; 0 at the end.
 using Source = std::function<std::size_t(char*, std::size_t)>;
+
+// The bytes of `text`, which must outlive the source.
+Source textSource(std::string_view text);
+
+// The bytes of `before` (what was read of the file already to tell its
+// kind), then the rest of the file.  A read error ends the bytes like the
+// end of the file and leaves its errno value in `error`, which must
+// outlive the source.
+Source fileSource(std::FILE* in, std::string_view before, int& error);
 
 struct Line {
     std::string text;        // without its newline, or the CR before it

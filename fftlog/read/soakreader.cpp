@@ -288,30 +288,14 @@ private:
 
 ReadSummary readSoakLog(std::string_view text, const SoakHandlers& handlers)
 {
-    LineReader lines([&text](char* buffer, std::size_t size) {
-        const std::size_t n = std::min(size, text.size());
-        std::memcpy(buffer, text.data(), n);
-        text.remove_prefix(n);
-        return n;
-    });
+    LineReader lines(textSource(text));
     return SoakReader(lines, handlers).read();
 }
 
 ReadSummary readSoakLog(std::FILE* in, std::string_view before, const SoakHandlers& handlers)
 {
     int error = 0;
-    LineReader lines([in, &error, &before](char* buffer, std::size_t size) {
-        if (!before.empty()) {
-            const std::size_t n = std::min(size, before.size());
-            std::memcpy(buffer, before.data(), n);
-            before.remove_prefix(n);
-            return n;
-        }
-        const std::size_t n = error != 0 ? 0 : std::fread(buffer, 1, size, in);
-        if (n == 0 && std::ferror(in) != 0 && error == 0)
-            error = errno != 0 ? errno : EIO;
-        return n;
-    });
+    LineReader lines(fileSource(in, before, error));
     const ReadSummary summary = SoakReader(lines, handlers).read();
     if (error != 0)
         errno = error;
