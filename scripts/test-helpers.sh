@@ -287,17 +287,27 @@ debianMirror() { # suite
     fi
 }
 
+# Two tests side by side may mount binfmt_misc at the same moment, and the
+# one that ends unmounts it where no entry of ours is left, between the other
+# one's look and its entry: each step tries again, a few times.
 binfmtUsable() {
-    if [ ! -e "$binfmt/status" ]; then
-        bfError=$(mount -t binfmt_misc fftbench-binfmt "$binfmt" 2>&1) || {
+    for bfTry in 1 2 3 4 5; do
+        [ -e "$binfmt/status" ] ||
+            bfError=$(mount -t binfmt_misc fftbench-binfmt "$binfmt" 2>&1) ||
+            [ -e "$binfmt/status" ] || {
             whyNot="binfmt_misc cannot be mounted here: $(printf '%s\n' "${bfError:-mount failed}" | head -n 1)"
             return 1
         }
-    fi
-    if [ "$(cat "$binfmt/status")" != enabled ]; then
-        whyNot="binfmt_misc is disabled on this machine"
-        return 1
-    fi
+        case $(cat "$binfmt/status" 2>/dev/null) in
+        enabled) return 0 ;;
+        disabled)
+            whyNot="binfmt_misc is disabled on this machine"
+            return 1
+            ;;
+        esac
+    done
+    whyNot="binfmt_misc was unmounted $bfTry times while this test looked at it"
+    return 1
 }
 
 armRegister() { # name flags
@@ -307,8 +317,16 @@ armRegister() { # name flags
     done
     bfMagic='\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x28\x00'
     bfMask='\xff\xff\xff\xff\xff\xff\xff\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
-    armError=$({ printf ':%s:M::%s:%s:%s:%s\n' "$1-$$" "$bfMagic" "$bfMask" \
-        "$(command -v qemu-arm-static)" "$2" >"$binfmt/register"; } 2>&1)
+    for bfTry in 1 2 3 4 5; do
+        armError=$({ printf ':%s:M::%s:%s:%s:%s\n' "$1-$$" "$bfMagic" "$bfMask" \
+            "$(command -v qemu-arm-static)" "$2" >"$binfmt/register"; } 2>&1) && return 0
+        [ ! -e "$binfmt/register" ] || return 1
+        binfmtUsable || {
+            armError=$whyNot
+            return 1
+        }
+    done
+    return 1
 }
 
 armUnregister() { # name
