@@ -255,11 +255,8 @@ std::string formatSvg(const RunSet& set, std::string_view source)
         y = drawRow(body, set, rates, row, programs, grid, y);
     }
     const std::vector<std::string> notes = wrapped(chartNotes(rates, panels), textW);
-    textLines(body, chartMargin, y + fontSize, notes, "note", " fill=\"#444444\"");
-    const double height = y + lineHeight * static_cast<double>(notes.size()) + chartMargin;
-    std::string out;
-    beginSvg(out, width, std::ceil(height), "FFT speed against size, from " + printable(source));
-    return out + body + "</svg>\n";
+    return wholeSvg(std::move(body), y, notes, width,
+                    "FFT speed against size, from " + printable(source));
 }
 
 } // namespace fftlog

@@ -487,11 +487,7 @@ std::string formatSoakSvg(const SoakSet& set, const std::vector<std::size_t>& so
         notes.push_back(counted(soaks.size() - drawn, "more soak", "more soaks") +
                         " not drawn; select fewer logs to see them.");
     notes = wrappedAll(notes, textW);
-    textLines(body, chartMargin, y + fontSize, notes, "note", " fill=\"#444444\"");
-    const double height = y + lineHeight * static_cast<double>(notes.size()) + chartMargin;
-    std::string out;
-    beginSvg(out, chartWidth, std::ceil(height), "Soak series, from " + printable(source));
-    return out + body + "</svg>\n";
+    return wholeSvg(std::move(body), y, notes, chartWidth, "Soak series, from " + printable(source));
 }
 
 } // namespace fftlog

@@ -132,6 +132,16 @@ void textLines(std::string& out, double x, double y, const std::vector<std::stri
                       y + lineHeight * static_cast<double>(i), attributes, xml(lines[i]).c_str());
 }
 
+std::string wholeSvg(std::string body, double y, const std::vector<std::string>& notes,
+                     double width, const std::string& title)
+{
+    textLines(body, chartMargin, y + fontSize, notes, "note", " fill=\"#444444\"");
+    const double height = y + lineHeight * static_cast<double>(notes.size()) + chartMargin;
+    std::string out;
+    beginSvg(out, width, std::ceil(height), title);
+    return out + body + "</svg>\n";
+}
+
 void lineSample(std::string& out, double x, double y, const std::string& colour, bool dashed)
 {
     out += formatted("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"%s\" "

@@ -39,6 +39,11 @@ void beginSvg(std::string& out, double width, double height, const std::string& 
 void textLines(std::string& out, double x, double y, const std::vector<std::string>& lines,
                const char* cls, const char* attributes = "");
 
+// A chart drawn from the top down, whose height is known only at its end:
+// the notes under the body from `y` on, then the whole document around it.
+std::string wholeSvg(std::string body, double y, const std::vector<std::string>& notes,
+                     double width, const std::string& title);
+
 // A sample of a line in a legend, 28 px long, drawn this far above the
 // baseline of its text: at the middle of the small letters.
 inline constexpr double sampleLength = 28;
