@@ -59,7 +59,8 @@ Collected collect(const Scratch& scratch, const std::string* before, const std::
         writeFile(c.folder + "/FFT-tests.txt", *before);
     writeFile(c.folder + "/.incoming/FFT-tests.txt", fetched);
     Command command;
-    command.argv = {"sh", FFTBENCH_SOURCE_DIR "/fleet/roles/fftbench/files/collect.sh", c.folder, c.play};
+    command.argv = {"sh", FFTBENCH_SOURCE_DIR "/fleet/roles/fftbench/files/collect.sh", c.folder,
+                    c.play};
     c.outcome = runCommand(command);
     return c;
 }
