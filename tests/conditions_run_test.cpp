@@ -153,6 +153,22 @@ struct Reads {
                 at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
             }
     }
+    // Stops the running child (SIGSTOP) once it has read the watched file
+    // `n` times and returns how many times it had read it then; -1 where
+    // it did not read it so often within the run's limit or did not stop.
+    int whenStopped(Running& child, int n)
+    {
+        for (int waited = 0; closes < n && waited < runLimitMs(); waited += 100)
+            count(100);
+        if (closes < n)
+            return -1;
+        kill(child.pid(), SIGSTOP);
+        siginfo_t info{};
+        if (waitid(P_PID, static_cast<id_t>(child.pid()), &info, WSTOPPED | WNOWAIT) != 0)
+            return -1;
+        count(0);
+        return closes;
+    }
 };
 
 // The clock drops from its top to 600 MHz while the sweep runs.  The test
@@ -174,14 +190,9 @@ TEST(ConditionsRun, ClockChangedDuringTheSweep)
         ASSERT_TRUE(reads.watch(clockFile)) << "inotify: " << std::strerror(errno);
         Running child(run.command);
         ASSERT_TRUE(child.started());
-        for (int waited = 0; reads.closes < 3 && waited < runLimitMs(); waited += 100)
-            reads.count(100);
-        ASSERT_GE(reads.closes, 3) << "the program never read its clock";
-        kill(child.pid(), SIGSTOP);
-        siginfo_t info{};
-        ASSERT_EQ(waitid(P_PID, static_cast<id_t>(child.pid()), &info, WSTOPPED | WNOWAIT), 0);
-        reads.count(0);
-        const bool lastRead = reads.closes >= harness::snapshotsPerRun - 1;
+        const int read = reads.whenStopped(child, 3);
+        ASSERT_GE(read, 3) << "the program never read its clock three times, or did not stop";
+        const bool lastRead = read >= harness::snapshotsPerRun - 1;
         run.board.put(std::string(policyDir) + "scaling_cur_freq", "600000\n");
         kill(child.pid(), SIGCONT);
         const Outcome r = child.finish();
@@ -312,14 +323,9 @@ TEST(ConditionsRun, TwoKindsOfCoreMovedBetweenThemMidSweep)
         ASSERT_TRUE(reads.watch(run.board.path(throttledPath))) << "inotify: " << std::strerror(errno);
         Running child(run.command(unchanged, run.little));
         ASSERT_TRUE(child.started());
-        for (int waited = 0; reads.closes < 2 && waited < runLimitMs(); waited += 100)
-            reads.count(100);
-        ASSERT_GE(reads.closes, 2) << "the program never read the firmware's flags";
-        kill(child.pid(), SIGSTOP);
-        siginfo_t info{};
-        ASSERT_EQ(waitid(P_PID, static_cast<id_t>(child.pid()), &info, WSTOPPED | WNOWAIT), 0);
-        reads.count(0);
-        const bool lastRead = reads.closes >= harness::intervalsPerRun + 1;
+        const int read = reads.whenStopped(child, 2);
+        ASSERT_GE(read, 2) << "the program never read the firmware's flags twice, or did not stop";
+        const bool lastRead = read >= harness::intervalsPerRun + 1;
         const Outcome moved = runCommand(
             commandOf({"taskset", "-p", "-c", std::to_string(run.big), std::to_string(child.pid())}));
         kill(child.pid(), SIGCONT);
