@@ -73,7 +73,7 @@ dryRun        14. --check: what would be installed, run and collected is said; n
 groupLimit    15. -l with a group, the default run id, ready packages and no build folder yet (a fresh clone): those boards run, the summary is theirs
 reflashed     16. b2 reflashed: named by its changed host key; known again, it runs afresh and its old log stays beside the new
 eachKind      17. fftbench_cpu each-kind on b3, a fake machine of two kinds of core, and b2, one of one kind: b3 runs each program on each kind, pinned to the last processor of it; killed on its second kind, the next play runs only that kind again, and the one after nothing; b2 runs as with last
-burnIn        18. a burn-in of seconds: --tags soak soaks b1, b2 and b10 alone, each soak collected beside the log and summarised as stable; then b3 soaks after its benchmarks with the seam build of soakbench (a wrong result planted): named as a failure, its soak row WRONG
+burnIn        18. a burn-in of seconds: soak settings out of range named before anything runs; --tags soak soaks b1, b2 and b10 alone, each soak collected beside the log and summarised as stable; then b3 soaks after its benchmarks with the seam build of soakbench (a wrong result planted): named as a failure, its soak row WRONG
 lintFleet     19. ansible-lint (production profile) and yamllint pass on the fleet
 '
 
@@ -923,6 +923,12 @@ expectSoakRow() { # play board text
     soakRow "$2" | grep -qF -- "$3" || playFailed "$1" "the summary's soak row of $2 does not hold '$3': $(soakRow "$2")"
 }
 burnIn() {
+    play soak-bad -l b2 -e fftbench_run=r15 -e fftbench_soak=true -e fftbench_soak_seconds=0 \
+        -e fftbench_soak_cpus=1-x -e fftbench_packages="$ready"
+    expectStatus soak-bad "two soak settings are out of range"
+    expectRow soak-bad b2 "bad setting fftbench_soak_seconds: 0 is not 1 to 604800 (7 days)"
+    expectRow soak-bad b2 'bad setting fftbench_soak_cpus: "1-x" is neither all nor a list of processors as 0-3,6'
+    [ ! -e "$(marks b2 r15)" ] || playFailed soak-bad "b2 ran although its soak settings were bad"
     seamSoakbench
     set -- -e fftbench_soak_seconds=2 -e fftbench_soak_idle=0 -e fftbench_soak_cooldown=0 \
         -e fftbench_packages="$ready"
