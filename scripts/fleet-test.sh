@@ -73,7 +73,7 @@ dryRun        14. --check: what would be installed, run and collected is said; n
 groupLimit    15. -l with a group, the default run id, ready packages and no build folder yet (a fresh clone): those boards run, the summary is theirs
 reflashed     16. b2 reflashed: named by its changed host key; known again, it runs afresh and its old log stays beside the new
 eachKind      17. fftbench_cpu each-kind on b3, a fake machine of two kinds of core, and b2, one of one kind: b3 runs each program on each kind, pinned to the last processor of it; killed on its second kind, the next play runs only that kind again, and the one after nothing; b2 runs as with last
-burnIn        18. a burn-in of seconds: soak settings out of range named before anything runs; --tags soak soaks b1, b2 and b10 alone, each soak collected beside the log and summarised as stable; then b3 soaks after its benchmarks with the seam build of soakbench (a wrong result planted): named as a failure, its soak row WRONG
+burnIn        18. a burn-in of seconds: soak settings out of range named before anything runs; --tags soak soaks b1, b2 and b10 alone, each soak collected beside the log and summarised as stable; b2'"'"'s next soak killed on the board: named interrupted, its soak cut short; then b3 soaks after its benchmarks with the seam build of soakbench (a wrong result planted): named as a failure, its soak row WRONG
 lintFleet     19. ansible-lint (production profile) and yamllint pass on the fleet
 '
 
@@ -952,18 +952,34 @@ burnIn() {
     done
     grep -q "^ Soak: .*, processors $(cpuOf b2), " "$collect/b2/FFT-soak.txt" ||
         playFailed soak "b2's soak did not load its fftbench_soak_cpus, $(cpuOf b2)"
+    # b2's next soak killed on the board once its first second is logged.
+    play soak-killed "&" -l b2 -e fftbench_run=r16 --tags soak "$@" -e fftbench_soak_seconds=60
+    waitRunning soak-killed b2 r16 soakbench
+    tries=0
+    until [ "$(grep -c 'Velk FFT Soak Benchmark' "$(home b2)/fftbench/FFT-soak.txt")" -eq 2 ] &&
+        tail -n 1 "$(home b2)/fftbench/FFT-soak.txt" | grep -q '^ *[0-9][0-9]* load '; do
+        tries=$((tries + 1))
+        [ $tries -lt 300 ] || playFailed soak-killed "b2's second soak never logged its first second"
+        sleep 0.1
+    done
+    read -r _ _ runner _ <"$(marks b2 r16)/soakbench.state"
+    kill -s KILL -- "-$runner" || die "cannot kill b2's soak"
+    waitPlay
+    expectStatus soak-killed "b2's soak was killed"
+    expectRow soak-killed b2 "soakbench of run r16 was interrupted on the board (killed; the board did not reboot)"
+    expectSoakRow soak-killed b2 "| b2 | cut short | "
     # b3: the seam build, one result of its first second wrong.
     cp "$seamSoakbench" "$(home b3)/fftbench/soakbench_seam"
     printf '#!/bin/sh\nexec ./soakbench_seam --plant %s,0,1 "$@"\n' "$(cpuOf b3)" >"$(home b3)/fftbench/soakbench"
     before=$(runs "$collect/b3/FFT-tests.txt")
-    play soak-wrong -l b3 -e fftbench_run=r16 -e fftbench_soak=true --tags run,collect,summary "$@"
+    play soak-wrong -l b3 -e fftbench_run=r17 -e fftbench_soak=true --tags run,collect,summary "$@"
     cp "$packagesBuilt/unpacked-amd64/usr/bin/soakbench" "$(home b3)/fftbench/soakbench"
     rm -f "$(home b3)/fftbench/soakbench_seam"
     expectStatus soak-wrong "b3's soak found a wrong result"
-    expectRow soak-wrong b3 "soakbench of run r16 exited with status 3: wrong results: 1 of "
+    expectRow soak-wrong b3 "soakbench of run r17 exited with status 3: wrong results: 1 of "
     expectRow soak-wrong b3 "the first at 0 s on processor $(cpuOf b3)"
     expectSoakRow soak-wrong b3 "| b3 | WRONG: 1 | "
-    grep -q "b3: soakbench of run r16 exited with status 3" "$logs/soak-wrong.log" ||
+    grep -q "b3: soakbench of run r17 exited with status 3" "$logs/soak-wrong.log" ||
         playFailed soak-wrong "the play's end does not name b3's wrong result"
     expectRuns soak-wrong "$collect/b3/FFT-tests.txt" $((before + 2)) "b3's benchmarks before its soak"
     [ "$(soaks "$collect/b3/FFT-soak.txt")" -eq 1 ] || playFailed soak-wrong "b3's soak log was not collected"
