@@ -83,20 +83,7 @@ boardCpus() {
     fi
 }
 
-removeWork() {
-    [ -e "$work" ] || return 0
-    if unmountBelow "$work"; then
-        rm -rf --one-file-system "$work"
-    else
-        say "could not unmount everything below $work; left it there" >&2
-        return 1
-    fi
-}
-registered=0
-unregister() {
-    [ $registered -eq 0 ] || armUnregister fftbench-board-arm || return 1
-    binfmtUnmount
-}
+armName=fftbench-board-arm
 packagePid=""
 stopPackage() {
     [ -n "$packagePid" ] && kill -0 "$packagePid" 2>/dev/null || return 0
@@ -240,7 +227,7 @@ main() {
     # test's armhf board, whose sudo needs C, must not lose it to this entry
     # when both tests run at once.
     canRun || skip "$whyNot"
-    armRegister fftbench-board-arm FC || skip "cannot register qemu-arm-static with binfmt_misc here: $armError"
+    armRegister "$armName" FC || skip "cannot register qemu-arm-static with binfmt_misc here: $armError"
     registered=1
     say "binfmt_misc: armhf programs run under $qemu"
     say "mirror from apt's sources: $mirror ($suite)${mirrorKeyring:+, ${mirrorKeyring#--}}"

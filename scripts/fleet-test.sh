@@ -73,7 +73,8 @@ dryRun        14. --check: what would be installed, run and collected is said; n
 groupLimit    15. -l with a group, the default run id, ready packages and no build folder yet (a fresh clone): those boards run, the summary is theirs
 reflashed     16. b2 reflashed: named by its changed host key; known again, it runs afresh and its old log stays beside the new
 eachKind      17. fftbench_cpu each-kind on b3, a fake machine of two kinds of core, and b2, one of one kind: b3 runs each program on each kind, pinned to the last processor of it; killed on its second kind, the next play runs only that kind again, and the one after nothing; b2 runs as with last
-lintFleet     18. ansible-lint (production profile) and yamllint pass on the fleet
+burnIn        18. a burn-in of seconds: soak settings out of range named before anything runs; --tags soak soaks b1, b2 and b10 alone, each soak collected beside the log and summarised as stable; b2'"'"'s next soak killed on the board: named interrupted, its soak cut short; then b3 soaks after its benchmarks with the seam build of soakbench (a wrong result planted): named as a failure, its soak row WRONG
+lintFleet     19. ansible-lint (production profile) and yamllint pass on the fleet
 '
 
 suite=bookworm
@@ -140,20 +141,7 @@ removeNamespaces() {
     done
     netnsUnmount
 }
-removeWork() {
-    [ -e "$work" ] || return 0
-    if unmountBelow "$work"; then
-        rm -rf --one-file-system "$work"
-    else
-        say "could not unmount everything below $work; left it there" >&2
-        return 1
-    fi
-}
-registered=0
-unregister() {
-    [ $registered -eq 0 ] || armUnregister fftbench-fleet-arm || return 1
-    binfmtUnmount
-}
+armName=fftbench-fleet-arm
 madeRunSshd=0
 removeRunSshd() {
     [ $madeRunSshd -eq 0 ] || rmdir /run/sshd
@@ -389,7 +377,7 @@ all:
 EOF
     {
         for board in $boards; do
-            [ "$board" != b1 ] || printf '        b1:\n          ansible_host: %s\n          ansible_user: board\n' "$(address b1)"
+            [ "$board" != b1 ] || printf '        b1:\n          ansible_host: %s\n          ansible_user: board\n          fftbench_soak_cpus: "%s"\n' "$(address b1)" "$lastCpu"
         done
         printf '    x86:\n      hosts:\n'
         hostsOfInventory
@@ -397,8 +385,8 @@ EOF
 }
 hostsOfInventory() {
     for board in $boards; do
-        [ "$board" = b1 ] || printf '        %s:\n          ansible_host: %s\n          ansible_user: root\n          fftbench_install: folder\n          fftbench_cpu: %s\n          fftbench_dir: %s\n          ansible_remote_tmp: %s\n' \
-            "$board" "$(address "$board")" "$(cpuOf "$board")" "$(home "$board")/fftbench" "$(home "$board")/.ansible/tmp"
+        [ "$board" = b1 ] || printf '        %s:\n          ansible_host: %s\n          ansible_user: root\n          fftbench_install: folder\n          fftbench_cpu: %s\n          fftbench_soak_cpus: "%s"\n          fftbench_dir: %s\n          ansible_remote_tmp: %s\n' \
+            "$board" "$(address "$board")" "$(cpuOf "$board")" "$(cpuOf "$board")" "$(home "$board")/fftbench" "$(home "$board")/.ansible/tmp"
     done
 }
 
@@ -418,7 +406,7 @@ setUp() {
     # binfmt_misc: armhf programs start under qemu-arm-static, opened now
     # (F), with the credentials of the program (C), so that sudo works on
     # the board.
-    armRegister fftbench-fleet-arm FC || skip "cannot register qemu-arm-static with binfmt_misc here: $armError"
+    armRegister "$armName" FC || skip "cannot register qemu-arm-static with binfmt_misc here: $armError"
     registered=1
     if [ ! -d /run/sshd ]; then
         mkdir /run/sshd || die "cannot make /run/sshd for the boards' sshd"
@@ -913,6 +901,88 @@ eachKind() {
         stopNamespace "$ns-$board"
         startBoard "$board" same
     done
+}
+
+# The soaks of a log (fftlog's CSV of the series: each row carries its
+# soak's number).
+soaks() { "$fftlog" --csv "$1" 2>/dev/null | awk -F, 'NR > 1 { s[$1] } END { print length(s) }'; }
+# The test build of soakbench with a planted wrong result (tests/), made
+# once in a build folder of its own and kept there.
+seamBuild="$root/build/fleet-seam"
+seamSoakbench="$seamBuild/tests/soakbench_seam"
+seamSoakbench() {
+    [ -f "$seamBuild/CMakeCache.txt" ] ||
+        step seam-configure cmake --preset release -B "$seamBuild" -DFFTBENCH_TESTS=ON -DFFTBENCH_SOAK=ON
+    step seam-build cmake --build "$seamBuild" --target soakbench_seam
+}
+# The summary's soak row of a board: | b2 | stable | 100.0 | - | collected |
+soakRow() {
+    awk '/^\| board \| soak \|/ { t = 1 } t && /^$/ { t = 0 } t' "$summary" | grep "^| $1 | "
+}
+expectSoakRow() { # play board text
+    soakRow "$2" | grep -qF -- "$3" || playFailed "$1" "the summary's soak row of $2 does not hold '$3': $(soakRow "$2")"
+}
+burnIn() {
+    play soak-bad -l b2 -e fftbench_run=r15 -e fftbench_soak=true -e fftbench_soak_seconds=0 \
+        -e fftbench_soak_cpus=1-x -e fftbench_packages="$ready"
+    expectStatus soak-bad "two soak settings are out of range"
+    expectRow soak-bad b2 "bad setting fftbench_soak_seconds: 0 is not 1 to 604800 (7 days)"
+    expectRow soak-bad b2 'bad setting fftbench_soak_cpus: "1-x" is neither all nor a list of processors as 0-3,6'
+    [ ! -e "$(marks b2 r15)" ] || playFailed soak-bad "b2 ran although its soak settings were bad"
+    seamSoakbench
+    set -- -e fftbench_soak_seconds=2 -e fftbench_soak_idle=0 -e fftbench_soak_cooldown=0 \
+        -e fftbench_packages="$ready"
+    play soak -l b1,b2,b10 -e fftbench_run=r15 --tags soak "$@"
+    expectStatus soak 0
+    grep -q '^| board | soak | sustained % | peak °C | soak log |$' "$summary" ||
+        playFailed soak "the summary has no table of the soaks"
+    grep -q '^## The soaks collected by this play' "$summary" || playFailed soak "the summary has no fftlog table of this play's soaks"
+    for board in b1 b2 b10; do
+        soakLog="$collect/$board/FFT-soak.txt"
+        [ "$(soaks "$soakLog")" -eq 1 ] || playFailed soak "$board's collected soak log holds $(soaks "$soakLog") soaks, not 1"
+        cmp -s "$soakLog" "$(home "$board")/fftbench/FFT-soak.txt" || playFailed soak "$board's collected soak log is not the board's"
+        expectRow soak "$board" "| ok |"
+        expectSoakRow soak "$board" "| $board | stable | "
+        expectSoakRow soak "$board" " | collected |"
+        [ ! -e "$(marks "$board" r15)/basebench.state" ] || playFailed soak "--tags soak ran $board's benchmarks"
+        # The sustained % and the peak °C are the soak's own lines.
+        sustained=$(sed -n 's/^ Sustained: \([0-9.]*\) %.*/\1/p' "$soakLog")
+        peak=$(sed -n 's/^ Highest temperature: \([0-9.-]*\).*/\1/p' "$soakLog")
+        expectSoakRow soak "$board" "| stable | $sustained | $peak |"
+    done
+    grep -q "^ Soak: .*, processors $(cpuOf b2), " "$collect/b2/FFT-soak.txt" ||
+        playFailed soak "b2's soak did not load its fftbench_soak_cpus, $(cpuOf b2)"
+    # b2's next soak killed on the board once its first second is logged.
+    play soak-killed "&" -l b2 -e fftbench_run=r16 --tags soak "$@" -e fftbench_soak_seconds=60
+    waitRunning soak-killed b2 r16 soakbench
+    tries=0
+    until [ "$(grep -c 'Velk FFT Soak Benchmark' "$(home b2)/fftbench/FFT-soak.txt")" -eq 2 ] &&
+        tail -n 1 "$(home b2)/fftbench/FFT-soak.txt" | grep -q '^ *[0-9][0-9]* load '; do
+        tries=$((tries + 1))
+        [ $tries -lt 300 ] || playFailed soak-killed "b2's second soak never logged its first second"
+        sleep 0.1
+    done
+    read -r _ _ runner _ <"$(marks b2 r16)/soakbench.state"
+    kill -s KILL -- "-$runner" || die "cannot kill b2's soak"
+    waitPlay
+    expectStatus soak-killed "b2's soak was killed"
+    expectRow soak-killed b2 "soakbench of run r16 was interrupted on the board (killed; the board did not reboot)"
+    expectSoakRow soak-killed b2 "| b2 | cut short | "
+    # b3: the seam build, one result of its first second wrong.
+    cp "$seamSoakbench" "$(home b3)/fftbench/soakbench_seam"
+    printf '#!/bin/sh\nexec ./soakbench_seam --plant %s,0,1 "$@"\n' "$(cpuOf b3)" >"$(home b3)/fftbench/soakbench"
+    before=$(runs "$collect/b3/FFT-tests.txt")
+    play soak-wrong -l b3 -e fftbench_run=r17 -e fftbench_soak=true --tags run,collect,summary "$@"
+    cp "$packagesBuilt/unpacked-amd64/usr/bin/soakbench" "$(home b3)/fftbench/soakbench"
+    rm -f "$(home b3)/fftbench/soakbench_seam"
+    expectStatus soak-wrong "b3's soak found a wrong result"
+    expectRow soak-wrong b3 "soakbench of run r17 exited with status 3: wrong results: 1 of "
+    expectRow soak-wrong b3 "the first at 0 s on processor $(cpuOf b3)"
+    expectSoakRow soak-wrong b3 "| b3 | WRONG: 1 | "
+    grep -q "b3: soakbench of run r17 exited with status 3" "$logs/soak-wrong.log" ||
+        playFailed soak-wrong "the play's end does not name b3's wrong result"
+    expectRuns soak-wrong "$collect/b3/FFT-tests.txt" $((before + 2)) "b3's benchmarks before its soak"
+    [ "$(soaks "$collect/b3/FFT-soak.txt")" -eq 1 ] || playFailed soak-wrong "b3's soak log was not collected"
 }
 
 lintFleet() {

@@ -2,8 +2,9 @@
 # shellcheck disable=SC2034,SC2154 # variables set by the sourcing script, and for it
 # Sourced by the tests that make systems of their own
 # (scripts/board-test.sh, scripts/fleet-test.sh): what both need, once.
-# The sourcing script sets testName (the first word of its lines) and logs
-# (the folder of its step logs) first.
+# The sourcing script sets testName (the first word of its lines), logs
+# (the folder of its step logs) and work (the folder it works in) first,
+# and armName (its binfmt_misc entry's name) before unregister.
 #
 #   say, skip, die        a line "$testName: ..." on standard output; skip
 #                         then exits 77 with "SKIPPED: ...", die exits 1
@@ -63,6 +64,11 @@
 #                         none of ours (fftbench-*) has an entry there
 #   unmountBelow DIR      unmounts all below DIR, deepest first; returns 1
 #                         when something stays mounted
+#   removeWork            removes $work, once nothing is mounted below it;
+#                         else says so and returns 1, leaving it there
+#   unregister            removes the entry $armName of armRegister where
+#                         the script set registered to 1, then
+#                         binfmtUnmount; returns 1 where the entry stays
 say() { echo "$testName: $*"; }
 skip() {
     say "SKIPPED: $*"
@@ -371,4 +377,20 @@ cpuList() { # list
                 print c
         }
     }'
+}
+
+removeWork() {
+    [ -e "$work" ] || return 0
+    if unmountBelow "$work"; then
+        rm -rf --one-file-system "$work"
+    else
+        say "could not unmount everything below $work; left it there" >&2
+        return 1
+    fi
+}
+
+registered=0
+unregister() {
+    [ "$registered" -eq 0 ] || armUnregister "$armName" || return 1
+    binfmtUnmount
 }

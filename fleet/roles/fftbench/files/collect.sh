@@ -2,30 +2,34 @@
 # Puts a board's log, just fetched, in its place on the controller, never
 # losing a run (the fleet role runs it on the controller):
 #
-#   collect.sh FOLDER PLAY
+#   collect.sh FOLDER PLAY [LOG]
 #
-# FOLDER is <fftbench_collect>/<board>; the fetched log is
-# FOLDER/.incoming/FFT-tests.txt.  FOLDER/FFT-tests.txt is replaced only by
-# a log that extends it (begins with all its bytes).  A log that does not
+# LOG is the log's name, FFT-tests.txt (the default) or FFT-soak.txt: both
+# hold runs of the same form (a rule, a blank line, the program's title),
+# kept by the same rules.  FOLDER is <fftbench_collect>/<board>; the
+# fetched log is FOLDER/.incoming/LOG.  FOLDER/LOG is replaced only by a
+# log that extends it (begins with all its bytes).  A log that does not
 # (the board's log was reset, as by a reflashed card, or set back to an
 # older copy) takes the place of the collected one, and what of the
 # collected one it no longer holds stays beside it as
-# FFT-tests.before-<UTC date and time>.txt: the whole log where the two
-# differ from their first run, else the collected log from the first run
-# in which they differ, so that no run is kept twice.  Each step is a
+# FFT-tests.before-<UTC date and time>.txt (FFT-soak.before-... for the
+# soak log): the whole log where the two differ from their first run,
+# else the collected log from the first run in which they differ, so that
+# no run is kept twice.  Each step is a
 # rename within FOLDER, so an interruption leaves either the old or the new
 # log in place.  The bytes that this collection adds (the whole first log,
 # the extension, or the reset log's own runs) are written to
-# PLAY/FFT-tests.txt, the log of this play's runs.
+# PLAY/LOG, the log of this play's runs.
 #
 # Prints one word: collected (the first log), extended, unchanged or reset
 # (followed by the name of the copy kept).  Fails with one line that says
 # why.
 set -u
-folder=${1:?usage: collect.sh FOLDER NEW}
-new=${2:?usage: collect.sh FOLDER PLAY}/FFT-tests.txt
-incoming="$folder/.incoming/FFT-tests.txt"
-current="$folder/FFT-tests.txt"
+folder=${1:?usage: collect.sh FOLDER PLAY [LOG]}
+log=${3:-FFT-tests.txt}
+new=${2:?usage: collect.sh FOLDER PLAY [LOG]}/$log
+incoming="$folder/.incoming/$log"
+current="$folder/$log"
 
 fail() {
     echo "collect.sh: $folder: $*" >&2
@@ -66,13 +70,14 @@ case $(LC_ALL=C cmp "$current" "$incoming" 2>&1) in
 *) differ=$((${differ:-1} - 1)) ;;
 esac
 # ... and the start of the run that holds it: a run begins with the rule,
-# which it writes again before its header (the title two lines below).
+# which it writes again before its header (the title two lines below, of
+# each program " Velk FFT ...").
 cut=$(LC_ALL=C awk -v differ="${differ:-0}" '
     function run(at) { if (at <= differ) last = at }
-    BEGIN { last = 0; pending = -1 }
+    BEGIN { last = 0; pending = -1; offset = 0 }
     {
         if (pending >= 0 && NR == pendingLine + 2) {
-            if (index($0, " Velk FFT 32 Bit Benchmark Version ") == 0)
+            if (index($0, " Velk FFT ") == 0)
                 run(pending)
             pending = -1
         }
@@ -87,11 +92,11 @@ cut=$(LC_ALL=C awk -v differ="${differ:-0}" '
     END { if (pending >= 0) run(pending); print last }' "$current") || fail "cannot read $current"
 
 stamp=$(date -u +%Y%m%dT%H%M%SZ)
-kept="$folder/FFT-tests.before-$stamp.txt"
+kept="$folder/${log%.txt}.before-$stamp.txt"
 n=1
 while [ -e "$kept" ] || [ -L "$kept" ]; do
     n=$((n + 1))
-    kept="$folder/FFT-tests.before-$stamp-$n.txt"
+    kept="$folder/${log%.txt}.before-$stamp-$n.txt"
 done
 if [ "$cut" -eq 0 ]; then
     # A hard link first, so that FFT-tests.txt is never missing.

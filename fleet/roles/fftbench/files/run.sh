@@ -19,6 +19,12 @@
 # use, its mark PROGRAM@KIND (the kind's name with '_' for each blank:
 # basebench@Cortex-A7); on a board of one kind, as "last".
 #
+# The soak: a PROGRAM word soakbench:SECONDS:IDLE:COOLDOWN:CPUS (CPUS "all"
+# or a list as 0-3,6) runs soakbench once, last, unpinned, on those
+# processors (--cpus; all: every one it may use), its log FFT-soak.txt, its
+# mark soakbench; it is stopped past its load, idle and cool-down and
+# soakMargin s.
+#
 # The runs do not depend on the controller's connection: "run" starts them
 # in a session of their own (setsid), which outlives the connection, a
 # Ctrl-C on the controller and the controller itself, and then waits for
@@ -65,6 +71,7 @@
 #   @problem TEXT         what went wrong, one line each, as the play names it
 #   @note TEXT            what the play says of runs that went well
 #   @log SIZE SHA1        DIR/FFT-tests.txt (or "none")
+#   @soaklog SIZE SHA1    DIR/FFT-soak.txt (or "none")
 # Exits non-zero only where it cannot do its part, with one line on
 # standard error that says why.
 set -u
@@ -178,7 +185,15 @@ coreKinds() {
 planJobs() { # cpu program...
     asked=$1
     shift
-    jobs="" kindsNote="" kinds=""
+    jobs="" kindsNote="" kinds="" soakJob="" benches=""
+    for program; do
+        case $program in
+        soakbench:*) soakJob="soakbench=${program#soakbench:}" ;;
+        *) benches="${benches:+$benches }$program" ;;
+        esac
+    done
+    # shellcheck disable=SC2086 # the programs' names
+    set -- $benches
     if [ "$asked" = each-kind ]; then
         kinds=$(coreKinds 2>&1)
         case $? in
@@ -200,6 +215,8 @@ planJobs() { # cpu program...
         for program; do
             jobs="${jobs:+$jobs }$program=$cpu"
         done
+        jobs="$jobs${soakJob:+ $soakJob}"
+        jobs=${jobs# }
         return 0
     fi
     cpu=each-kind
@@ -216,6 +233,19 @@ planJobs() { # cpu program...
 $kinds
 KINDS
     kindsNote="on each kind of core: $kindsNote"
+    jobs="$jobs${soakJob:+ $soakJob}"
+}
+
+# The soak's settings, from its job's word SECONDS:IDLE:COOLDOWN:CPUS:
+# sets soakArgs (soakbench's options) and soakBound (its stop, in s).
+soakMargin=120
+soakSettings() { # settings
+    IFS=: read -r soakSeconds soakIdle soakCool soakCpus <<SOAK
+$1
+SOAK
+    soakArgs="--duration ${soakSeconds}s --idle ${soakIdle}s --cooldown ${soakCool}s"
+    [ "$soakCpus" = all ] || soakArgs="$soakArgs --cpus $soakCpus"
+    soakBound=$((soakSeconds + soakIdle + soakCool + soakMargin))
 }
 
 # A run's name, by its mark: "basebench", "basebench on Cortex-A7".
@@ -253,7 +283,7 @@ report() { # program...
     if [ -z "$jobs" ]; then
         # Each kind, once corekinds is installed.
         echo "@jobs none"
-        echo "@todo $(printf '%s\n' "$@" | paste -sd, - | sed 's/,/, /g') on each kind of core"
+        echo "@todo $(printf '%s\n' "$@" | sed 's/:.*//' | paste -sd, - | sed 's/,/, /g') on each kind of core"
         echo "@pending yes"
         reportLog
         return 0
@@ -310,16 +340,70 @@ report() { # program...
     reportLog
 }
 reportLog() {
-    if [ -f "$dir/FFT-tests.txt" ]; then
-        echo "@log $(wc -c <"$dir/FFT-tests.txt") $(sha1sum <"$dir/FFT-tests.txt" | cut -d' ' -f1)"
-    else
-        echo "@log none"
-    fi
+    for log in log:FFT-tests.txt soaklog:FFT-soak.txt; do
+        if [ -f "$dir/${log#*:}" ]; then
+            echo "@${log%%:*} $(wc -c <"$dir/${log#*:}") $(sha1sum <"$dir/${log#*:}" | cut -d' ' -f1)"
+        else
+            echo "@${log%%:*} none"
+        fi
+    done
 }
 
 # One line of printable text, as a mark holds it.
 oneLine() {
     tr -c '[:print:]' ' ' | cut -c 1-300
+}
+
+# One job of the runner, its state set when it ends: returns 1 where the
+# later jobs are not to run.  A benchmark runs pinned to its processor
+# within fftbench_run_timeout, the soak on its processors within its bound.
+runJob() { # job
+    mark=${1%=*} jobCpu=${1##*=}
+    program=${mark%%@*}
+    log=FFT-tests.txt pin="taskset -c $jobCpu" options="" bound=$runTimeout
+    boundText="$runTimeout s (fftbench_run_timeout)"
+    if [ "$program" = soakbench ]; then
+        soakSettings "$jobCpu"
+        log=FFT-soak.txt pin="" options=$soakArgs bound=$soakBound
+        boundText="$soakBound s (its load, idle and cool-down and $soakMargin s)"
+    fi
+    setState "$mark" "$me"
+    if [ -e "$log" ] && ! flock -w "$lockTimeout" "$log" true 2>/dev/null; then
+        setState "$mark" "failed lock the log $log stayed locked by another process for more than $lockTimeout s (fftbench_lock_timeout); nothing ran"
+        return 1
+    fi
+    # A program copied into the folder (fftbench_install: folder), else
+    # the package's on the PATH.
+    command=$program
+    [ ! -x "./$program" ] || command=./$program
+    out="$marks/$mark.out"
+    : >"$out" 2>/dev/null || out=/dev/null
+    # Standard error is kept for the mark's message; the processors the
+    # program itself is allowed, as it starts, are recorded.
+    # shellcheck disable=SC2016,SC2086 # the inner shell's words; pin and options are words
+    err=$(timeout --foreground -k 10 "$bound" $pin sh -c \
+        'awk "/^Cpus_allowed_list:/ { print \$2 }" /proc/self/status >"$1" 2>/dev/null; shift; exec "$@"' \
+        sh "$marks/$mark.cpu" "$command" $options </dev/null 2>&1 >"$out")
+    status=$?
+    # The line that names the failure (the programs' "cannot ..."), else
+    # the last one; a soak's wrong results by its verdict.
+    last=$(printf '%s\n' "$err" | grep ': cannot ' | tail -n 1)
+    [ "$program" != soakbench ] || [ "$status" -ne 3 ] ||
+        last=$(sed -n 's/^ Verdict: //p' "$out" 2>/dev/null | tail -n 1)
+    [ -n "$last" ] || last=$(printf '%s\n' "$err" | grep -v '^[[:space:]]*$' | tail -n 1)
+    [ -n "$last" ] || last=$(grep -v '^[[:space:]]*$' "$out" 2>/dev/null | tail -n 1)
+    [ ! -e "$log" ] || sync "$log"
+    if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
+        case $err in
+        *"in use by another run"*)
+            setState "$mark" "failed lock the log $log stayed locked by another process: $program waited for it until it was stopped after $boundText"
+            ;;
+        *) setState "$mark" "failed timeout $program did not end within $boundText and was stopped" ;;
+        esac
+        return 1
+    fi
+    setState "$mark" "done $status $(printf '%s' "$last" | oneLine)"
+    [ "$status" -eq 0 ]
 }
 
 # The detached runs: each job in turn, stopping at the first that fails.
@@ -332,43 +416,7 @@ runner() { # run-timeout lock-timeout job...
     trap 'kill -s KILL 0' HUP INT TERM
     cd "$dir" || exit 1
     for job; do
-        mark=${job%=*} jobCpu=${job##*=}
-        program=${mark%%@*}
-        setState "$mark" "$me"
-        if [ -e FFT-tests.txt ] && ! flock -w "$lockTimeout" FFT-tests.txt true 2>/dev/null; then
-            setState "$mark" "failed lock the log FFT-tests.txt stayed locked by another process for more than $lockTimeout s (fftbench_lock_timeout); nothing ran"
-            return
-        fi
-        # A program copied into the folder (fftbench_install: folder), else
-        # the package's on the PATH.
-        command=$program
-        [ ! -x "./$program" ] || command=./$program
-        out="$marks/$mark.out"
-        : >"$out" 2>/dev/null || out=/dev/null
-        # Standard error is kept for the mark's message; the processors the
-        # program itself is allowed, as it starts, are recorded.
-        # shellcheck disable=SC2016 # the inner shell's words
-        err=$(timeout --foreground -k 10 "$runTimeout" taskset -c "$jobCpu" sh -c \
-            'awk "/^Cpus_allowed_list:/ { print \$2 }" /proc/self/status >"$1" 2>/dev/null; shift; exec "$@"' \
-            sh "$marks/$mark.cpu" "$command" </dev/null 2>&1 >"$out")
-        status=$?
-        # The line that names the failure (the programs' "cannot ..."),
-        # else the last one.
-        last=$(printf '%s\n' "$err" | grep ': cannot ' | tail -n 1)
-        [ -n "$last" ] || last=$(printf '%s\n' "$err" | grep -v '^[[:space:]]*$' | tail -n 1)
-        [ -n "$last" ] || last=$(grep -v '^[[:space:]]*$' "$out" 2>/dev/null | tail -n 1)
-        [ ! -e FFT-tests.txt ] || sync FFT-tests.txt
-        if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
-            case $err in
-            *"in use by another run"*)
-                setState "$mark" "failed lock the log FFT-tests.txt stayed locked by another process: $program waited for it until it was stopped after $runTimeout s (fftbench_run_timeout)"
-                ;;
-            *) setState "$mark" "failed timeout $program did not end within $runTimeout s (fftbench_run_timeout) and was stopped" ;;
-            esac
-            return
-        fi
-        setState "$mark" "done $status $(printf '%s' "$last" | oneLine)"
-        [ "$status" -eq 0 ] || return
+        runJob "$job" || return
     done
 }
 
@@ -489,8 +537,13 @@ runMode() { # cpu run-timeout lock-timeout idle-load idle-timeout idle-poll prog
         fi
     fi
     exec 8>&-
-    # Bounded: each run within its run and lock timeouts, and a minute.
+    # Bounded: each run within its run (or the soak's) and lock timeouts,
+    # and a minute.
     bound=$((($# * (runTimeout + lockTimeout + 20)) + 60))
+    if [ -n "$soakJob" ]; then
+        soakSettings "${soakJob#*=}"
+        bound=$((bound + soakBound - runTimeout))
+    fi
     waited=0
     while [ -n "$(liveRunner "$@")" ]; do
         [ "$waited" -lt "$bound" ] || fail "the runs of $run are still going after $bound s"
