@@ -31,9 +31,9 @@
 namespace {
 
 using namespace fftlog_test;
-using fftlog::sample::SoakSpec;
+using fftlog::sample::SoakPlan;
 
-std::string soakLog(const SoakSpec& spec) { return fftlog::sample::soakText(spec); }
+std::string soakLog(const SoakPlan& plan) { return fftlog::sample::soakText(plan); }
 const std::string throttling = soakLog(fftlog::sample::throttlingSoak());
 const std::string steady = soakLog(fftlog::sample::steadySoak());
 
@@ -221,14 +221,14 @@ TEST(FftlogSoakRead, EachSoakAsFarAsItIsSound)
 // the zone and policy lines, the series' every cell and the summary.
 TEST(FftlogSoakRead, EveryFigureAsWritten)
 {
-    const SoakSpec spec = fftlog::sample::throttlingSoak();
+    const SoakPlan plan = fftlog::sample::throttlingSoak();
     const fftlog::SoakLog log = fftlog::parseSoakLog(throttling);
     ASSERT_EQ(log.soaks.size(), 1u);
     const fftlog::Soak& s = log.soaks[0];
     EXPECT_EQ(s.cpu, "Sample Board CPU");
     EXPECT_EQ(s.kernel, "Linux version 6.1.0-sample (sample) #1 SMP");
-    EXPECT_EQ(s.startDate, spec.start);
-    EXPECT_EQ(s.endDate, spec.end);
+    EXPECT_EQ(s.startDate, plan.start);
+    EXPECT_EQ(s.endDate, plan.end);
     EXPECT_TRUE(s.ended);
     EXPECT_EQ(s.loadSeconds, 10);
     EXPECT_EQ(s.idleSeconds, 2);
@@ -244,9 +244,9 @@ TEST(FftlogSoakRead, EveryFigureAsWritten)
     EXPECT_EQ(s.policies[0].topMHz, 1500);
     EXPECT_EQ(s.policies[0].governor, "ondemand");
     EXPECT_EQ(s.columns, (std::vector<std::string>{"cpu0", "cpu1", "policy0", "zone0"}));
-    ASSERT_EQ(s.rows.size(), spec.rows.size());
+    ASSERT_EQ(s.rows.size(), plan.rows.size());
     for (std::size_t r = 0; r < s.rows.size(); ++r) {
-        const fftlog::sample::SoakRowSpec& want = spec.rows[r];
+        const fftlog::sample::SoakRowPlan& want = plan.rows[r];
         SCOPED_TRACE(want.second);
         EXPECT_EQ(s.rows[r].second, want.second);
         EXPECT_EQ(s.rows[r].phase, want.phase);
@@ -271,7 +271,7 @@ TEST(FftlogSoakRead, EveryFigureAsWritten)
     EXPECT_EQ(m.hottestCelsius, 95.0);
     EXPECT_EQ(m.clockMin, 1200);
     EXPECT_EQ(m.topShare, 70.0);
-    EXPECT_EQ(m.lines.size(), spec.summary.size());
+    EXPECT_EQ(m.lines.size(), plan.summary.size());
 }
 
 // A soak of soakbench's own, read back whole (the corpus' real one).
@@ -386,16 +386,16 @@ TEST(FftlogSoakOutput, EachFormatAsItsGolden)
 // throttled and hot seconds as the chart shades them.
 TEST(FftlogSoakOutput, CsvCellsUnderTheirHeadings)
 {
-    const SoakSpec spec = fftlog::sample::throttlingSoak();
+    const SoakPlan plan = fftlog::sample::throttlingSoak();
     const std::vector<std::string> csv = lines(fftlog::writtenSoaks("csv", soakSet(throttling)));
-    ASSERT_EQ(csv.size(), 1 + spec.rows.size());
+    ASSERT_EQ(csv.size(), 1 + plan.rows.size());
     const std::vector<std::string> heading = split(csv[0], ',');
     const auto column = [&](const std::string& name) {
         return static_cast<std::size_t>(std::find(heading.begin(), heading.end(), name) -
                                         heading.begin());
     };
-    for (std::size_t r = 0; r < spec.rows.size(); ++r) {
-        const fftlog::sample::SoakRowSpec& want = spec.rows[r];
+    for (std::size_t r = 0; r < plan.rows.size(); ++r) {
+        const fftlog::sample::SoakRowPlan& want = plan.rows[r];
         const std::vector<std::string> cells = split(csv[1 + r], ',');
         SCOPED_TRACE(csv[1 + r]);
         ASSERT_EQ(cells.size(), heading.size());
@@ -482,26 +482,26 @@ std::vector<std::pair<std::string, std::string>> soakChartsOfEveryShape()
     };
     charts.emplace_back("throttling", chart(throttling));
     charts.emplace_back("two soaks", chart(throttling + steady));
-    SoakSpec bare = fftlog::sample::steadySoak();
+    SoakPlan bare = fftlog::sample::steadySoak();
     bare.zones.clear();
     bare.policies.clear();
-    for (fftlog::sample::SoakRowSpec& r : bare.rows) {
+    for (fftlog::sample::SoakRowPlan& r : bare.rows) {
         r.mhz.clear();
         r.tenths.clear();
         r.flags = -1;
     }
     charts.emplace_back("no clock, no zone", chart(soakLog(bare)));
-    SoakSpec shortest = fftlog::sample::steadySoak();
+    SoakPlan shortest = fftlog::sample::steadySoak();
     shortest.idle = shortest.cool = 0;
     shortest.load = 1;
     shortest.rows = {shortest.rows[2]};
     shortest.rows[0].second = 0;
     charts.emplace_back("one second", chart(soakLog(shortest)));
-    SoakSpec week = fftlog::sample::steadySoak();
+    SoakPlan week = fftlog::sample::steadySoak();
     week.load = 604800;
     week.rows.clear();
     for (int s = 0; s < 604800; s += 97) {
-        fftlog::sample::SoakRowSpec r = fftlog::sample::steadySoak().rows[5];
+        fftlog::sample::SoakRowPlan r = fftlog::sample::steadySoak().rows[5];
         r.second = s;
         r.mflops = 123456.7;
         week.rows.push_back(r);

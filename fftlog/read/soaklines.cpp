@@ -64,7 +64,7 @@ bool canonicalHex(std::string_view s)
     return true;
 }
 
-// A conversion at the start of `spec` (after its '%'): its length, and
+// A conversion at the start of `format` (after its '%'): its length, and
 // whether a text is one it prints.
 struct Conversion {
     std::size_t length = 0;
@@ -72,7 +72,7 @@ struct Conversion {
     int decimals = 0;
 };
 
-Conversion conversionOf(std::string_view spec)
+Conversion conversionOf(std::string_view format)
 {
     for (const auto& [text, kind, decimals] : {std::tuple<std::string_view, char, int>{"d", 'd', 0},
                                                {"ld", 'd', 0},
@@ -82,7 +82,7 @@ Conversion conversionOf(std::string_view spec)
                                                {".0f", 'f', 0},
                                                {".1f", 'f', 1},
                                                {"s", 's', 0}})
-        if (spec.substr(0, text.size()) == text)
+        if (format.substr(0, text.size()) == text)
             return {text.size(), kind, decimals};
     return {};
 }

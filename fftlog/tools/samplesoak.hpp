@@ -14,10 +14,10 @@
 
 namespace fftlog::sample {
 
-struct SoakRowSpec {
+struct SoakRowPlan {
     int second = 0;
     int phase = 1; // soakformat::phaseNames
-    int task = -1; // into SoakSpec::tasks, -1 outside the load
+    int task = -1; // into SoakPlan::tasks, -1 outside the load
     double mflops = 0;
     std::vector<long long> done; // by processor
     std::vector<long> mhz;       // by policy, 0: not read
@@ -26,7 +26,7 @@ struct SoakRowSpec {
     unsigned long long wrong = 0;
 };
 
-struct SoakSpec {
+struct SoakPlan {
     std::string cpuinfo = "model name\t: Sample Board CPU\n";
     std::string versionText = "Linux version 6.1.0-sample (sample) #1 SMP\n";
     std::string start = "Mon Dec 21 08:50:14 2026";
@@ -46,7 +46,7 @@ struct SoakSpec {
         std::string governor;
     };
     std::vector<Policy> policies = {{0, "0-1", 1500, 1500, "ondemand"}};
-    std::vector<SoakRowSpec> rows;
+    std::vector<SoakRowPlan> rows;
     std::vector<std::string> summary; // each with its newline
     std::string end = "Mon Dec 21 08:50:28 2026";
 };
@@ -63,7 +63,7 @@ inline std::string cellText(int width, const std::string& value)
     return printed(" %*s", width - 1, value.c_str());
 }
 
-inline std::string soakHeading(const SoakSpec& s)
+inline std::string soakHeading(const SoakPlan& s)
 {
     using namespace soakformat;
     const int widths[] = {secondWidth, phaseWidth, sizeWidth, precisionWidth, mflopsWidth};
@@ -72,14 +72,14 @@ inline std::string soakHeading(const SoakSpec& s)
         out += cellText(widths[i], fixedColumns[i]);
     for (const int c : s.cpus)
         out += cellText(doneWidth, printed(cpuColumn, c));
-    for (const SoakSpec::Policy& p : s.policies)
+    for (const SoakPlan::Policy& p : s.policies)
         out += cellText(clockWidth, printed(policyColumn, p.number));
-    for (const SoakSpec::Zone& z : s.zones)
+    for (const SoakPlan::Zone& z : s.zones)
         out += cellText(tempWidth, printed(zoneColumn, z.number));
     return out + cellText(flagsWidth, lastColumns[0]) + cellText(wrongWidth, lastColumns[1]) + "\n";
 }
 
-inline std::string soakRow(const SoakSpec& s, const SoakRowSpec& r)
+inline std::string soakRow(const SoakPlan& s, const SoakRowPlan& r)
 {
     using namespace soakformat;
     const bool task = r.task >= 0;
@@ -104,7 +104,7 @@ inline std::string soakRow(const SoakSpec& s, const SoakRowSpec& r)
 }
 
 // The settings line, the zone and policy lines.
-inline std::string soakSettings(const SoakSpec& s)
+inline std::string soakSettings(const SoakPlan& s)
 {
     std::string cpus, tasks;
     for (std::size_t i = 0; i < s.cpus.size();) {
@@ -129,24 +129,24 @@ inline std::string soakSettings(const SoakSpec& s)
     }
     std::string out =
         printed(soakformat::settingsFormat, s.load, s.idle, s.cool, cpus.c_str(), tasks.c_str());
-    for (const SoakSpec::Zone& z : s.zones)
+    for (const SoakPlan::Zone& z : s.zones)
         out += printed(soakformat::zoneFormat, z.number, z.type.c_str(),
                        z.tripTenths > 0 ? printed("%.1f \u00b0C", z.tripTenths / 10.0).c_str()
                                         : soakformat::noTrip);
-    for (const SoakSpec::Policy& p : s.policies)
+    for (const SoakPlan::Policy& p : s.policies)
         out += printed(soakformat::policyFormat, p.number, p.processors.c_str(), p.top,
                        p.limit > 0 ? printed("%ld MHz", p.limit).c_str() : soakformat::unknown,
                        p.governor.c_str());
     return out;
 }
 
-inline std::string soakText(const SoakSpec& s)
+inline std::string soakText(const SoakPlan& s)
 {
     std::string out = rule;
     out += "\n" + s.cpuinfo + " \n" + logformat::versionHeading + s.versionText + " \n\n" + rule +
            "\n" + printed(logformat::headerFormat, soakformat::title, s.start.c_str()) + "\n" +
            soakSettings(s) + soakHeading(s);
-    for (const SoakRowSpec& r : s.rows)
+    for (const SoakRowPlan& r : s.rows)
         out += soakRow(s, r);
     for (const std::string& line : s.summary)
         out += line;
@@ -158,11 +158,11 @@ inline std::string soakText(const SoakSpec& s)
 // throttles in second 8, its zone is at its trip point (80.0 °C) from
 // second 6 to 9, and one result is wrong in second 7.  The summary's
 // sustained speed (87.5 %) and its share at the top clock (70 %) differ.
-inline SoakSpec throttlingSoak()
+inline SoakPlan throttlingSoak()
 {
-    SoakSpec s;
+    SoakPlan s;
     for (int sec = -s.idle; sec < s.load + s.cool; ++sec) {
-        SoakRowSpec r;
+        SoakRowPlan r;
         r.second = sec;
         r.phase = sec < 0 ? 0 : sec < s.load ? 1 : 2;
         const bool load = r.phase == 1;
@@ -190,10 +190,10 @@ inline SoakSpec throttlingSoak()
 }
 
 // The same soak, stable and steady at its top clock, far from its trip point.
-inline SoakSpec steadySoak()
+inline SoakPlan steadySoak()
 {
-    SoakSpec s = throttlingSoak();
-    for (SoakRowSpec& r : s.rows) {
+    SoakPlan s = throttlingSoak();
+    for (SoakRowPlan& r : s.rows) {
         r.mflops = r.phase == 1 ? 4000.0 + r.second % 2 * 100 : 0;
         r.mhz = {r.phase == 1 ? 1500 : 600};
         r.tenths = {r.phase == 1 ? 450 + 10 * r.second : 450};
