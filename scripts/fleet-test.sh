@@ -978,6 +978,7 @@ burnIn() {
     expectStatus soak-wrong "b3's soak found a wrong result"
     expectRow soak-wrong b3 "soakbench of run r17 exited with status 3: wrong results: 1 of "
     expectRow soak-wrong b3 "the first at 0 s on processor $(cpuOf b3)"
+    expectRow soak-wrong b3 " °C, "
     expectSoakRow soak-wrong b3 "| b3 | WRONG: 1 | "
     grep -q "b3: soakbench of run r17 exited with status 3" "$logs/soak-wrong.log" ||
         playFailed soak-wrong "the play's end does not name b3's wrong result"

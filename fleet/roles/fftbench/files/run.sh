@@ -349,9 +349,11 @@ reportLog() {
     done
 }
 
-# One line of printable text, as a mark holds it.
+# One line of text, as a mark holds it: each control character a blank, at
+# most 300 bytes, and no character cut in half there (nor any byte that is
+# not UTF-8: the soak's line says °C).  Without iconv, the bytes as cut.
 oneLine() {
-    tr -c '[:print:]' ' ' | cut -c 1-300
+    LC_ALL=C tr '\000-\037\177' ' ' | cut -b 1-300 | { iconv -c -f UTF-8 -t UTF-8 2>/dev/null || cat; }
 }
 
 # One job of the runner, its state set when it ends: returns 1 where the
